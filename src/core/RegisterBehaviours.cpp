@@ -1,0 +1,19 @@
+// The list of the game's behaviour types: scene files name them by these names.
+#include "core/RegisterBehaviours.h"
+
+#include "core/ActivityManager.h"
+#include "core/GameManager.h"
+#include "core/SaveManager.h"
+#include "core/Timer.h"
+#include "core/UIManager.h"
+#include "player/RegisterPlayer.h"
+
+void registerGameBehaviours(TypeRegistry& r) {
+    r.add<GameManager>("GameManager");
+    r.add<SaveManager>("SaveManager");
+    r.add<Activity>("Activity");
+    r.add<ActivityManager>("ActivityManager");
+    r.add<UIManager>("UIManager");
+    r.add<Timer>("Timer");
+    registerPlayerBehaviours(r);
+}

@@ -1,0 +1,39 @@
+// The progression (level, unlocked) and its advance rule.
+#include "core/SaveManager.h"
+
+#include "core/GameManager.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Random.h"
+
+void SaveManager::awake() {
+    if (!Instance) Instance = Ref<SaveManager>(this);
+}
+
+int SaveManager::GetCurrentLevelIndex() { return preferences().getInt("Level"); }
+
+// Finishing the highest open level opens the next; replaying an earlier one
+// opens nothing.
+void SaveManager::UnlockLevel() {
+    PreferenceStore& p = preferences();
+    if (p.getInt("UnlockedLevels") == p.getInt("Level")) p.setInt("UnlockedLevels", p.getInt("UnlockedLevels") + 1);
+}
+
+// The unlock test runs first, against the level just finished. After the last
+// level a random earlier one is drawn (never the last itself, so it is not
+// repeated straight away), and `currentLevel` keeps its value.
+void SaveManager::SetCurrentLevelIndex() {
+    UnlockLevel();
+    int level = GameManager::Instance()->SaveInstance()->GetCurrentLevelIndex();
+    PreferenceStore& p = preferences();
+    if (level == kLastLevel) {
+        p.setInt("Level", Random::range(0, kLastLevel));
+        return;
+    }
+    currentLevel = level;
+    p.setInt("Level", p.getInt("Level") + 1);
+}
+
+void SaveManager::reflect(Reflect<SaveManager>& r) {
+    r.field("currentLevel", &SaveManager::currentLevel);
+    r.op("SetCurrentLevelIndex", &SaveManager::SetCurrentLevelIndex).op("UnlockLevel", &SaveManager::UnlockLevel);
+}

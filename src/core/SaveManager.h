@@ -1,0 +1,23 @@
+// Level bookkeeping in the preference store: the level played next, the
+// highest unlocked level, the advance after a finished level and the draw
+// after the last one.
+#pragma once
+
+#include "platform/Reflect.h"
+
+class SaveManager : public Behaviour {
+public:
+    static constexpr int kLastLevel = 19;
+
+    int currentLevel = 0;
+    static inline Ref<SaveManager> Instance;
+
+    int GetCurrentLevelIndex();
+    void SetCurrentLevelIndex();
+    void UnlockLevel();
+
+    static void reflect(Reflect<SaveManager>& r);
+
+protected:
+    void awake() override;
+};

@@ -1,0 +1,151 @@
+// The engine: the object table, the frame loop, time, sequences, scene
+// loading and the services behind the platform interfaces.
+//
+// One Engine is current at a time (the runner makes one; each test makes its
+// own). Everything in platform/ reaches it through Engine::current().
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Input.h"
+#include "platform/Object.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Reflect.h"
+#include "platform/Scenes.h"
+
+namespace engine {
+
+namespace physics {
+class PhysicsWorld;
+}
+struct SceneFile;
+class PhysicsSystem;
+
+struct Clock {
+    float deltaTime = 0;
+    float unscaledDeltaTime = 0;
+    double time = 0;
+    double realTime = 0;
+    float timeScale = 1;
+    float fixedDeltaTime = 0.02f;
+    double fixedAccumulator = 0;
+    std::uint64_t frame = 0;
+};
+
+// Input state for the current frame, written by the back-end (or the runner's
+// script) before the frame runs.
+struct InputState {
+    static constexpr int kKeys = static_cast<int>(KeyCode::Count);
+    struct Axis {
+        std::string name;
+        float value;
+    };
+    std::vector<Axis> axes;
+    struct NamedButton {
+        std::string name;
+        bool down, was;
+    };
+    std::vector<NamedButton> buttons;
+    bool keys[kKeys] = {};
+    bool keysBefore[kKeys] = {};
+    bool mouse[3] = {};
+    bool mouseBefore[3] = {};
+    Vec2 pointer{};
+
+    void setAxis(std::string_view name, float v);
+    void setButton(std::string_view name, bool down);
+    // Called at the end of each frame: this frame's state becomes "before".
+    void endFrame();
+};
+
+struct ApplicationState {
+    bool quitRequested = false;
+    bool networkReachable = true;
+    bool paused = false;
+    int sleepTimeout = 0;
+    int screenWidth = 1280;
+    int screenHeight = 720;
+    std::vector<std::string> openedUrls;
+    float listenerVolume = 1;
+};
+
+// How many frames an asynchronous load takes: it reports progress 0.3, 0.6,
+// 0.9 at the ends of the first three frames and activates at the end of the
+// fourth.
+inline constexpr int kAsyncLoadFrames = 4;
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();
+    static bool hasCurrent();
+
+    // ---- Scenes --------------------------------------------------------
+    // Scene names resolve to files "<Name>.jsonc" in these folders, ignoring case.
+    void addSceneDirectory(const std::filesystem::path& dir);
+    std::filesystem::path sceneFileFor(std::string_view name) const;
+    // Loads a scene file now, replacing the current scene (start-up and tests).
+    // On refusal, the errors are logged and returned, and nothing changes.
+    bool loadSceneNow(const std::filesystem::path& file, std::vector<std::string>* errors = nullptr);
+    // Loads scene text (tests); `fileName` is used in messages.
+    bool loadSceneText(std::string_view text, std::string_view fileName, std::vector<std::string>* errors = nullptr);
+    void requestLoad(std::string_view name, bool async, std::shared_ptr<AsyncOperation>* op);
+    const std::string& activeSceneName() const { return activeScene_; }
+
+    // ---- The frame ------------------------------------------------------
+    // Runs one frame of `realDelta` seconds (see docs/frame.md for the order).
+    void frame(float realDelta);
+    Clock& clock() { return clock_; }
+    InputState& input() { return input_; }
+    ApplicationState& app() { return app_; }
+    void setApplicationPaused(bool paused);
+    std::mt19937& random() { return random_; }
+    void seed(std::uint32_t s) { random_.seed(s); }
+
+    // ---- Objects --------------------------------------------------------
+    // A new object in the world, inactive for the lifecycle until activated.
+    SceneObject& createObject(std::string_view name, bool activeSelf = true);
+    // Runs awake/onEnable for the subtree (if active in the hierarchy).
+    void activateRoots(const std::vector<SceneObject*>& objects);
+    const std::vector<SceneObject*>& objects() const { return objects_; }
+    std::size_t liveObjectCount() const;
+
+    PreferenceStore& preferences();
+    void setPreferences(PreferenceStore* store);
+
+    physics::PhysicsWorld& physicsWorld();
+    PhysicsSystem& physicsSystem();
+
+    // Engine internals used by platform implementations.
+    struct Internals;
+    Internals& internals() { return *in_; }
+
+private:
+    void destroyQueued();
+    void switchSceneIfDue();
+    void activateScene(const SceneFile& data, const std::string& name);
+
+    Clock clock_;
+    InputState input_;
+    ApplicationState app_;
+    std::mt19937 random_{0};
+    std::string activeScene_;
+    std::vector<SceneObject*> objects_;  // creation order
+    std::unique_ptr<Internals> in_;
+};
+
+// Registers the engine's own types (SceneObject, widgets, physics, ...) and
+// then calls `registerGame` once per process.
+void registerTypes(void (*registerGame)(TypeRegistry&));
+
+}  // namespace engine

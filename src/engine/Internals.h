@@ -1,0 +1,167 @@
+// The engine's private state, shared by the files that implement it.
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/SceneFile.h"
+#include "platform/Physics.h"
+#include "platform/Sequence.h"
+
+// The one class the platform types befriend: engine code reaches their
+// bookkeeping through it.
+class EngineAccess {
+public:
+    static void setHandle(EngineObject& o, Handle h) { o.handle_ = h; }
+    static void setType(EngineObject& o, const TypeInfo* t) { o.type_ = t; }
+    static Behaviour& b(Behaviour& x) { return x; }
+    static SceneObject*& owner(Behaviour& b) { return b.owner_; }
+    static bool& live(Behaviour& b) { return b.live_; }
+    static bool& awoken(Behaviour& b) { return b.awoken_; }
+    static bool& started(Behaviour& b) { return b.started_; }
+    static bool& startQueued(Behaviour& b) { return b.startQueued_; }
+    static bool& skipUpdate(Behaviour& b) { return b.skipUpdate_; }
+    static bool& removed(Behaviour& b) { return b.removed_; }
+    static std::uint32_t& updateSlot(Behaviour& b) { return b.updateSlot_; }
+    static std::uint32_t& sequenceCount(Behaviour& b) { return b.sequenceCount_; }
+    static bool enabled(const Behaviour& b) { return b.enabled_; }
+
+    static void awake(Behaviour& b) { b.awake(); }
+    static void onEnable(Behaviour& b) { b.onEnable(); }
+    static void start(Behaviour& b) { b.start(); }
+    static void update(Behaviour& b) { b.update(); }
+    static void onDisable(Behaviour& b) { b.onDisable(); }
+    static void onDestroy(Behaviour& b) { b.onDestroy(); }
+    static void onTriggerEnter(Behaviour& b, Collider& c) { b.onTriggerEnter(c); }
+    static void onTriggerStay(Behaviour& b, Collider& c) { b.onTriggerStay(c); }
+    static void onTriggerExit(Behaviour& b, Collider& c) { b.onTriggerExit(c); }
+    static void onApplicationPause(Behaviour& b, bool p) { b.onApplicationPause(p); }
+
+    static bool& activeSelf(SceneObject& o) { return o.activeSelf_; }
+    static bool& activeInHierarchy(SceneObject& o) { return o.activeInHierarchy_; }
+    static bool& destroyQueued(SceneObject& o) { return o.destroyQueued_; }
+    static bool& inWorld(SceneObject& o) { return o.inWorld_; }
+    static SceneObject*& parent(SceneObject& o) { return o.parent_; }
+    static std::vector<SceneObject*>& children(SceneObject& o) { return o.children_; }
+    static std::vector<Behaviour*>& behaviours(SceneObject& o) { return o.behaviours_; }
+
+    static std::uint32_t& colliderBody(Collider& c);
+    static std::uint32_t& characterBody(CharacterController& c);
+    static bool& characterGrounded(CharacterController& c);
+};
+
+namespace engine {
+
+class AsyncLoad final : public AsyncOperation {
+public:
+    std::string name;
+    float progressValue = 0;
+    bool done = false;
+    bool hasFailed = false;
+    float progress() const override { return progressValue; }
+    bool isDone() const override { return done; }
+    bool failed() const override { return hasFailed; }
+    const std::string& sceneName() const override { return name; }
+};
+
+struct SequenceRecord {
+    Task::Handle coroutine{};
+    Behaviour* owner = nullptr;
+    std::uint32_t generation = 1;
+    std::uint32_t name = 0;  // interned; 0 = unnamed
+    detail::WaitKind kind = detail::WaitKind::NextFrame;
+    double wakeAt = 0;
+    std::uint64_t earliestFrame = 0;
+    const AsyncOperation* op = nullptr;
+    bool inUse = false;
+    bool running = false;
+    bool stopped = false;
+};
+
+struct DelayedCall {
+    Handle owner;
+    const OpInfo* op = nullptr;
+    double at = 0;
+    std::uint64_t earliestFrame = 0;
+    bool inUse = false;
+};
+
+struct PendingLoad {
+    std::string name;
+    SceneFilePtr data;
+    std::shared_ptr<AsyncLoad> op;
+    bool async = false;
+    int framesLoaded = 0;
+};
+
+struct Engine::Internals {
+    std::vector<detail::HandleSlot> slots;
+    std::vector<std::uint32_t> freeSlots;
+
+    std::vector<Behaviour*> updateList;
+    bool updateListDirty = false;
+    std::vector<Handle> pendingStart;
+    std::vector<Handle> pendingStartWalk;  // reused scratch
+    std::vector<SceneObject*> destroyQueue;
+    std::vector<Behaviour*> graveyard;     // removed behaviours, freed at end of frame
+
+    std::vector<SequenceRecord> sequences;
+    std::vector<std::uint32_t> freeSequences;
+    std::vector<std::string> sequenceNames{""};
+    std::vector<DelayedCall> delayedCalls;
+
+    std::vector<std::filesystem::path> sceneDirs;
+    std::unique_ptr<PendingLoad> pendingLoad;
+    std::shared_ptr<AsyncLoad> lastLoad;  // kept so waits on it stay valid one more frame
+
+    PreferenceStore* prefs = nullptr;
+    std::unique_ptr<physics::PhysicsWorld> physicsWorld;
+    std::unique_ptr<PhysicsSystem> physicsSystem;
+
+    Behaviour* context = nullptr;  // whose step is running, for fault messages
+    bool inEndOfFrame = false;
+};
+
+// ---- Shared helpers --------------------------------------------------------
+Handle allocHandle(EngineObject& o);
+void freeHandle(EngineObject& o);
+
+// Runs one step on behalf of `who` (may be null); a scene fault or any other
+// exception is reported as one error line and the step ends.
+template <class F>
+void guardedStep(Behaviour* who, F&& step);
+void reportCurrentException(Behaviour* who, std::exception_ptr e);
+
+std::string describe(const Behaviour* b);
+std::uint32_t internSequenceName(std::string_view name);
+std::uint32_t findSequenceName(std::string_view name);
+void stopSequencesOf(Behaviour& b);
+void runSequences(Engine& e, bool endOfFrame);
+void runDelayedCalls(Engine& e);
+void destroySequencePool();
+
+// Lifecycle walks.
+void activateTree(SceneObject& o);
+void deactivateTree(SceneObject& o);
+void enableBehaviour(Behaviour& b);
+void disableBehaviour(Behaviour& b);
+void destroyBehaviourNow(Behaviour& b);  // onDisable/onDestroy, detach, free handle; memory to the graveyard
+
+template <class F>
+void guardedStep(Behaviour* who, F&& step) {
+    Engine::Internals& in = Engine::current().internals();
+    Behaviour* previous = in.context;
+    in.context = who;
+    try {
+        step();
+    } catch (...) {
+        reportCurrentException(who, std::current_exception());
+    }
+    in.context = previous;
+}
+
+}  // namespace engine

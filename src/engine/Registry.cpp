@@ -1,0 +1,198 @@
+// The reflection registry, the engine's own reflected types, and the headless
+// models of widgets, animation and sound.
+#include <algorithm>
+
+#include "engine/Internals.h"
+#include "platform/Animation.h"
+#include "platform/Audio.h"
+#include "platform/Physics.h"
+#include "platform/Time.h"
+#include "platform/UI.h"
+
+// ---- Registry ----------------------------------------------------------------
+
+const TypeInfo* TypeRegistry::find(std::string_view name) const {
+    for (const auto& t : types_)
+        if (t->name == name) return t.get();
+    return nullptr;
+}
+
+TypeInfo& TypeRegistry::adopt(std::unique_ptr<TypeInfo> info) {
+    types_.push_back(std::move(info));
+    return *types_.back();
+}
+
+TypeRegistry& typeRegistry() {
+    static TypeRegistry r;
+    return r;
+}
+
+namespace engine {
+void registerTypes(void (*registerGame)(TypeRegistry&)) {
+    static bool engineDone = false;
+    static bool gameDone = false;
+    TypeRegistry& r = typeRegistry();
+    if (!engineDone) {
+        engineDone = true;
+        // The scene object itself, as a target of event bindings.
+        auto object = std::make_unique<TypeInfo>();
+        object->name = "SceneObject";
+        TypeSlot<SceneObject>::info = object.get();
+        Reflect<SceneObject> ro(*object);
+        ro.op("SetActive", &SceneObject::setActive);
+        r.adopt(std::move(object));
+
+        auto behaviour = std::make_unique<TypeInfo>();
+        behaviour->name = "Behaviour";
+        TypeSlot<Behaviour>::info = behaviour.get();
+        Reflect<Behaviour> rb(*behaviour);
+        rb.op("SetEnabled", &Behaviour::setEnabled);
+        r.adopt(std::move(behaviour));
+
+        r.add<Image>("Image");
+        r.add<Button>("Button");
+        r.add<Text>("Text");
+        r.add<Slider>("Slider");
+        r.add<Dropdown>("Dropdown");
+        r.add<PostProcessVolume>("PostProcessVolume");
+        r.add<Animator>("Animator");
+        r.add<TimelinePlayer>("TimelinePlayer");
+        r.add<AudioSource>("AudioSource");
+        r.add<Collider>("Collider");
+        r.add<BoxCollider, Collider>("BoxCollider");
+        r.add<SphereCollider, Collider>("SphereCollider");
+        r.add<CapsuleCollider, Collider>("CapsuleCollider");
+        r.add<MeshCollider, Collider>("MeshCollider");
+        r.add<MeshRenderer>("MeshRenderer");
+        r.add<Rigidbody>("Rigidbody");
+        r.add<CharacterController>("CharacterController");
+        r.add<Camera>("Camera");
+        // The base collider is abstract in scene data: only its shapes are made.
+        const_cast<TypeInfo*>(r.find("Collider"))->create = nullptr;
+    }
+    if (registerGame && !gameDone) {
+        gameDone = true;
+        registerGame(r);
+    }
+}
+}  // namespace engine
+
+// ---- Widgets -------------------------------------------------------------------
+
+void Image::reflect(Reflect<Image>& r) {
+    r.field("fillAmount", &Image::fillAmount_).field("sprite", &Image::sprite_);
+    r.op("SetFillAmount", &Image::setFillAmount);
+}
+
+bool Button::click() {
+    if (!isActiveAndEnabled() || !interactable) return false;
+    onClick.invoke();
+    return true;
+}
+void Button::reflect(Reflect<Button>& r) {
+    r.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
+}
+
+void Text::reflect(Reflect<Text>& r) {
+    r.field("text", &Text::text_);
+    r.op("SetText", &Text::setTextOp);
+}
+
+void Slider::setValue(float v) {
+    float clamped = std::clamp(v, std::min(minValue, maxValue), std::max(minValue, maxValue));
+    if (clamped == value_) return;
+    value_ = clamped;
+    onValueChanged.invoke();
+}
+void Slider::reflect(Reflect<Slider>& r) {
+    r.field("minValue", &Slider::minValue)
+        .field("maxValue", &Slider::maxValue)
+        .field("value", &Slider::value_)
+        .field("onValueChanged", &Slider::onValueChanged);
+    r.op("SetValue", &Slider::setValue);
+}
+
+void Dropdown::setValue(int v) {
+    if (v == value_) return;
+    value_ = v;
+    onValueChanged.invoke();
+}
+void Dropdown::reflect(Reflect<Dropdown>& r) {
+    r.field("options", &Dropdown::options).field("value", &Dropdown::value_).field("onValueChanged", &Dropdown::onValueChanged);
+    r.op("SetValue", &Dropdown::setValue);
+}
+
+void PostProcessVolume::reflect(Reflect<PostProcessVolume>& r) { r.field("weight", &PostProcessVolume::weight); }
+
+// ---- Animation -----------------------------------------------------------------
+
+Animator::Param* Animator::param(std::string_view n) {
+    for (Param& p : params_)
+        if (p.name == n) return &p;
+    return nullptr;
+}
+const Animator::Param* Animator::param(std::string_view n) const {
+    for (const Param& p : params_)
+        if (p.name == n) return &p;
+    return nullptr;
+}
+void Animator::setFloat(std::string_view n, float v) {
+    if (Param* p = param(n)) p->value = v;
+    else params_.push_back({std::string(n), v});
+}
+void Animator::setInteger(std::string_view n, int v) { setFloat(n, static_cast<float>(v)); }
+void Animator::setBool(std::string_view n, bool v) { setFloat(n, v ? 1.f : 0.f); }
+float Animator::getFloat(std::string_view n) const {
+    const Param* p = param(n);
+    return p ? p->value : 0;
+}
+int Animator::getInteger(std::string_view n) const { return static_cast<int>(getFloat(n)); }
+bool Animator::getBool(std::string_view n) const { return getFloat(n) != 0; }
+void Animator::play(const std::string& s) { state_.assign(s); }
+void Animator::reflect(Reflect<Animator>& r) {
+    r.field("speed", &Animator::speed).field("state", &Animator::state_);
+    r.op("Play", &Animator::play);
+}
+
+void TimelinePlayer::play() {
+    if (!playing_ && time_ >= duration) time_ = 0;
+    playing_ = true;
+}
+void TimelinePlayer::pause() { playing_ = false; }
+void TimelinePlayer::stop() {
+    playing_ = false;
+    time_ = 0;
+}
+void TimelinePlayer::onEnable() {
+    if (playOnAwake) play();
+}
+void TimelinePlayer::update() {
+    if (!playing_) return;
+    time_ += Time::deltaTime();
+    if (time_ + 1e-6 < duration) return;
+    time_ = duration;
+    playing_ = false;
+    stopped.invoke();
+    if (deactivateOnEnd) object().setActive(false);
+}
+void TimelinePlayer::reflect(Reflect<TimelinePlayer>& r) {
+    r.field("duration", &TimelinePlayer::duration)
+        .field("playOnAwake", &TimelinePlayer::playOnAwake)
+        .field("deactivateOnEnd", &TimelinePlayer::deactivateOnEnd)
+        .field("stopped", &TimelinePlayer::stopped);
+    r.op("Play", &TimelinePlayer::play).op("Pause", &TimelinePlayer::pause).op("Stop", &TimelinePlayer::stop);
+}
+
+// ---- Sound ---------------------------------------------------------------------
+
+void AudioSource::onEnable() {
+    if (playOnAwake) play();
+}
+void AudioSource::reflect(Reflect<AudioSource>& r) {
+    r.field("clip", &AudioSource::clip)
+        .field("volume", &AudioSource::volume)
+        .field("loop", &AudioSource::loop)
+        .field("playOnAwake", &AudioSource::playOnAwake)
+        .field("mute", &AudioSource::mute);
+    r.op("Play", &AudioSource::play).op("Pause", &AudioSource::pause).op("Stop", &AudioSource::stop);
+}

@@ -1,0 +1,368 @@
+// The platform's scene-wide services: finding and spawning objects, time,
+// input, the application, and scene loading by name.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/Internals.h"
+#include "platform/Application.h"
+#include "platform/Audio.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Time.h"
+
+using engine::Engine;
+
+// ---- World -------------------------------------------------------------------
+
+namespace {
+bool sameName(std::string_view a, std::string_view b) { return a == b; }
+
+SceneObject* findActivePath(std::string_view path) {
+    Engine& e = Engine::current();
+    std::size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    for (SceneObject* o : e.objects()) {
+        if (o->destroyQueued() || o->parent() || !sameName(o->name(), first)) continue;
+        SceneObject* at = o;
+        std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        while (at && !rest.empty()) {
+            std::size_t s = rest.find('/');
+            at = at->findChild(rest.substr(0, s));
+            rest = s == std::string_view::npos ? std::string_view() : rest.substr(s + 1);
+        }
+        if (at && at->activeInHierarchy()) return at;
+    }
+    return nullptr;
+}
+
+// Copies a subtree; `map` pairs each original handle with its copy's.
+SceneObject& cloneTree(const SceneObject& original, SceneObject* parent,
+                       std::vector<std::pair<Handle, Handle>>& map, std::vector<Behaviour*>& copies) {
+    Engine& e = Engine::current();
+    SceneObject& copy = e.createObject(original.name(), original.activeSelf());
+    copy.setTag(original.tag());
+    copy.setLayer(original.layer());
+    copy.setLocalPosition(original.localPosition());
+    copy.setLocalRotation(original.localRotation());
+    copy.setLocalScale(original.localScale());
+    if (parent) {
+        EngineAccess::parent(copy) = parent;
+        EngineAccess::children(*parent).push_back(&copy);
+    }
+    map.emplace_back(original.handle(), copy.handle());
+    for (Behaviour* b : original.behaviours()) {
+        if (!b->type() || !b->type()->copy) continue;
+        Behaviour* nb = b->type()->copy(*b);
+        EngineAccess::owner(*nb) = &copy;
+        EngineAccess::setType(*nb, b->type());
+        EngineAccess::behaviours(copy).push_back(nb);
+        engine::allocHandle(*nb);
+        map.emplace_back(b->handle(), nb->handle());
+        copies.push_back(nb);
+    }
+    for (SceneObject* ch : original.children()) cloneTree(*ch, &copy, map, copies);
+    return copy;
+}
+
+void remap(Handle& h, const std::vector<std::pair<Handle, Handle>>& map) {
+    for (const auto& [from, to] : map)
+        if (from == h) {
+            h = to;
+            return;
+        }
+}
+
+// References inside the copied subtree point into the copy, as a designer
+// expects of a spawned prefab.
+void remapReferences(Behaviour& b, const std::vector<std::pair<Handle, Handle>>& map) {
+    for (const TypeInfo* t = b.type(); t; t = t->base)
+        for (const FieldInfo& f : t->fields) {
+            void* addr = f.address(b);
+            auto fix = [&](void* refAddr) {
+                Handle h;
+                std::memcpy(&h, refAddr, sizeof h);
+                remap(h, map);
+                std::memcpy(refAddr, &h, sizeof h);
+            };
+            if (f.kind == FieldKind::ObjectRef || f.kind == FieldKind::BehaviourRef) fix(addr);
+            if (f.kind == FieldKind::Event)
+                for (EventBinding& eb : static_cast<SceneEvent*>(addr)->bindings()) {
+                    remap(eb.target, map);
+                    if (eb.arg.kind == Value::Kind::Object) remap(eb.arg.h, map);
+                }
+            if (f.kind == FieldKind::List && (f.element == FieldKind::ObjectRef || f.element == FieldKind::BehaviourRef))
+                for (Ref<SceneObject>& r : *static_cast<List<Ref<SceneObject>>*>(addr)) fix(&r);
+        }
+}
+}  // namespace
+
+Ref<SceneObject> World::find(std::string_view nameOrPath) {
+    if (nameOrPath.find('/') != std::string_view::npos) return Ref<SceneObject>(findActivePath(nameOrPath));
+    for (SceneObject* o : Engine::current().objects())
+        if (!o->destroyQueued() && o->activeInHierarchy() && o->name() == nameOrPath) return Ref<SceneObject>(o);
+    return {};
+}
+
+Behaviour* World::findFirst(const TypeInfo* type) {
+    if (!type) return nullptr;
+    for (SceneObject* o : Engine::current().objects()) {
+        if (o->destroyQueued() || !o->activeInHierarchy()) continue;
+        for (Behaviour* b : o->behaviours())
+            if (b->type() && b->type()->isA(type)) return b;
+    }
+    return nullptr;
+}
+
+SceneObject& World::create(std::string_view name) {
+    SceneObject& o = Engine::current().createObject(name, true);
+    engine::activateTree(o);
+    return o;
+}
+
+SceneObject& World::spawn(const SceneObject& original, Vec3 position, Quat rotation, SceneObject* parent) {
+    std::vector<std::pair<Handle, Handle>> map;
+    std::vector<Behaviour*> copies;
+    SceneObject& copy = cloneTree(original, nullptr, map, copies);
+    for (Behaviour* b : copies) remapReferences(*b, map);
+    copy.setActive(original.activeSelf());
+    if (parent) {
+        EngineAccess::parent(copy) = parent;
+        EngineAccess::children(*parent).push_back(&copy);
+    }
+    copy.setPositionAndRotation(position, rotation);
+    if (copy.activeSelf() && (!parent || parent->activeInHierarchy())) engine::activateTree(copy);
+    return copy;
+}
+
+void World::destroy(SceneObject& object) {
+    if (object.destroyQueued() || !EngineAccess::inWorld(object)) return;
+    EngineAccess::destroyQueued(object) = true;
+    Engine::current().internals().destroyQueue.push_back(&object);
+}
+
+// ---- Time --------------------------------------------------------------------
+
+float Time::deltaTime() { return Engine::current().clock().deltaTime; }
+float Time::unscaledDeltaTime() { return Engine::current().clock().unscaledDeltaTime; }
+double Time::time() { return Engine::current().clock().time; }
+double Time::realtimeSinceStartup() { return Engine::current().clock().realTime; }
+float Time::timeScale() { return Engine::current().clock().timeScale; }
+void Time::setTimeScale(float s) { Engine::current().clock().timeScale = s > 0 ? s : 0; }
+float Time::fixedDeltaTime() { return Engine::current().clock().fixedDeltaTime; }
+std::uint64_t Time::frameCount() { return Engine::current().clock().frame; }
+
+// ---- Input -------------------------------------------------------------------
+
+namespace {
+constexpr const char* kKeyNames[] = {
+    "None", "Space", "Return", "Escape", "Backspace", "Tab", "LeftShift", "RightShift", "LeftControl",
+    "RightControl", "LeftAlt", "UpArrow", "DownArrow", "LeftArrow", "RightArrow",
+    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U",
+    "V", "W", "X", "Y", "Z",
+    "Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4", "Alpha5", "Alpha6", "Alpha7", "Alpha8", "Alpha9"};
+static_assert(std::size(kKeyNames) == static_cast<std::size_t>(KeyCode::Count));
+
+const engine::InputState& input() { return Engine::current().input(); }
+int keyIndex(KeyCode k) { return static_cast<int>(k); }
+bool validKey(KeyCode k) { return k > KeyCode::None && k < KeyCode::Count; }
+bool validMouse(int b) { return b >= 0 && b < 3; }
+const engine::InputState::NamedButton* button(std::string_view name) {
+    for (const auto& b : input().buttons)
+        if (b.name == name) return &b;
+    return nullptr;
+}
+}  // namespace
+
+KeyCode keyCodeFromName(std::string_view name) {
+    for (std::size_t i = 1; i < std::size(kKeyNames); ++i)
+        if (name == kKeyNames[i]) return static_cast<KeyCode>(i);
+    return KeyCode::None;
+}
+std::string_view keyCodeName(KeyCode key) {
+    return validKey(key) || key == KeyCode::None ? kKeyNames[keyIndex(key)] : "None";
+}
+
+void engine::InputState::setAxis(std::string_view name, float v) {
+    for (Axis& a : axes)
+        if (a.name == name) {
+            a.value = v;
+            return;
+        }
+    axes.push_back({std::string(name), v});
+}
+void engine::InputState::setButton(std::string_view name, bool down) {
+    for (NamedButton& b : buttons)
+        if (b.name == name) {
+            b.down = down;
+            return;
+        }
+    buttons.push_back({std::string(name), down, false});
+}
+void engine::InputState::endFrame() {
+    std::copy(std::begin(keys), std::end(keys), keysBefore);
+    std::copy(std::begin(mouse), std::end(mouse), mouseBefore);
+    for (NamedButton& b : buttons) b.was = b.down;
+}
+
+float Input::getAxis(std::string_view name) {
+    for (const auto& a : input().axes)
+        if (a.name == name) return a.value;
+    return 0;
+}
+bool Input::getButton(std::string_view name) {
+    auto* b = button(name);
+    return b && b->down;
+}
+bool Input::getButtonDown(std::string_view name) {
+    auto* b = button(name);
+    return b && b->down && !b->was;
+}
+bool Input::getButtonUp(std::string_view name) {
+    auto* b = button(name);
+    return b && !b->down && b->was;
+}
+bool Input::getKey(KeyCode k) { return validKey(k) && input().keys[keyIndex(k)]; }
+bool Input::getKeyDown(KeyCode k) { return validKey(k) && input().keys[keyIndex(k)] && !input().keysBefore[keyIndex(k)]; }
+bool Input::getKeyUp(KeyCode k) { return validKey(k) && !input().keys[keyIndex(k)] && input().keysBefore[keyIndex(k)]; }
+Vec2 Input::pointerPosition() { return input().pointer; }
+bool Input::getMouseButton(int b) { return validMouse(b) && input().mouse[b]; }
+bool Input::getMouseButtonDown(int b) { return validMouse(b) && input().mouse[b] && !input().mouseBefore[b]; }
+bool Input::getMouseButtonUp(int b) { return validMouse(b) && !input().mouse[b] && input().mouseBefore[b]; }
+
+// ---- Application -------------------------------------------------------------
+
+void Application::quit() { Engine::current().app().quitRequested = true; }
+bool Application::isNetworkReachable() { return Engine::current().app().networkReachable; }
+void Application::openURL(std::string_view url) { Engine::current().app().openedUrls.emplace_back(url); }
+void Application::setSleepTimeout(int s) { Engine::current().app().sleepTimeout = s; }
+int Application::sleepTimeout() { return Engine::current().app().sleepTimeout; }
+int Application::screenWidth() { return Engine::current().app().screenWidth; }
+int Application::screenHeight() { return Engine::current().app().screenHeight; }
+
+float AudioListener::volume() { return Engine::current().app().listenerVolume; }
+void AudioListener::setVolume(float v) { Engine::current().app().listenerVolume = clamp01(v); }
+
+// ---- Scenes ------------------------------------------------------------------
+
+namespace {
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+}  // namespace
+
+void Scenes::load(std::string_view name) { Engine::current().requestLoad(name, false, nullptr); }
+std::shared_ptr<AsyncOperation> Scenes::loadAsync(std::string_view name) {
+    std::shared_ptr<AsyncOperation> op;
+    Engine::current().requestLoad(name, true, &op);
+    return op;
+}
+const std::string& Scenes::activeName() { return Engine::current().activeSceneName(); }
+bool Scenes::exists(std::string_view name) { return !Engine::current().sceneFileFor(name).empty(); }
+
+namespace engine {
+
+void Engine::addSceneDirectory(const std::filesystem::path& dir) { in_->sceneDirs.push_back(dir); }
+
+std::filesystem::path Engine::sceneFileFor(std::string_view name) const {
+    const std::string wanted = lower(name) + ".jsonc";
+    std::error_code ec;
+    for (const auto& dir : in_->sceneDirs)
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+            if (entry.is_regular_file() && lower(entry.path().filename().string()) == wanted) return entry.path();
+    return {};
+}
+
+bool Engine::loadSceneNow(const std::filesystem::path& file, std::vector<std::string>* errors) {
+    std::vector<std::string> found;
+    SceneFilePtr data = readSceneFile(file, found);
+    if (!data) {
+        for (const auto& e : found) Log::error(e);
+        if (errors) *errors = std::move(found);
+        return false;
+    }
+    activateScene(*data, sceneName(*data));
+    return true;
+}
+
+bool Engine::loadSceneText(std::string_view text, std::string_view fileName, std::vector<std::string>* errors) {
+    std::vector<std::string> found;
+    SceneFilePtr data = parseScene(text, fileName, found);
+    if (!data) {
+        for (const auto& e : found) Log::error(e);
+        if (errors) *errors = std::move(found);
+        return false;
+    }
+    activateScene(*data, sceneName(*data));
+    return true;
+}
+
+// A request for the scene already on its way returns that load; a request for
+// another scene replaces it. An unknown or refused scene fails the request
+// with its diagnostics and the current scene plays on.
+void Engine::requestLoad(std::string_view name, bool async, std::shared_ptr<AsyncOperation>* out) {
+    Internals& in = *in_;
+    if (in.pendingLoad && lower(in.pendingLoad->name) == lower(name)) {
+        if (async) in.pendingLoad->async = true;
+        if (out) *out = in.pendingLoad->op;
+        return;
+    }
+    auto op = std::make_shared<AsyncLoad>();
+    op->name = std::string(name);
+    if (out) *out = op;
+    std::filesystem::path file = sceneFileFor(name);
+    std::vector<std::string> errors;
+    SceneFilePtr data;
+    if (file.empty()) errors.push_back("scene \"" + std::string(name) + "\" is not in the build");
+    else data = readSceneFile(file, errors);
+    if (!data) {
+        for (const auto& e : errors) Log::error(e);
+        op->hasFailed = true;
+        op->done = true;
+        in.lastLoad = op;
+        return;
+    }
+    in.pendingLoad = std::make_unique<PendingLoad>(PendingLoad{std::string(name), std::move(data), op, async, 0});
+}
+
+void Engine::switchSceneIfDue() {
+    Internals& in = *in_;
+    if (!in.pendingLoad) return;
+    PendingLoad& p = *in.pendingLoad;
+    if (p.async && p.framesLoaded < kAsyncLoadFrames - 1) {
+        ++p.framesLoaded;
+        p.op->progressValue = std::min(0.9f, 0.3f * static_cast<float>(p.framesLoaded));
+        return;
+    }
+    std::unique_ptr<PendingLoad> load = std::move(in.pendingLoad);
+    activateScene(*load->data, sceneName(*load->data));
+    load->op->progressValue = 1;
+    load->op->done = true;
+    in.lastLoad = load->op;
+}
+
+void Engine::activateScene(const SceneFile& data, const std::string& name) {
+    // The store carries the player's state across scenes: make it durable first.
+    preferences().flush();
+    for (SceneObject* o : objects_)
+        if (!o->parent() && !o->survivesLoads()) World::destroy(*o);
+    destroyQueued();
+    std::vector<SceneObject*> built = instantiate(data, *this);
+    activeScene_ = name;
+    activateRoots(built);
+}
+
+}  // namespace engine
+
+// ---- Random ------------------------------------------------------------------
+
+#include "platform/Random.h"
+
+int Random::range(int lo, int hi) {
+    if (hi <= lo) return lo;
+    return std::uniform_int_distribution<int>(lo, hi - 1)(Engine::current().random());
+}
+float Random::value() { return std::uniform_real_distribution<float>(0.f, 1.f)(Engine::current().random()); }

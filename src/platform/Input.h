@@ -1,0 +1,34 @@
+// Player input: named axes and buttons, keys, and the pointer.
+//
+// "Down" and "Up" queries are true only on the frame the state changed.
+#pragma once
+
+#include <string_view>
+
+#include "platform/Math.h"
+
+enum class KeyCode {
+    None, Space, Return, Escape, Backspace, Tab, LeftShift, RightShift, LeftControl, RightControl,
+    LeftAlt, UpArrow, DownArrow, LeftArrow, RightArrow,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+    Count
+};
+
+// "Space", "A", "Alpha1", "Escape", ...; KeyCode::None when unknown.
+KeyCode keyCodeFromName(std::string_view name);
+std::string_view keyCodeName(KeyCode key);
+
+namespace Input {
+float getAxis(std::string_view name);  // "Horizontal", "Vertical", "Mouse X", "Mouse Y"
+bool getButton(std::string_view name); // "Fire1", "Jump"
+bool getButtonDown(std::string_view name);
+bool getButtonUp(std::string_view name);
+bool getKey(KeyCode key);
+bool getKeyDown(KeyCode key);
+bool getKeyUp(KeyCode key);
+Vec2 pointerPosition();                 // pixels, origin bottom-left
+bool getMouseButton(int button);        // 0 primary, 1 secondary, 2 middle
+bool getMouseButtonDown(int button);
+bool getMouseButtonUp(int button);
+}  // namespace Input

@@ -1,0 +1,154 @@
+// Physics: colliders, trigger volumes, rigid bodies, the character controller,
+// ray casts and the camera that turns screen points into rays.
+//
+// A collider is one body in the physics world. A Rigidbody on the same object
+// makes its colliders move: kinematic bodies follow the transform, dynamic
+// ones are moved by physics. Without one they are static. Trigger volumes
+// report onTriggerEnter/Stay/Exit on the physics step to the behaviours of
+// both objects, when at least one of the two can move.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/Reflect.h"
+
+class Collider : public Behaviour {
+public:
+    bool isTrigger = false;
+    Vec3 center{};
+
+    static void reflect(Reflect<Collider>& r);
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    friend class EngineAccess;
+    std::uint32_t body_ = 0;
+};
+
+class BoxCollider : public Collider {
+public:
+    Vec3 size = Vec3::one();
+    static void reflect(Reflect<BoxCollider>& r);
+};
+
+class SphereCollider : public Collider {
+public:
+    float radius = 0.5f;
+    static void reflect(Reflect<SphereCollider>& r);
+};
+
+class CapsuleCollider : public Collider {
+public:
+    float radius = 0.5f;
+    float height = 2;
+    int direction = 1;  // 0 x, 1 y, 2 z
+    static void reflect(Reflect<CapsuleCollider>& r);
+};
+
+// A collider built from a mesh (one of the engine's built-in meshes by name:
+// "Cube", "Quad", "Plane"). Moving (dynamic) ones use the mesh's convex hull.
+class MeshCollider : public Collider {
+public:
+    std::string mesh = "Cube";
+    static void reflect(Reflect<MeshCollider>& r);
+};
+
+// Draws a mesh; also what mesh colliders are built from.
+class MeshRenderer : public Behaviour {
+public:
+    std::string mesh = "Cube";
+    std::string material;
+    static void reflect(Reflect<MeshRenderer>& r);
+};
+
+class Rigidbody : public Behaviour {
+public:
+    float mass = 1;
+    bool useGravity = true;
+
+    bool isKinematic() const { return kinematic_; }
+    void setIsKinematic(bool on);
+    Vec3 velocity() const;
+    void setVelocity(Vec3 v);
+
+    static void reflect(Reflect<Rigidbody>& r);
+
+protected:
+    void onEnable() override;
+
+private:
+    bool kinematic_ = false;
+};
+
+struct CollisionFlags {
+    bool below = false, sides = false, above = false;
+};
+
+// A capsule moved by the game, sliding along what it touches.
+class CharacterController : public Behaviour {
+public:
+    float radius = 0.5f;
+    float height = 2;
+
+    CollisionFlags move(Vec3 displacement);
+    bool isGrounded() const { return grounded_; }
+
+    static void reflect(Reflect<CharacterController>& r);
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    friend class EngineAccess;
+    std::uint32_t body_ = 0;
+    bool grounded_ = false;
+};
+
+struct Ray {
+    Vec3 origin;
+    Vec3 direction;  // unit length
+};
+
+struct RaycastHit {
+    Vec3 point;
+    Vec3 normal;
+    float distance = 0;
+    Ref<Collider> collider;
+    Ref<SceneObject> object;
+};
+
+namespace Physics {
+std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance, std::uint32_t layerMask = ~0u);
+inline std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t layerMask = ~0u) {
+    return raycast(Ray{origin, normalize(direction)}, maxDistance, layerMask);
+}
+Vec3 gravity();
+}  // namespace Physics
+
+class Camera : public Behaviour {
+public:
+    float fieldOfView = 60;  // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000;
+    bool orthographic = false;
+    float orthographicSize = 5;  // half the view height, world units
+
+    // Viewport points run from (0,0) bottom-left to (1,1) top-right.
+    Ray viewportPointToRay(Vec2 viewport) const;
+    Ray screenPointToRay(Vec2 pixels) const;
+    // x, y in pixels; z the distance in front of the camera.
+    Vec3 screenToWorldPoint(Vec3 screen) const;
+    Vec3 worldToScreenPoint(Vec3 world) const;
+    float aspect() const;
+
+    // The first active camera tagged "MainCamera".
+    static Camera* main();
+
+    static void reflect(Reflect<Camera>& r);
+};
