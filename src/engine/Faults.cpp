@@ -46,6 +46,13 @@ void reportCurrentException(Behaviour* who, std::exception_ptr e) {
     } catch (...) {
         line += "unexpected failure";
     }
+    // A fault in an every-frame hook would otherwise repeat every frame: each
+    // distinct fault of a behaviour is reported once.
+    Engine::Internals& in = Engine::current().internals();
+    Handle h = who ? who->handle() : Handle{};
+    for (const auto& [handle, text] : in.reportedFaults)
+        if (handle == h && text == line) return;
+    in.reportedFaults.emplace_back(h, line);
     Log::error(line);
 }
 

@@ -116,6 +116,7 @@ struct Engine::Internals {
 
     std::vector<std::filesystem::path> sceneDirs;
     std::unique_ptr<PendingLoad> pendingLoad;
+    std::shared_ptr<AsyncLoad> activating;  // the load whose scene is being built
     std::shared_ptr<AsyncLoad> lastLoad;  // kept so waits on it stay valid one more frame
 
     PreferenceStore* prefs = nullptr;
@@ -124,6 +125,7 @@ struct Engine::Internals {
 
     Behaviour* context = nullptr;  // whose step is running, for fault messages
     bool inEndOfFrame = false;
+    std::vector<std::pair<Handle, std::string>> reportedFaults;
 };
 
 // ---- Shared helpers --------------------------------------------------------

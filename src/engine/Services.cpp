@@ -310,6 +310,12 @@ void Engine::requestLoad(std::string_view name, bool async, std::shared_ptr<Asyn
         if (out) *out = in.pendingLoad->op;
         return;
     }
+    // The old scene's hooks run while the new one activates; one of them asking
+    // for the very scene that is arriving gets that load, not a second one.
+    if (in.activating && lower(in.activating->name) == lower(name)) {
+        if (out) *out = in.activating;
+        return;
+    }
     auto op = std::make_shared<AsyncLoad>();
     op->name = std::string(name);
     if (out) *out = op;
@@ -338,7 +344,9 @@ void Engine::switchSceneIfDue() {
         return;
     }
     std::unique_ptr<PendingLoad> load = std::move(in.pendingLoad);
+    in.activating = load->op;
     activateScene(*load->data, sceneName(*load->data));
+    in.activating.reset();
     load->op->progressValue = 1;
     load->op->done = true;
     in.lastLoad = load->op;

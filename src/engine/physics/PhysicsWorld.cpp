@@ -1,0 +1,678 @@
+// PhysicsWorld on Bullet: body bookkeeping, trigger overlaps read from the
+// dispatcher's contact manifolds, filtered queries and the swept character.
+#include "engine/physics/PhysicsWorld.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
+#include <glm/common.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+
+namespace engine::physics {
+namespace {
+
+// How far the character keeps from every surface, so that its next sweep does
+// not start in contact (a sweep that starts touching reports a hit at once).
+constexpr btScalar kSkin = 0.01f;
+// Enough to slide along a floor and into a corner between two walls.
+constexpr int kMaxSlides = 4;
+// Moves shorter than this are left undone: nothing would visibly move.
+constexpr btScalar kMinMove = 1e-5f;
+// cos(45 degrees): surfaces at least this close to up count as ground.
+constexpr btScalar kGroundCos = 0.70710678f;
+// A sweep hit counts only when the move goes into the surface by at least this
+// much (cosine); grazing and receding hits would otherwise pin the character.
+constexpr btScalar kFacing = 1e-3f;
+// Bullet adds a hull's margin outside its points; keep it small so a dynamic
+// mesh body stays close to its mesh.
+constexpr btScalar kHullMargin = 0.01f;
+// Contact points this deep or deeper mean two bodies overlap.
+constexpr btScalar kTouching = 0.f;
+// Ray fractions lose precision with the ray's length, so the distance of a hit
+// on a ray longer than this is measured again with a ray just past the hit.
+constexpr float kLongRay = 1000.f;
+// The longest ray cast, standing in for an unbounded one.
+constexpr float kMaxRay = 1e5f;
+
+btVector3 toBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+glm::vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion toBt(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
+glm::quat toGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+
+glm::quat normalised(glm::quat q) {
+    const float len = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+    if (!(len > 1e-6f) || !std::isfinite(len)) return {1.f, 0.f, 0.f, 0.f};
+    return {q.w / len, q.x / len, q.y / len, q.z / len};
+}
+
+float maxOf(glm::vec3 v) { return std::max({v.x, v.y, v.z}); }
+
+void require(bool ok, const char* what) {
+    if (!ok) throw std::invalid_argument(what);
+}
+
+void validate(const BodyDesc& d) {
+    require(d.layer <= 31, "PhysicsWorld: layer must be 0..31");
+    require(d.mass > 0.f && std::isfinite(d.mass), "PhysicsWorld: mass must be > 0");
+    const ShapeDesc& s = d.shape;
+    switch (s.kind) {
+    case ShapeKind::Box:
+        break;
+    case ShapeKind::Sphere:
+        require(s.radius > 0.f, "PhysicsWorld: sphere radius must be > 0");
+        break;
+    case ShapeKind::Capsule:
+        require(s.radius > 0.f, "PhysicsWorld: capsule radius must be > 0");
+        require(s.axis >= 0 && s.axis <= 2, "PhysicsWorld: capsule axis must be 0, 1 or 2");
+        break;
+    case ShapeKind::Mesh:
+        require(!s.indices.empty() && s.indices.size() % 3 == 0,
+                "PhysicsWorld: a mesh needs whole triangles, 3 indices each");
+        for (std::uint32_t i : s.indices)
+            require(i < s.vertices.size(), "PhysicsWorld: mesh index past its vertices");
+        break;
+    }
+}
+
+// A collision shape with what it needs kept alive, and where it sits in the
+// body's frame. Bullet rotates a body about its own origin and takes that
+// origin as the centre of mass, so the Bullet body is placed at the shape's
+// centre and `offset` converts between the two origins.
+struct BuiltShape {
+    std::unique_ptr<btTriangleMesh> mesh;
+    std::unique_ptr<btCollisionShape> shape;
+    btVector3 offset{0, 0, 0};
+};
+
+// Scale is baked into the dimensions rather than set with setLocalScaling:
+// Bullet's spheres and capsules read their radius from a single scale axis.
+BuiltShape buildShape(const ShapeDesc& d, Motion motion) {
+    BuiltShape out;
+    const glm::vec3 absScale = glm::abs(d.scale);
+    out.offset = toBt(d.center * d.scale);
+    switch (d.kind) {
+    case ShapeKind::Box: {
+        const glm::vec3 half = glm::abs(d.halfExtents) * absScale;
+        auto box = std::make_unique<btBoxShape>(toBt(half));
+        // The margin lies inside a box's half extents; a box thinner than the
+        // margin would come out inside-out, so the margin shrinks to fit.
+        const float thinnest = std::min({half.x, half.y, half.z});
+        if (thinnest < box->getMargin()) box->setMargin(thinnest);
+        box->initializePolyhedralFeatures();
+        out.shape = std::move(box);
+        break;
+    }
+    case ShapeKind::Sphere:
+        out.shape = std::make_unique<btSphereShape>(d.radius * maxOf(absScale));
+        break;
+    case ShapeKind::Capsule: {
+        const int a = d.axis;
+        const float across = std::max(absScale[(a + 1) % 3], absScale[(a + 2) % 3]);
+        const float r = d.radius * across;
+        // Bullet's capsule height is the straight part between the caps.
+        const float straight = std::max(0.f, d.height * absScale[a] - 2.f * r);
+        if (a == 0)
+            out.shape = std::make_unique<btCapsuleShapeX>(r, straight);
+        else if (a == 2)
+            out.shape = std::make_unique<btCapsuleShapeZ>(r, straight);
+        else
+            out.shape = std::make_unique<btCapsuleShape>(r, straight);
+        break;
+    }
+    case ShapeKind::Mesh:
+        if (motion == Motion::Dynamic) {
+            // Moving triangle meshes do not collide with other meshes and have no
+            // inertia, so a dynamic body takes the hull. Its centre of mass is put
+            // at the middle of the hull's bounds rather than the mesh's origin.
+            glm::vec3 lo(INFINITY), hi(-INFINITY);
+            for (glm::vec3 v : d.vertices) {
+                lo = glm::min(lo, v * d.scale);
+                hi = glm::max(hi, v * d.scale);
+            }
+            const glm::vec3 mid = (lo + hi) * 0.5f;
+            auto hull = std::make_unique<btConvexHullShape>();
+            for (glm::vec3 v : d.vertices) hull->addPoint(toBt(v * d.scale - mid), false);
+            hull->optimizeConvexHull();
+            hull->recalcLocalAabb();
+            hull->setMargin(kHullMargin);
+            hull->initializePolyhedralFeatures();
+            out.offset += toBt(mid);
+            out.shape = std::move(hull);
+        } else {
+            out.mesh = std::make_unique<btTriangleMesh>(true, false);
+            const auto& v = d.vertices;
+            const auto& idx = d.indices;
+            for (std::size_t i = 0; i + 2 < idx.size(); i += 3)
+                out.mesh->addTriangle(toBt(v[idx[i]] * d.scale), toBt(v[idx[i + 1]] * d.scale),
+                                      toBt(v[idx[i + 2]] * d.scale), false);
+            out.shape = std::make_unique<btBvhTriangleMeshShape>(out.mesh.get(), true);
+        }
+        break;
+    }
+    return out;
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    struct Body {
+        BodyId id = 0;
+        std::uint64_t user = 0;
+        std::uint32_t layer = 0;
+        Motion motion = Motion::Static;
+        bool isTrigger = false;
+        bool isCharacter = false;
+        bool useGravity = true;
+        bool grounded = false;
+        float mass = 1.f;
+        ShapeDesc shapeDesc;  // a mesh body is rebuilt from it when it starts or stops being dynamic
+        glm::quat characterRotation{1.f, 0.f, 0.f, 0.f};  // reported; the capsule itself stays upright
+        btVector3 offset{0, 0, 0};
+        std::unique_ptr<btTriangleMesh> mesh;
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btRigidBody> rb;  // last, so it goes before the shape it uses
+    };
+
+    static Body* bodyOf(const btCollisionObject* o) { return o ? static_cast<Body*>(o->getUserPointer()) : nullptr; }
+    static Body* bodyOf(const btBroadphaseProxy* p) {
+        return p ? bodyOf(static_cast<const btCollisionObject*>(p->m_clientObject)) : nullptr;
+    }
+
+    // Which pairs get contacts at all: solids only where one is dynamic (the
+    // only case with a response), and a trigger with anything but another
+    // trigger while one of the two can move. Bullet's default filter would drop
+    // every kinematic-static and kinematic-kinematic pair, and with them every
+    // trigger overlap of a character or animated body with a still one.
+    static bool pairWanted(const Body& a, const Body& b) {
+        if (a.isTrigger && b.isTrigger) return false;
+        if (a.isTrigger || b.isTrigger) return a.motion != Motion::Static || b.motion != Motion::Static;
+        return a.motion == Motion::Dynamic || b.motion == Motion::Dynamic;
+    }
+
+    struct PairFilter final : btOverlapFilterCallback {
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            const Body* a = bodyOf(p0);
+            const Body* b = bodyOf(p1);
+            return a && b && pairWanted(*a, *b);
+        }
+    };
+
+    struct Overlap {
+        BodyId trigger;
+        BodyId other;
+        std::uint64_t triggerUser;
+        std::uint64_t otherUser;
+        bool operator<(const Overlap& o) const {
+            return trigger != o.trigger ? trigger < o.trigger : other < o.other;
+        }
+        bool samePair(const Overlap& o) const { return trigger == o.trigger && other == o.other; }
+    };
+
+    PairFilter filter;  // before the broadphase, which calls it
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btVector3 gravity{0.f, -9.81f, 0.f};
+
+    std::unordered_map<BodyId, std::unique_ptr<Body>> bodies;
+    BodyId nextId = 1;
+
+    std::vector<Overlap> overlaps;  // sorted; as of the last step
+    std::vector<Overlap> scratch;   // this step's, before it replaces `overlaps`
+    std::vector<TriggerEvent> events;
+
+    Impl() {
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        world.setGravity(gravity);
+        // Every move of a still body goes through updateSingleAabb below, so the
+        // step need only refresh the bounds of bodies that move by themselves.
+        world.setForceUpdateAllAabbs(false);
+        overlaps.reserve(64);
+        scratch.reserve(64);
+        events.reserve(64);
+    }
+
+    ~Impl() {
+        for (auto& [id, b] : bodies) world.removeRigidBody(b->rb.get());
+    }
+
+    Body* find(BodyId id) const {
+        auto it = bodies.find(id);
+        return it == bodies.end() ? nullptr : it->second.get();
+    }
+
+    static btTransform bulletTransform(const Body& b, const Pose& p) {
+        if (b.isCharacter) return btTransform(btQuaternion::getIdentity(), toBt(p.position));
+        const btTransform t(toBt(normalised(p.rotation)), toBt(p.position));
+        return t * btTransform(btQuaternion::getIdentity(), b.offset);
+    }
+
+    static Pose poseOf(const Body& b) {
+        const btTransform& t = b.rb->getWorldTransform();
+        if (b.isCharacter) return {toGlm(t.getOrigin()), b.characterRotation};
+        const btTransform origin = t * btTransform(btQuaternion::getIdentity(), -b.offset);
+        return {toGlm(origin.getOrigin()), toGlm(origin.getRotation())};
+    }
+
+    void addToWorld(Body& b) {
+        world.addRigidBody(b.rb.get(), int(btBroadphaseProxy::DefaultFilter), int(btBroadphaseProxy::AllFilter));
+        applyGravity(b);
+    }
+
+    // Gravity is set on each body here rather than by the world: Bullet's
+    // setGravity skips sleeping bodies and addRigidBody overwrites a body's own.
+    void applyGravity(Body& b) const {
+        b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        const bool falls = b.motion == Motion::Dynamic && b.useGravity;
+        b.rb->setGravity(falls ? gravity : btVector3(0, 0, 0));
+    }
+
+    // Flags, mass and activation for the body's motion. Only while the body is
+    // out of the world: Bullet sorts bodies into static and moving on adding.
+    static void configure(Body& b) {
+        btRigidBody& rb = *b.rb;
+        int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
+                                               btCollisionObject::CF_KINEMATIC_OBJECT |
+                                               btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        if (b.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        const btVector3 zero(0, 0, 0);
+        switch (b.motion) {
+        case Motion::Static:
+            rb.setMassProps(0, zero);
+            flags |= btCollisionObject::CF_STATIC_OBJECT;
+            rb.setLinearVelocity(zero);
+            rb.setAngularVelocity(zero);
+            break;
+        case Motion::Kinematic:
+            // setMassProps(0) marks the body static; the flags below say otherwise.
+            rb.setMassProps(0, zero);
+            flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+            rb.setLinearVelocity(zero);
+            rb.setAngularVelocity(zero);
+            break;
+        case Motion::Dynamic: {
+            btVector3 inertia(0, 0, 0);
+            b.shape->calculateLocalInertia(b.mass, inertia);
+            // Keeps the velocity a kinematic body had, so a thrown ragdoll flies on.
+            rb.setMassProps(b.mass, inertia);
+            break;
+        }
+        }
+        rb.setCollisionFlags(flags);
+        rb.updateInertiaTensor();
+        rb.clearForces();
+        // Moving bodies never sleep: a sleeping body ignores gravity changes,
+        // new velocities and kinematic targets until something wakes it.
+        rb.forceActivationState(b.motion == Motion::Static ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
+    }
+
+    BodyId create(const BodyDesc& d, const Pose& pose, bool isCharacter) {
+        validate(d);
+        auto b = std::make_unique<Body>();
+        b->id = nextId++;
+        b->user = d.user;
+        b->layer = d.layer;
+        b->motion = d.motion;
+        b->isTrigger = d.isTrigger;
+        b->isCharacter = isCharacter;
+        b->useGravity = d.useGravity;
+        b->mass = d.mass;
+        b->shapeDesc = d.shape;
+        b->characterRotation = normalised(pose.rotation);
+        BuiltShape s = buildShape(d.shape, d.motion);
+        b->mesh = std::move(s.mesh);
+        b->shape = std::move(s.shape);
+        b->offset = s.offset;
+        b->rb = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, b->shape.get()));
+        b->rb->setUserPointer(b.get());
+        configure(*b);
+        const btTransform t = bulletTransform(*b, pose);
+        b->rb->setWorldTransform(t);
+        b->rb->setInterpolationWorldTransform(t);
+        addToWorld(*b);
+        const BodyId id = b->id;
+        bodies.emplace(id, std::move(b));
+        return id;
+    }
+
+    void updateOverlaps() {
+        scratch.clear();
+        const int n = dispatcher.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            const Body* a = bodyOf(m->getBody0());
+            const Body* b = bodyOf(m->getBody1());
+            if (!a || !b || a->isTrigger == b->isTrigger) continue;
+            if (a->motion == Motion::Static && b->motion == Motion::Static) continue;
+            // A manifold keeps points out to the contact-breaking distance, so
+            // only a point at or past the surface means the two overlap.
+            bool touching = false;
+            for (int j = 0; j < m->getNumContacts() && !touching; ++j)
+                touching = m->getContactPoint(j).getDistance() <= kTouching;
+            if (!touching) continue;
+            const Body& t = a->isTrigger ? *a : *b;
+            const Body& o = a->isTrigger ? *b : *a;
+            scratch.push_back({t.id, o.id, t.user, o.user});
+        }
+        std::sort(scratch.begin(), scratch.end());
+        scratch.erase(std::unique(scratch.begin(), scratch.end(),
+                                  [](const Overlap& x, const Overlap& y) { return x.samePair(y); }),
+                      scratch.end());
+
+        // Both lists are sorted, so one merge gives every pair's phase in order.
+        events.clear();
+        auto emit = [this](const Overlap& o, TriggerPhase p) {
+            events.push_back({o.trigger, o.other, o.triggerUser, o.otherUser, p});
+        };
+        std::size_t i = 0, j = 0;
+        while (i < overlaps.size() || j < scratch.size()) {
+            if (j == scratch.size() || (i < overlaps.size() && overlaps[i] < scratch[j])) {
+                emit(overlaps[i++], TriggerPhase::Exit);
+            } else if (i == overlaps.size() || scratch[j] < overlaps[i]) {
+                emit(scratch[j++], TriggerPhase::Enter);
+            } else {
+                emit(scratch[j++], TriggerPhase::Stay);
+                ++i;
+            }
+        }
+        overlaps.swap(scratch);
+    }
+
+    // Nearest hit of a convex sweep that goes into a surface, for the character.
+    struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
+        SweepCallback(const btCollisionObject* selfObject, const btVector3& from, const btVector3& to)
+            : ClosestConvexResultCallback(from, to), self(selfObject), dir((to - from).normalized()) {}
+
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            // Its own capsule is always touching it; triggers are walked through.
+            return o != self && !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        }
+
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+            btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                             : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            if (n.length2() < 1e-12f || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+            n.normalize();
+            if (n.dot(dir) > -kFacing) return m_closestHitFraction;
+            m_closestHitFraction = r.m_hitFraction;
+            m_hitCollisionObject = r.m_hitCollisionObject;
+            m_hitNormalWorld = n;
+            m_hitPointWorld = r.m_hitPointLocal;
+            return r.m_hitFraction;
+        }
+
+        const btCollisionObject* self;
+        btVector3 dir;
+    };
+
+    struct Sweep {
+        bool hit = false;
+        btScalar fraction = 1;
+        btVector3 normal{0, 0, 0};
+    };
+
+    Sweep sweep(const Body& c, const btVector3& from, const btVector3& move) const {
+        const btTransform a(btQuaternion::getIdentity(), from);
+        const btTransform b(btQuaternion::getIdentity(), from + move);
+        SweepCallback cb(c.rb.get(), a.getOrigin(), b.getOrigin());
+        world.convexSweepTest(static_cast<const btConvexShape*>(c.shape.get()), a, b, cb);
+        Sweep s;
+        if (cb.hasHit()) {
+            s.hit = true;
+            s.fraction = cb.m_closestHitFraction;
+            s.normal = cb.m_hitNormalWorld;
+        }
+        return s;
+    }
+
+    struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
+        RayCallback(const btVector3& from, const btVector3& to, std::uint32_t layerMask, bool withTriggers)
+            : ClosestRayResultCallback(from, to), mask(layerMask), hitTriggers(withTriggers) {
+            m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        }
+
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            const Body* b = bodyOf(proxy);
+            return b && ((mask >> b->layer) & 1u) && (hitTriggers || !b->isTrigger);
+        }
+
+        std::uint32_t mask;
+        bool hitTriggers;
+    };
+};
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::setGravity(glm::vec3 g) {
+    impl_->gravity = toBt(g);
+    impl_->world.setGravity(impl_->gravity);
+    for (auto& [id, b] : impl_->bodies) impl_->applyGravity(*b);
+}
+
+glm::vec3 PhysicsWorld::gravity() const { return toGlm(impl_->gravity); }
+
+BodyId PhysicsWorld::addBody(const BodyDesc& desc, const Pose& pose) { return impl_->create(desc, pose, false); }
+
+BodyId PhysicsWorld::addCharacter(float radius, float height, const Pose& pose, std::uint32_t layer,
+                                  std::uint64_t user) {
+    BodyDesc d;
+    d.shape.kind = ShapeKind::Capsule;
+    d.shape.radius = radius;
+    d.shape.height = height;
+    d.shape.axis = 1;
+    d.motion = Motion::Kinematic;
+    d.layer = layer;
+    d.user = user;
+    return impl_->create(d, pose, true);
+}
+
+void PhysicsWorld::removeBody(BodyId id) {
+    auto it = impl_->bodies.find(id);
+    if (it == impl_->bodies.end()) return;
+    impl_->world.removeRigidBody(it->second->rb.get());
+    auto& ov = impl_->overlaps;
+    ov.erase(std::remove_if(ov.begin(), ov.end(),
+                            [id](const Impl::Overlap& o) { return o.trigger == id || o.other == id; }),
+             ov.end());
+    impl_->bodies.erase(it);
+}
+
+void PhysicsWorld::setPose(BodyId id, const Pose& pose) {
+    Impl::Body* b = impl_->find(id);
+    if (!b) return;
+    btRigidBody& rb = *b->rb;
+    if (b->isCharacter) b->characterRotation = normalised(pose.rotation);
+    const btTransform t = Impl::bulletTransform(*b, pose);
+    // Both transforms, so a kinematic body gets no velocity from the jump.
+    rb.setWorldTransform(t);
+    rb.setInterpolationWorldTransform(t);
+    if (b->motion == Motion::Kinematic) {
+        rb.setLinearVelocity(btVector3(0, 0, 0));
+        rb.setAngularVelocity(btVector3(0, 0, 0));
+    } else if (b->motion == Motion::Dynamic) {
+        // The world-space inertia follows the rotation; Bullet only refreshes it
+        // when it integrates.
+        rb.updateInertiaTensor();
+        rb.activate(true);
+    }
+    impl_->world.updateSingleAabb(&rb);
+}
+
+Pose PhysicsWorld::pose(BodyId id) const {
+    const Impl::Body* b = impl_->find(id);
+    return b ? Impl::poseOf(*b) : Pose{};
+}
+
+void PhysicsWorld::setMotion(BodyId id, Motion m) {
+    Impl::Body* b = impl_->find(id);
+    if (!b || b->isCharacter || b->motion == m) return;
+    const Pose p = Impl::poseOf(*b);
+    btRigidBody& rb = *b->rb;
+    impl_->world.removeRigidBody(&rb);
+    const bool wasHull = b->motion == Motion::Dynamic;
+    b->motion = m;
+    if (b->shapeDesc.kind == ShapeKind::Mesh && wasHull != (m == Motion::Dynamic)) {
+        BuiltShape s = buildShape(b->shapeDesc, m);
+        rb.setCollisionShape(s.shape.get());
+        std::swap(b->mesh, s.mesh);
+        std::swap(b->shape, s.shape);
+        b->offset = s.offset;
+    }
+    Impl::configure(*b);
+    const btTransform t = Impl::bulletTransform(*b, p);
+    rb.setWorldTransform(t);
+    rb.setInterpolationWorldTransform(t);
+    rb.updateInertiaTensor();
+    impl_->addToWorld(*b);
+}
+
+Motion PhysicsWorld::motion(BodyId id) const {
+    const Impl::Body* b = impl_->find(id);
+    return b ? b->motion : Motion::Static;
+}
+
+void PhysicsWorld::setVelocity(BodyId id, glm::vec3 v) {
+    Impl::Body* b = impl_->find(id);
+    if (!b || b->motion != Motion::Dynamic) return;
+    b->rb->setLinearVelocity(toBt(v));
+    b->rb->activate(true);
+}
+
+glm::vec3 PhysicsWorld::velocity(BodyId id) const {
+    const Impl::Body* b = impl_->find(id);
+    if (!b || b->motion == Motion::Static) return glm::vec3(0.f);
+    return toGlm(b->rb->getLinearVelocity());
+}
+
+void PhysicsWorld::setUseGravity(BodyId id, bool on) {
+    Impl::Body* b = impl_->find(id);
+    if (!b) return;
+    b->useGravity = on;
+    impl_->applyGravity(*b);
+    b->rb->activate(true);
+}
+
+void PhysicsWorld::setKinematicTarget(BodyId id, const Pose& pose) {
+    Impl::Body* b = impl_->find(id);
+    if (!b || b->motion != Motion::Kinematic || b->isCharacter) return;
+    // Only the world transform: the step derives the body's velocity from the
+    // interpolation transform (where it was) to this one.
+    b->rb->setWorldTransform(Impl::bulletTransform(*b, pose));
+    impl_->world.updateSingleAabb(b->rb.get());
+}
+
+void PhysicsWorld::step(float dt) {
+    if (!(dt > 0.f) || !std::isfinite(dt)) {
+        impl_->events.clear();
+        return;
+    }
+    // No substeps: with maxSubSteps 0 Bullet takes exactly one step of dt.
+    impl_->world.stepSimulation(dt, 0);
+    impl_->updateOverlaps();
+}
+
+const std::vector<TriggerEvent>& PhysicsWorld::triggerEvents() const { return impl_->events; }
+
+std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                            std::uint32_t layerMask, bool hitTriggers) const {
+    const float len = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (!(len > 1e-12f) || !std::isfinite(len) || !(maxDistance > 0.f) || layerMask == 0) return std::nullopt;
+    const glm::vec3 dir = direction / len;
+    float reach = std::min(maxDistance, kMaxRay);
+    for (;;) {
+        const btVector3 from = toBt(origin);
+        const btVector3 to = toBt(origin + dir * reach);
+        Impl::RayCallback cb(from, to, layerMask, hitTriggers);
+        impl_->world.rayTest(from, to, cb);
+        if (!cb.hasHit()) return std::nullopt;
+        const float distance = cb.m_closestHitFraction * reach;
+        if (reach > kLongRay && distance + 1.f < reach) {
+            reach = distance + 1.f;
+            continue;
+        }
+        const Impl::Body* b = Impl::bodyOf(cb.m_collisionObject);
+        return RayHit{b->id, b->user, origin + dir * distance, toGlm(cb.m_hitNormalWorld.normalized()), distance};
+    }
+}
+
+MoveResult PhysicsWorld::moveCharacter(BodyId id, glm::vec3 displacement) {
+    MoveResult r{false, false, false};
+    Impl::Body* c = impl_->find(id);
+    if (!c || !c->isCharacter) return r;
+    btRigidBody& rb = *c->rb;
+    const btVector3 start = rb.getWorldTransform().getOrigin();
+    btVector3 pos = start;
+    btVector3 remaining = toBt(displacement);
+    btVector3 lastNormal(0, 0, 0);
+    auto classify = [&r](const btVector3& n) {
+        if (n.y() >= kGroundCos)
+            r.grounded = true;
+        else if (n.y() <= -kGroundCos)
+            r.hitAbove = true;
+        else
+            r.hitSides = true;
+    };
+
+    for (int i = 0; i < kMaxSlides; ++i) {
+        const btScalar len = remaining.length();
+        if (!(len > kMinMove) || !std::isfinite(len)) break;
+        const btVector3 dir = remaining / len;
+        const Impl::Sweep s = impl_->sweep(*c, pos, remaining);
+        if (!s.hit) {
+            pos += remaining;
+            break;
+        }
+        classify(s.normal);
+        // Stop a skin's width off the surface, measured along its normal.
+        const btScalar into = -dir.dot(s.normal);
+        const btScalar travel = std::max(btScalar(0), len * s.fraction - kSkin / into);
+        pos += dir * travel;
+        // Slide: what is left of the move, less the part that goes into the surface.
+        btVector3 rest = dir * (len - travel);
+        rest -= s.normal * rest.dot(s.normal);
+        if (rest.dot(lastNormal) < 0) {
+            // Sliding off this surface would go back into the last one: in a
+            // crease, so follow the line where the two meet.
+            btVector3 crease = lastNormal.cross(s.normal);
+            const btScalar cl = crease.length();
+            rest = cl > 1e-4f ? (crease / cl) * rest.dot(crease / cl) : btVector3(0, 0, 0);
+        }
+        lastNormal = s.normal;
+        remaining = rest;
+    }
+
+    if (!r.grounded) {
+        // Standing on a floor but moving along it never sweeps into it: look
+        // just under the feet.
+        const Impl::Sweep s = impl_->sweep(*c, pos, btVector3(0, -2 * kSkin, 0));
+        r.grounded = s.hit && s.normal.y() >= kGroundCos;
+    }
+
+    if (pos != start) {
+        // The world transform only: the next step takes the character's velocity
+        // from the distance moved, so it pushes what it walks into.
+        btTransform t = rb.getWorldTransform();
+        t.setOrigin(pos);
+        rb.setWorldTransform(t);
+        impl_->world.updateSingleAabb(&rb);
+    }
+    c->grounded = r.grounded;
+    return r;
+}
+
+bool PhysicsWorld::isGrounded(BodyId id) const {
+    const Impl::Body* b = impl_->find(id);
+    return b && b->grounded;
+}
+
+std::size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+
+}  // namespace engine::physics

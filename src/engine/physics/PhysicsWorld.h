@@ -1,0 +1,152 @@
+// The engine's physics world: rigid bodies, trigger volumes, ray casts and a
+// swept-capsule character controller, in glm types. Bullet stays behind the pimpl.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+namespace engine::physics {
+
+// 0 means "no body". Ids only grow, so a stale id never names a newer body.
+using BodyId = std::uint32_t;
+
+enum class ShapeKind { Box, Sphere, Capsule, Mesh };
+
+// Sizes are in the owning object's local units; `scale` (the object's world
+// scale) multiplies both the shape and its `center` offset, as it would any
+// other child of the object. Spheres and capsules stay round: their radius
+// takes the largest of the scale components across them.
+struct ShapeDesc {
+    ShapeKind kind = ShapeKind::Box;
+    glm::vec3 center{0.f};               // offset of the shape from the body origin, in the body's frame
+    glm::vec3 halfExtents{0.5f};         // Box
+    float radius = 0.5f;                 // Sphere, Capsule
+    float height = 2.f;                  // Capsule: total height including the caps, along `axis`
+    int axis = 1;                        // Capsule: 0 x, 1 y, 2 z
+    std::vector<glm::vec3> vertices;     // Mesh: triangles (indices, 3 per triangle)
+    std::vector<std::uint32_t> indices;  // Mesh; a dynamic mesh body uses the convex hull of `vertices`
+    glm::vec3 scale{1.f};                // the object's world scale, applied to the shape
+};
+
+enum class Motion { Static, Kinematic, Dynamic };
+
+struct BodyDesc {
+    ShapeDesc shape;
+    Motion motion = Motion::Static;
+    bool isTrigger = false;  // reports overlaps, has no contact response
+    float mass = 1.f;        // used while the body is Dynamic, kept for a later switch to it; > 0
+    bool useGravity = true;
+    std::uint32_t layer = 0;  // 0..31
+    std::uint64_t user = 0;   // the engine's handle of the owning component, handed back in events and hits
+};
+
+struct Pose {
+    glm::vec3 position{0.f};
+    glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+};
+
+enum class TriggerPhase { Enter, Stay, Exit };
+
+struct TriggerEvent {
+    BodyId trigger;
+    BodyId other;
+    std::uint64_t triggerUser;
+    std::uint64_t otherUser;
+    TriggerPhase phase;
+};
+
+struct RayHit {
+    BodyId body;
+    std::uint64_t user;
+    glm::vec3 point;
+    glm::vec3 normal;  // unit length, facing the ray's origin
+    float distance;    // from the origin along the normalised direction
+};
+
+struct MoveResult {
+    bool grounded;  // on or against a surface below, no steeper than 45 degrees
+    bool hitSides;  // a surface steeper than that, or a wall
+    bool hitAbove;  // a ceiling-like surface
+};
+
+class PhysicsWorld {
+public:
+    PhysicsWorld();
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+    // Bodies hold pointers back into the world, so it stays where it was made.
+    PhysicsWorld(PhysicsWorld&&) = delete;
+    PhysicsWorld& operator=(PhysicsWorld&&) = delete;
+
+    void setGravity(glm::vec3 g);  // default (0, -9.81, 0)
+    glm::vec3 gravity() const;
+
+    // Throws std::invalid_argument for a layer above 31, a mass that is not
+    // > 0, a sphere or capsule without a positive radius, a capsule axis other
+    // than 0..2, or a mesh with no triangles or an index past its vertices.
+    BodyId addBody(const BodyDesc& desc, const Pose& pose);
+    // Also ends the body's trigger overlaps without an Exit for them: removal
+    // is not leaving. An unknown id is ignored.
+    void removeBody(BodyId id);
+
+    // Teleports any body. A dynamic body keeps its velocity; a kinematic one
+    // gets no velocity from the jump.
+    void setPose(BodyId id, const Pose& pose);
+    Pose pose(BodyId id) const;  // unknown id: the identity pose
+
+    // Switches at run time. A body let go (Kinematic -> Dynamic) keeps the
+    // velocity it was last being moved with and falls at once. Characters stay
+    // kinematic. A mesh body swaps between its triangle mesh and its convex hull.
+    void setMotion(BodyId id, Motion m);
+    Motion motion(BodyId id) const;
+
+    // Only a Dynamic body takes a velocity; a kinematic one reports the velocity
+    // its targets gave it over the last step.
+    void setVelocity(BodyId id, glm::vec3 v);
+    glm::vec3 velocity(BodyId id) const;
+    void setUseGravity(BodyId id, bool on);
+
+    // Where a kinematic body should be at the end of the next step; the step
+    // moves it there with the matching velocity, so it pushes dynamic bodies
+    // and its trigger overlaps follow it. Ignored for other bodies.
+    void setKinematicTarget(BodyId id, const Pose& pose);
+
+    void step(float dt);  // exactly one fixed step of dt seconds
+
+    // The trigger events of the last step(): at most one per (trigger, other)
+    // pair, ordered by trigger id, then other id, whatever their phase. A pair
+    // counts while at least one of the two can move and exactly one is a trigger.
+    const std::vector<TriggerEvent>& triggerEvents() const;
+
+    // The nearest hit along `direction` (need not be unit length) within
+    // maxDistance, among bodies whose layer bit is set in layerMask. Triggers
+    // are skipped unless hitTriggers is set.
+    std::optional<RayHit> raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                  std::uint32_t layerMask, bool hitTriggers = false) const;
+
+    // A character is an upright capsule (total height `height`, centred on the
+    // pose) that the game moves by displacement. It is a kinematic body to
+    // everything else, so triggers see it and it pushes dynamic bodies when
+    // the world steps.
+    BodyId addCharacter(float radius, float height, const Pose& pose, std::uint32_t layer, std::uint64_t user);
+    // Moves at once, sliding along what it hits (static, kinematic or dynamic
+    // bodies and other characters; never triggers) and staying a skin's width
+    // off every surface. Not a character: nothing moves and nothing is hit.
+    MoveResult moveCharacter(BodyId id, glm::vec3 displacement);
+    bool isGrounded(BodyId id) const;  // as of the last move
+
+    std::size_t bodyCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::physics
