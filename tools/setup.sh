@@ -1,0 +1,25 @@
+# Installs what building the game needs on a Debian machine, if it is missing.
+# Sourced by ./play, ./test and ./bench.
+surgeon_packages=(cmake ninja-build g++ pkg-config libbullet-dev libglm-dev nlohmann-json3-dev
+                  libgtest-dev libgmock-dev libbenchmark-dev)
+
+surgeon_install_missing() {
+    local missing=()
+    for p in "${surgeon_packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+# surgeon_build DIR [cmake options...]: configures (once) and builds.
+surgeon_build() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir"
+}
