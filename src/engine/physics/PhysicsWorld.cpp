@@ -4,10 +4,10 @@
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
-#include <glm/common.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <glm/common.hpp>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -27,15 +27,12 @@ constexpr btScalar kGroundCos = 0.70710678f;
 // A sweep hit counts only when the move goes into the surface by at least this
 // much (cosine); grazing and receding hits would otherwise pin the character.
 constexpr btScalar kFacing = 1e-3f;
-// Bullet adds a hull's margin outside its points; keep it small so a dynamic
-// mesh body stays close to its mesh.
+// Against round shapes Bullet adds a hull's margin outside its points; keep it
+// small so a dynamic mesh body stays close to its mesh.
 constexpr btScalar kHullMargin = 0.01f;
 // Contact points this deep or deeper mean two bodies overlap.
 constexpr btScalar kTouching = 0.f;
-// Ray fractions lose precision with the ray's length, so the distance of a hit
-// on a ray longer than this is measured again with a ray just past the hit.
-constexpr float kLongRay = 1000.f;
-// The longest ray cast, standing in for an unbounded one.
+// The longest ray cast, standing in for an unbounded one (Bullet needs an end point).
 constexpr float kMaxRay = 1e5f;
 
 btVector3 toBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
@@ -60,21 +57,21 @@ void validate(const BodyDesc& d) {
     require(d.mass > 0.f && std::isfinite(d.mass), "PhysicsWorld: mass must be > 0");
     const ShapeDesc& s = d.shape;
     switch (s.kind) {
-    case ShapeKind::Box:
-        break;
-    case ShapeKind::Sphere:
-        require(s.radius > 0.f, "PhysicsWorld: sphere radius must be > 0");
-        break;
-    case ShapeKind::Capsule:
-        require(s.radius > 0.f, "PhysicsWorld: capsule radius must be > 0");
-        require(s.axis >= 0 && s.axis <= 2, "PhysicsWorld: capsule axis must be 0, 1 or 2");
-        break;
-    case ShapeKind::Mesh:
-        require(!s.indices.empty() && s.indices.size() % 3 == 0,
-                "PhysicsWorld: a mesh needs whole triangles, 3 indices each");
-        for (std::uint32_t i : s.indices)
-            require(i < s.vertices.size(), "PhysicsWorld: mesh index past its vertices");
-        break;
+        case ShapeKind::Box:
+            break;
+        case ShapeKind::Sphere:
+            require(s.radius > 0.f, "PhysicsWorld: sphere radius must be > 0");
+            break;
+        case ShapeKind::Capsule:
+            require(s.radius > 0.f, "PhysicsWorld: capsule radius must be > 0");
+            require(s.axis >= 0 && s.axis <= 2, "PhysicsWorld: capsule axis must be 0, 1 or 2");
+            break;
+        case ShapeKind::Mesh:
+            require(!s.indices.empty() && s.indices.size() % 3 == 0,
+                    "PhysicsWorld: a mesh needs whole triangles, 3 indices each");
+            for (std::uint32_t i : s.indices)
+                require(i < s.vertices.size(), "PhysicsWorld: mesh index past its vertices");
+            break;
     }
 }
 
@@ -95,63 +92,66 @@ BuiltShape buildShape(const ShapeDesc& d, Motion motion) {
     const glm::vec3 absScale = glm::abs(d.scale);
     out.offset = toBt(d.center * d.scale);
     switch (d.kind) {
-    case ShapeKind::Box: {
-        const glm::vec3 half = glm::abs(d.halfExtents) * absScale;
-        auto box = std::make_unique<btBoxShape>(toBt(half));
-        // The margin lies inside a box's half extents; a box thinner than the
-        // margin would come out inside-out, so the margin shrinks to fit.
-        const float thinnest = std::min({half.x, half.y, half.z});
-        if (thinnest < box->getMargin()) box->setMargin(thinnest);
-        box->initializePolyhedralFeatures();
-        out.shape = std::move(box);
-        break;
-    }
-    case ShapeKind::Sphere:
-        out.shape = std::make_unique<btSphereShape>(d.radius * maxOf(absScale));
-        break;
-    case ShapeKind::Capsule: {
-        const int a = d.axis;
-        const float across = std::max(absScale[(a + 1) % 3], absScale[(a + 2) % 3]);
-        const float r = d.radius * across;
-        // Bullet's capsule height is the straight part between the caps.
-        const float straight = std::max(0.f, d.height * absScale[a] - 2.f * r);
-        if (a == 0)
-            out.shape = std::make_unique<btCapsuleShapeX>(r, straight);
-        else if (a == 2)
-            out.shape = std::make_unique<btCapsuleShapeZ>(r, straight);
-        else
-            out.shape = std::make_unique<btCapsuleShape>(r, straight);
-        break;
-    }
-    case ShapeKind::Mesh:
-        if (motion == Motion::Dynamic) {
-            // Moving triangle meshes do not collide with other meshes and have no
-            // inertia, so a dynamic body takes the hull. Its centre of mass is put
-            // at the middle of the hull's bounds rather than the mesh's origin.
-            glm::vec3 lo(INFINITY), hi(-INFINITY);
-            for (glm::vec3 v : d.vertices) {
-                lo = glm::min(lo, v * d.scale);
-                hi = glm::max(hi, v * d.scale);
-            }
-            const glm::vec3 mid = (lo + hi) * 0.5f;
-            auto hull = std::make_unique<btConvexHullShape>();
-            for (glm::vec3 v : d.vertices) hull->addPoint(toBt(v * d.scale - mid), false);
-            hull->optimizeConvexHull();
-            hull->recalcLocalAabb();
-            hull->setMargin(kHullMargin);
-            hull->initializePolyhedralFeatures();
-            out.offset += toBt(mid);
-            out.shape = std::move(hull);
-        } else {
-            out.mesh = std::make_unique<btTriangleMesh>(true, false);
-            const auto& v = d.vertices;
-            const auto& idx = d.indices;
-            for (std::size_t i = 0; i + 2 < idx.size(); i += 3)
-                out.mesh->addTriangle(toBt(v[idx[i]] * d.scale), toBt(v[idx[i + 1]] * d.scale),
-                                      toBt(v[idx[i + 2]] * d.scale), false);
-            out.shape = std::make_unique<btBvhTriangleMeshShape>(out.mesh.get(), true);
+        case ShapeKind::Box: {
+            const glm::vec3 half = glm::abs(d.halfExtents) * absScale;
+            auto box = std::make_unique<btBoxShape>(toBt(half));
+            // The margin lies inside a box's half extents; a box thinner than the
+            // margin would come out inside-out, so the margin shrinks to fit.
+            const float thinnest = std::min({half.x, half.y, half.z});
+            if (thinnest < box->getMargin()) box->setMargin(thinnest);
+            // With faces, Bullet clips a box or hull against another one and gets
+            // the whole contact patch at once. Without them it gathers one point a
+            // step, and a falling cube lands rocking, turning and sliding off.
+            box->initializePolyhedralFeatures();
+            out.shape = std::move(box);
+            break;
         }
-        break;
+        case ShapeKind::Sphere:
+            out.shape = std::make_unique<btSphereShape>(d.radius * maxOf(absScale));
+            break;
+        case ShapeKind::Capsule: {
+            const int a = d.axis;
+            const float across = std::max(absScale[(a + 1) % 3], absScale[(a + 2) % 3]);
+            const float r = d.radius * across;
+            // Bullet's capsule height is the straight part between the caps.
+            const float straight = std::max(0.f, d.height * absScale[a] - 2.f * r);
+            if (a == 0)
+                out.shape = std::make_unique<btCapsuleShapeX>(r, straight);
+            else if (a == 2)
+                out.shape = std::make_unique<btCapsuleShapeZ>(r, straight);
+            else
+                out.shape = std::make_unique<btCapsuleShape>(r, straight);
+            break;
+        }
+        case ShapeKind::Mesh:
+            if (motion == Motion::Dynamic) {
+                // Moving triangle meshes do not collide with other meshes and have no
+                // inertia, so a dynamic body takes the hull. Its centre of mass is put
+                // at the middle of the hull's bounds rather than the mesh's origin.
+                glm::vec3 lo(INFINITY), hi(-INFINITY);
+                for (glm::vec3 v : d.vertices) {
+                    lo = glm::min(lo, v * d.scale);
+                    hi = glm::max(hi, v * d.scale);
+                }
+                const glm::vec3 mid = (lo + hi) * 0.5f;
+                auto hull = std::make_unique<btConvexHullShape>();
+                for (glm::vec3 v : d.vertices) hull->addPoint(toBt(v * d.scale - mid), false);
+                hull->optimizeConvexHull();
+                hull->recalcLocalAabb();
+                hull->setMargin(kHullMargin);
+                hull->initializePolyhedralFeatures();  // as for boxes
+                out.offset += toBt(mid);
+                out.shape = std::move(hull);
+            } else {
+                out.mesh = std::make_unique<btTriangleMesh>(true, false);
+                const auto& v = d.vertices;
+                const auto& idx = d.indices;
+                for (std::size_t i = 0; i + 2 < idx.size(); i += 3)
+                    out.mesh->addTriangle(toBt(v[idx[i]] * d.scale), toBt(v[idx[i + 1]] * d.scale),
+                                          toBt(v[idx[i + 2]] * d.scale), false);
+                out.shape = std::make_unique<btBvhTriangleMeshShape>(out.mesh.get(), true);
+            }
+            break;
     }
     return out;
 }
@@ -184,9 +184,11 @@ struct PhysicsWorld::Impl {
 
     // Which pairs get contacts at all: solids only where one is dynamic (the
     // only case with a response), and a trigger with anything but another
-    // trigger while one of the two can move. Bullet's default filter would drop
-    // every kinematic-static and kinematic-kinematic pair, and with them every
-    // trigger overlap of a character or animated body with a still one.
+    // trigger while one of the two can move. Bodies join the world in one
+    // filter group, because Bullet's default groups would drop every
+    // kinematic-static and kinematic-kinematic pair, and with them the trigger
+    // overlaps of characters and animated bodies with still ones; this filter
+    // then keeps the broadphase from handing over pairs that cannot matter.
     static bool pairWanted(const Body& a, const Body& b) {
         if (a.isTrigger && b.isTrigger) return false;
         if (a.isTrigger || b.isTrigger) return a.motion != Motion::Static || b.motion != Motion::Static;
@@ -206,9 +208,7 @@ struct PhysicsWorld::Impl {
         BodyId other;
         std::uint64_t triggerUser;
         std::uint64_t otherUser;
-        bool operator<(const Overlap& o) const {
-            return trigger != o.trigger ? trigger < o.trigger : other < o.other;
-        }
+        bool operator<(const Overlap& o) const { return trigger != o.trigger ? trigger < o.trigger : other < o.other; }
         bool samePair(const Overlap& o) const { return trigger == o.trigger && other == o.other; }
     };
 
@@ -230,8 +230,8 @@ struct PhysicsWorld::Impl {
     Impl() {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         world.setGravity(gravity);
-        // Every move of a still body goes through updateSingleAabb below, so the
-        // step need only refresh the bounds of bodies that move by themselves.
+        // Static bodies move only when teleported, which refreshes their bounds
+        // there; the step need only refresh the moving bodies, which never sleep.
         world.setForceUpdateAllAabbs(false);
         overlaps.reserve(64);
         scratch.reserve(64);
@@ -261,6 +261,7 @@ struct PhysicsWorld::Impl {
     }
 
     void addToWorld(Body& b) {
+        // One group for all: pairs are chosen by PairFilter, not by groups.
         world.addRigidBody(b.rb.get(), int(btBroadphaseProxy::DefaultFilter), int(btBroadphaseProxy::AllFilter));
         applyGravity(b);
     }
@@ -277,32 +278,32 @@ struct PhysicsWorld::Impl {
     // out of the world: Bullet sorts bodies into static and moving on adding.
     static void configure(Body& b) {
         btRigidBody& rb = *b.rb;
-        int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
-                                               btCollisionObject::CF_KINEMATIC_OBJECT |
-                                               btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        int flags =
+            rb.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                                       btCollisionObject::CF_NO_CONTACT_RESPONSE);
         if (b.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         const btVector3 zero(0, 0, 0);
         switch (b.motion) {
-        case Motion::Static:
-            rb.setMassProps(0, zero);
-            flags |= btCollisionObject::CF_STATIC_OBJECT;
-            rb.setLinearVelocity(zero);
-            rb.setAngularVelocity(zero);
-            break;
-        case Motion::Kinematic:
-            // setMassProps(0) marks the body static; the flags below say otherwise.
-            rb.setMassProps(0, zero);
-            flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-            rb.setLinearVelocity(zero);
-            rb.setAngularVelocity(zero);
-            break;
-        case Motion::Dynamic: {
-            btVector3 inertia(0, 0, 0);
-            b.shape->calculateLocalInertia(b.mass, inertia);
-            // Keeps the velocity a kinematic body had, so a thrown ragdoll flies on.
-            rb.setMassProps(b.mass, inertia);
-            break;
-        }
+            case Motion::Static:
+                rb.setMassProps(0, zero);
+                flags |= btCollisionObject::CF_STATIC_OBJECT;
+                rb.setLinearVelocity(zero);
+                rb.setAngularVelocity(zero);
+                break;
+            case Motion::Kinematic:
+                // setMassProps(0) marks the body static; the flags below say otherwise.
+                rb.setMassProps(0, zero);
+                flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+                rb.setLinearVelocity(zero);
+                rb.setAngularVelocity(zero);
+                break;
+            case Motion::Dynamic: {
+                btVector3 inertia(0, 0, 0);
+                b.shape->calculateLocalInertia(b.mass, inertia);
+                // Keeps the velocity a kinematic body had, so a thrown ragdoll flies on.
+                rb.setMassProps(b.mass, inertia);
+                break;
+            }
         }
         rb.setCollisionFlags(flags);
         rb.updateInertiaTensor();
@@ -396,8 +397,9 @@ struct PhysicsWorld::Impl {
         }
 
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-            btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                             : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            btVector3 n = normalInWorldSpace
+                              ? r.m_hitNormalLocal
+                              : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
             if (n.length2() < 1e-12f || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
             n.normalize();
             if (n.dot(dir) > -kFacing) return m_closestHitFraction;
@@ -435,6 +437,8 @@ struct PhysicsWorld::Impl {
     struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
         RayCallback(const btVector3& from, const btVector3& to, std::uint32_t layerMask, bool withTriggers)
             : ClosestRayResultCallback(from, to), mask(layerMask), hitTriggers(withTriggers) {
+            // Bullet's default sub-simplex cast leaves a sphere's normal about a
+            // degree off; the GJK cast gets normals and distances right.
             m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
         }
 
@@ -479,9 +483,9 @@ void PhysicsWorld::removeBody(BodyId id) {
     if (it == impl_->bodies.end()) return;
     impl_->world.removeRigidBody(it->second->rb.get());
     auto& ov = impl_->overlaps;
-    ov.erase(std::remove_if(ov.begin(), ov.end(),
-                            [id](const Impl::Overlap& o) { return o.trigger == id || o.other == id; }),
-             ov.end());
+    ov.erase(
+        std::remove_if(ov.begin(), ov.end(), [id](const Impl::Overlap& o) { return o.trigger == id || o.other == id; }),
+        ov.end());
     impl_->bodies.erase(it);
 }
 
@@ -516,15 +520,17 @@ void PhysicsWorld::setMotion(BodyId id, Motion m) {
     if (!b || b->isCharacter || b->motion == m) return;
     const Pose p = Impl::poseOf(*b);
     btRigidBody& rb = *b->rb;
+    // A mesh is a triangle surface unless dynamic, when it is its hull.
+    std::optional<BuiltShape> reshaped;
+    if (b->shapeDesc.kind == ShapeKind::Mesh && (b->motion == Motion::Dynamic) != (m == Motion::Dynamic))
+        reshaped = buildShape(b->shapeDesc, m);
     impl_->world.removeRigidBody(&rb);
-    const bool wasHull = b->motion == Motion::Dynamic;
     b->motion = m;
-    if (b->shapeDesc.kind == ShapeKind::Mesh && wasHull != (m == Motion::Dynamic)) {
-        BuiltShape s = buildShape(b->shapeDesc, m);
-        rb.setCollisionShape(s.shape.get());
-        std::swap(b->mesh, s.mesh);
-        std::swap(b->shape, s.shape);
-        b->offset = s.offset;
+    if (reshaped) {
+        rb.setCollisionShape(reshaped->shape.get());
+        std::swap(b->mesh, reshaped->mesh);
+        std::swap(b->shape, reshaped->shape);
+        b->offset = reshaped->offset;
     }
     Impl::configure(*b);
     const btTransform t = Impl::bulletTransform(*b, p);
@@ -586,21 +592,15 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 directio
     const float len = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     if (!(len > 1e-12f) || !std::isfinite(len) || !(maxDistance > 0.f) || layerMask == 0) return std::nullopt;
     const glm::vec3 dir = direction / len;
-    float reach = std::min(maxDistance, kMaxRay);
-    for (;;) {
-        const btVector3 from = toBt(origin);
-        const btVector3 to = toBt(origin + dir * reach);
-        Impl::RayCallback cb(from, to, layerMask, hitTriggers);
-        impl_->world.rayTest(from, to, cb);
-        if (!cb.hasHit()) return std::nullopt;
-        const float distance = cb.m_closestHitFraction * reach;
-        if (reach > kLongRay && distance + 1.f < reach) {
-            reach = distance + 1.f;
-            continue;
-        }
-        const Impl::Body* b = Impl::bodyOf(cb.m_collisionObject);
-        return RayHit{b->id, b->user, origin + dir * distance, toGlm(cb.m_hitNormalWorld.normalized()), distance};
-    }
+    const float reach = std::min(maxDistance, kMaxRay);
+    const btVector3 from = toBt(origin);
+    const btVector3 to = toBt(origin + dir * reach);
+    Impl::RayCallback cb(from, to, layerMask, hitTriggers);
+    impl_->world.rayTest(from, to, cb);
+    if (!cb.hasHit()) return std::nullopt;
+    const float distance = cb.m_closestHitFraction * reach;
+    const Impl::Body* b = Impl::bodyOf(cb.m_collisionObject);
+    return RayHit{b->id, b->user, origin + dir * distance, toGlm(cb.m_hitNormalWorld.normalized()), distance};
 }
 
 MoveResult PhysicsWorld::moveCharacter(BodyId id, glm::vec3 displacement) {

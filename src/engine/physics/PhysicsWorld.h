@@ -4,12 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <glm/gtc/quaternion.hpp>
-#include <glm/vec3.hpp>
 
 namespace engine::physics {
 
@@ -122,14 +121,19 @@ public:
 
     // The trigger events of the last step(): at most one per (trigger, other)
     // pair, ordered by trigger id, then other id, whatever their phase. A pair
-    // counts while at least one of the two can move and exactly one is a trigger.
+    // counts while at least one of the two can move, exactly one is a trigger,
+    // and they touch (nearness is not enough). Overlaps are those found by the
+    // step, before it moved the dynamic bodies. A static or kinematic mesh is
+    // a surface: a body wholly inside one touches nothing.
+    // dt <= 0 steps nothing and leaves no events.
     const std::vector<TriggerEvent>& triggerEvents() const;
 
     // The nearest hit along `direction` (need not be unit length) within
-    // maxDistance, among bodies whose layer bit is set in layerMask. Triggers
-    // are skipped unless hitTriggers is set.
-    std::optional<RayHit> raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                  std::uint32_t layerMask, bool hitTriggers = false) const;
+    // maxDistance (an unbounded one is taken as 100 km), among bodies whose
+    // layer bit is set in layerMask. Triggers are skipped unless hitTriggers is
+    // set. A convex body the ray starts inside is not hit.
+    std::optional<RayHit> raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, std::uint32_t layerMask,
+                                  bool hitTriggers = false) const;
 
     // A character is an upright capsule (total height `height`, centred on the
     // pose) that the game moves by displacement. It is a kinematic body to
@@ -138,7 +142,8 @@ public:
     BodyId addCharacter(float radius, float height, const Pose& pose, std::uint32_t layer, std::uint64_t user);
     // Moves at once, sliding along what it hits (static, kinematic or dynamic
     // bodies and other characters; never triggers) and staying a skin's width
-    // off every surface. Not a character: nothing moves and nothing is hit.
+    // (1 cm) off every surface. Up is +y. Not a character: nothing moves and
+    // nothing is hit.
     MoveResult moveCharacter(BodyId id, glm::vec3 displacement);
     bool isGrounded(BodyId id) const;  // as of the last move
 
