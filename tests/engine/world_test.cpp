@@ -18,12 +18,19 @@ public:
     Ref<Text> label;
     SceneEvent onUse;
     int ticks = 0;
+    std::vector<bool> pauses;
+    std::string arrived;
+    Task awaitLoad(std::shared_ptr<AsyncOperation> op) {
+        co_await waitFor(*op);
+        arrived = op->sceneName() + "@" + std::to_string(Time::frameCount());
+    }
     Task tick() {
         for (;;) {
             ++ticks;
             co_await nextFrame();
         }
     }
+    void onApplicationPause(bool paused) override { pauses.push_back(paused); }
     static void reflect(Reflect<Holder>& r) {
         r.field("part", &Holder::part).field("label", &Holder::label).field("onUse", &Holder::onUse);
     }
@@ -97,6 +104,8 @@ TEST_F(WorldTest, AsyncLoadReportsProgressActivatesAndKeepsSurvivors) {
     Ref<SceneObject> old = World::find("Old");
 
     std::shared_ptr<AsyncOperation> op = Scenes::loadAsync("SECOND");  // names ignore case
+    keeper.startSequence(keeper.awaitLoad(op));
+    std::uint64_t requested = Time::frameCount();
     EXPECT_EQ(Scenes::loadAsync("second"), op) << "a repeated request is the same load";
     std::vector<float> progress{op->progress()};
     while (!op->isDone()) {
@@ -110,6 +119,13 @@ TEST_F(WorldTest, AsyncLoadReportsProgressActivatesAndKeepsSurvivors) {
     int before = keeper.ticks;
     frames(2);
     EXPECT_EQ(keeper.ticks, before + 2) << "a survivor keeps its sequences";
+    EXPECT_EQ(keeper.arrived, "SECOND@" + std::to_string(requested + engine::kAsyncLoadFrames + 1))
+        << "a wait on the load resumes on the first frame after it is done";
+
+    e.setApplicationPaused(true);
+    e.setApplicationPaused(true);
+    e.setApplicationPaused(false);
+    EXPECT_EQ(keeper.pauses, (std::vector<bool>{true, false}));
 }
 
 TEST_F(WorldTest, AnUnknownOrRefusedSceneFailsTheRequestAndTheSceneGoesOn) {
