@@ -23,10 +23,11 @@ const FieldInfo* fieldAt(Behaviour* b, const void* where) {
         for (const FieldInfo& f : t->fields) {
             void* addr = f.address(*b);
             if (addr == where) return &f;
-            if (f.kind == FieldKind::List && f.element == FieldKind::ObjectRef) {
-                auto* list = static_cast<List<Ref<SceneObject>>*>(addr);
-                auto* w = static_cast<const Ref<SceneObject>*>(where);
-                if (!list->empty() && w >= list->data() && w < list->data() + list->size()) return &f;
+            if (f.kind == FieldKind::List && f.elements) {
+                auto [first, bytes] = f.elements(*b);
+                auto* w = static_cast<const char*>(where);
+                auto* lo = static_cast<const char*>(first);
+                if (bytes && w >= lo && w < lo + bytes) return &f;
             }
         }
     return nullptr;

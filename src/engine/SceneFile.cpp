@@ -3,11 +3,7 @@
 // while checking, so building never stops half-way with a partial scene.
 #include "engine/SceneFile.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -15,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <type_traits>
 #include <unordered_map>
@@ -38,7 +35,7 @@ struct Item {
     std::uint32_t object = kNone;     // references: object index; kNone is the empty reference
     std::uint32_t component = kNone;  // behaviour references: index into SceneFile::components
     int integer = 0;
-    float v[3] = {0, 0, 0};           // Float uses v[0]
+    float v[3] = {0, 0, 0};  // Float uses v[0]
     bool flag = false;
 };
 
@@ -79,7 +76,7 @@ struct BindingPlan {
 struct SceneFile {
     std::string fileName;
     std::string name;
-    std::string arena;  // every string of the file, back to back
+    std::string arena;  // the file's string values, back to back
     std::vector<scenefile::ObjectPlan> objects;
     std::vector<scenefile::ComponentPlan> components;
     std::vector<scenefile::WritePlan> writes;
@@ -100,7 +97,7 @@ using scenefile::Span;
 // ---------------------------------------------------------------------------
 // The document tree. nlohmann's own DOM keeps no positions and allocates per
 // node; this one is a flat vector with every container's children contiguous,
-// and all strings in one arena.
+// string values in one arena and keys interned.
 
 enum class NodeKind : std::uint8_t { Null, Bool, Int, UInt, Float, String, Array, Object };
 
@@ -108,15 +105,27 @@ enum class NodeKind : std::uint8_t { Null, Bool, Int, UInt, Float, String, Array
 // so each distinct key is stored once and nodes carry its number. The format's
 // own keys are numbered first, in this order, so checks compare numbers.
 enum Key : std::uint32_t {
-    kName, kObjects,
-    kId, kTag, kLayer, kActive, kSurviveLoads, kParent, kPosition, kRotation, kScale, kComponents,
-    kTarget, kType, kOp, kArg,
+    kName,
+    kObjects,
+    kId,
+    kTag,
+    kLayer,
+    kActive,
+    kSurviveLoads,
+    kParent,
+    kPosition,
+    kRotation,
+    kScale,
+    kComponents,
+    kTarget,
+    kType,
+    kOp,
+    kArg,
     kFormatKeys
 };
 constexpr std::string_view kFormatKeyText[kFormatKeys] = {
-    "name", "objects",
-    "id", "tag", "layer", "active", "surviveLoads", "parent", "position", "rotation", "scale", "components",
-    "target", "type", "op", "arg"};
+    "name",     "objects",  "id",    "tag",        "layer",  "active", "surviveLoads", "parent",
+    "position", "rotation", "scale", "components", "target", "type",   "op",           "arg"};
 
 class KeyTable {
 public:
@@ -165,7 +174,7 @@ struct Node {
     std::uint32_t line = 0;     // where the value is: its token, or its opening bracket
     std::uint32_t keyLine = 0;  // an object member: where its key is
     std::uint32_t key = kNone;  // an object member: its key's number in Tree::keys
-    Span span;  // String: its text; Float: its literal; Array/Object: children in Tree::nodes
+    Span span;                  // String: its text; Float: its literal; Array/Object: children in Tree::nodes
     union {
         std::int64_t i;
         std::uint64_t u;
@@ -360,8 +369,8 @@ private:
 
     Tree& tree_;
     LineCounter& counter_;
-    std::vector<Node> open_;             // values of the containers still open, in order
-    std::vector<std::uint32_t> marks_;   // where each open container's children start in open_
+    std::vector<Node> open_;            // values of the containers still open, in order
+    std::vector<std::uint32_t> marks_;  // where each open container's children start in open_
     std::uint32_t key_ = kNone;
     std::uint32_t keyLine_ = 0;
     bool hasKey_ = false;
@@ -383,14 +392,20 @@ std::string quoted(std::string_view s) {
 
 const char* describe(const Node& n) {
     switch (n.kind) {
-        case NodeKind::Null: return "null";
-        case NodeKind::Bool: return "a bool";
+        case NodeKind::Null:
+            return "null";
+        case NodeKind::Bool:
+            return "a bool";
         case NodeKind::Int:
         case NodeKind::UInt:
-        case NodeKind::Float: return "a number";
-        case NodeKind::String: return "a string";
-        case NodeKind::Array: return "an array";
-        case NodeKind::Object: return "an object";
+        case NodeKind::Float:
+            return "a number";
+        case NodeKind::String:
+            return "a string";
+        case NodeKind::Array:
+            return "an array";
+        case NodeKind::Object:
+            return "an object";
     }
     return "a value";
 }
@@ -412,24 +427,36 @@ enum class Want : std::uint8_t { Bool, Int, Float, String, ObjectRef, BehaviourR
 
 Want wantFor(FieldKind k) {
     switch (k) {
-        case FieldKind::Bool: return Want::Bool;
-        case FieldKind::Int: return Want::Int;
-        case FieldKind::Float: return Want::Float;
-        case FieldKind::String: return Want::String;
-        case FieldKind::ObjectRef: return Want::ObjectRef;
-        default: return Want::BehaviourRef;
+        case FieldKind::Bool:
+            return Want::Bool;
+        case FieldKind::Int:
+            return Want::Int;
+        case FieldKind::Float:
+            return Want::Float;
+        case FieldKind::String:
+            return Want::String;
+        case FieldKind::ObjectRef:
+            return Want::ObjectRef;
+        default:
+            return Want::BehaviourRef;
     }
 }
 
 const char* describe(ArgKind k) {
     switch (k) {
-        case ArgKind::None: return "no argument";
-        case ArgKind::Bool: return "a bool";
-        case ArgKind::Int: return "an integer";
-        case ArgKind::Float: return "a number";
-        case ArgKind::String: return "a string";
+        case ArgKind::None:
+            return "no argument";
+        case ArgKind::Bool:
+            return "a bool";
+        case ArgKind::Int:
+            return "an integer";
+        case ArgKind::Float:
+            return "a number";
+        case ArgKind::String:
+            return "a string";
         case ArgKind::ObjectRef:
-        case ArgKind::BehaviourRef: return "\"#id\" or null";
+        case ArgKind::BehaviourRef:
+            return "\"#id\" or null";
     }
     return "an argument";
 }
@@ -539,7 +566,9 @@ private:
     std::vector<ComponentDraft> componentDrafts_;  // parallel to out_.components
     IdTable ids_;
     std::unordered_map<std::string_view, const TypeInfo*> types_;
-    std::vector<const TypeInfo*> typeByKey_;  // kUnknownType until looked up
+    // Behaviour types by key number, looked up once per distinct key.
+    std::vector<const TypeInfo*> typeByKey_;
+    std::vector<bool> typeLooked_;
     const TypeInfo* sceneObjectType_ = nullptr;
     std::uint32_t object_ = kNone;  // the object being checked
     std::string path_;              // where in it: "Timer.LevelFailed[1]"
@@ -579,18 +608,18 @@ const TypeInfo* Checker::lookupType(std::string_view name) {
     return it->second;
 }
 
-// Marks a key whose type has not been looked up yet.
-const TypeInfo* const kUnknownType = reinterpret_cast<const TypeInfo*>(alignof(TypeInfo));
-
 const TypeInfo* Checker::typeForKey(std::uint32_t key) {
-    const TypeInfo*& type = typeByKey_[key];
-    if (type == kUnknownType) type = lookupType(t_.keys.text(key));
-    return type;
+    if (!typeLooked_[key]) {
+        typeLooked_[key] = true;
+        typeByKey_[key] = lookupType(t_.keys.text(key));
+    }
+    return typeByKey_[key];
 }
 
 void Checker::run() {
     sceneObjectType_ = typeRegistry().find("SceneObject");
-    typeByKey_.assign(t_.keys.size(), kUnknownType);
+    typeByKey_.assign(t_.keys.size(), nullptr);
+    typeLooked_.assign(t_.keys.size(), false);
     checkTopLevel();
 }
 
@@ -680,7 +709,8 @@ void Checker::checkEntry(std::uint32_t index, const Node& entry) {
         scenefile::Item item;
         Refusal why;
         switch (m.key) {
-            case kId: break;  // done above
+            case kId:
+                break;  // done above
             case kName:
             case kTag:
                 if (m.kind != NodeKind::String) {
@@ -880,8 +910,7 @@ bool Checker::scalar(const Node& n, Want want, const TypeInfo* const* refType, s
             if (n.kind == NodeKind::Null) return true;  // the empty reference
             if (n.kind != NodeKind::String) return wrongForm("\"#id\" or null", describe(n));
             std::string_view s = t_.str(n);
-            if (!s.starts_with('#'))
-                return wrongForm("\"#id\" or null", quoted(s) + " (a reference starts with '#')");
+            if (!s.starts_with('#')) return wrongForm("\"#id\" or null", quoted(s) + " (a reference starts with '#')");
             s.remove_prefix(1);
             out.object = ids_.find(s);
             if (out.object == kNone) {
@@ -1078,7 +1107,8 @@ void Checker::checkBinding(const Node& binding) {
     if (type != sceneObjectType_) {
         plan.component = findComponent(plan.object, type);
         if (plan.component == kNone) {
-            fault(typeName.keyLine, "object " + quoted(t_.text(out_.objects[plan.object].id)) + " has no " + type->name);
+            fault(typeName.keyLine,
+                  "object " + quoted(t_.text(out_.objects[plan.object].id)) + " has no " + type->name);
             return;
         }
     }
@@ -1105,8 +1135,8 @@ void Checker::checkBinding(const Node& binding) {
     } else {
         static constexpr Want kWants[] = {Want::Bool,   Want::Bool,      Want::Int,         Want::Float,
                                           Want::String, Want::ObjectRef, Want::BehaviourRef};
-        static constexpr Value::Kind kKinds[] = {Value::Kind::None,   Value::Kind::Bool,   Value::Kind::Int,
-                                                 Value::Kind::Float,  Value::Kind::String, Value::Kind::Object,
+        static constexpr Value::Kind kKinds[] = {Value::Kind::None,  Value::Kind::Bool,   Value::Kind::Int,
+                                                 Value::Kind::Float, Value::Kind::String, Value::Kind::Object,
                                                  Value::Kind::Object};
         const auto k = static_cast<std::size_t>(kind);
         Refusal why;
@@ -1175,34 +1205,57 @@ struct Builder {
         std::span<const scenefile::Item> items(file.items.data() + w.items.off, w.items.len);
         if (kind == FieldKind::List) {
             switch (w.field->element) {
-                case FieldKind::Bool: fill<bool>(at, items, [](auto& it) { return it.flag; }); break;
-                case FieldKind::Int: fill<int>(at, items, [](auto& it) { return it.integer; }); break;
-                case FieldKind::Float: fill<float>(at, items, [](auto& it) { return it.v[0]; }); break;
+                case FieldKind::Bool:
+                    fill<bool>(at, items, [](auto& it) { return it.flag; });
+                    break;
+                case FieldKind::Int:
+                    fill<int>(at, items, [](auto& it) { return it.integer; });
+                    break;
+                case FieldKind::Float:
+                    fill<float>(at, items, [](auto& it) { return it.v[0]; });
+                    break;
                 case FieldKind::String:
                     fill<std::string>(at, items, [&](auto& it) { return std::string(file.text(it.str)); });
                     break;
-                case FieldKind::Vec3: fill<Vec3>(at, items, [](auto& it) { return Vec3{it.v[0], it.v[1], it.v[2]}; }); break;
-                case FieldKind::ObjectRef:
-                    fill<Ref<SceneObject>>(at, items, [&](auto& it) { return Ref<SceneObject>::fromHandle(handleOf(it)); });
+                case FieldKind::Vec3:
+                    fill<Vec3>(at, items, [](auto& it) { return Vec3{it.v[0], it.v[1], it.v[2]}; });
                     break;
-                default: break;  // refused while checking
+                case FieldKind::ObjectRef:
+                    fill<Ref<SceneObject>>(at, items,
+                                           [&](auto& it) { return Ref<SceneObject>::fromHandle(handleOf(it)); });
+                    break;
+                default:
+                    break;  // refused while checking
             }
             return;
         }
         const scenefile::Item& it = items.front();
         switch (kind) {
-            case FieldKind::Bool: *static_cast<bool*>(at) = it.flag; break;
-            case FieldKind::Int: *static_cast<int*>(at) = it.integer; break;
-            case FieldKind::Float: *static_cast<float*>(at) = it.v[0]; break;
-            case FieldKind::String: static_cast<std::string*>(at)->assign(file.text(it.str)); break;
-            case FieldKind::Vec3: *static_cast<Vec3*>(at) = Vec3{it.v[0], it.v[1], it.v[2]}; break;
-            case FieldKind::ObjectRef: *static_cast<Ref<SceneObject>*>(at) = Ref<SceneObject>::fromHandle(handleOf(it)); break;
+            case FieldKind::Bool:
+                *static_cast<bool*>(at) = it.flag;
+                break;
+            case FieldKind::Int:
+                *static_cast<int*>(at) = it.integer;
+                break;
+            case FieldKind::Float:
+                *static_cast<float*>(at) = it.v[0];
+                break;
+            case FieldKind::String:
+                static_cast<std::string*>(at)->assign(file.text(it.str));
+                break;
+            case FieldKind::Vec3:
+                *static_cast<Vec3*>(at) = Vec3{it.v[0], it.v[1], it.v[2]};
+                break;
+            case FieldKind::ObjectRef:
+                *static_cast<Ref<SceneObject>*>(at) = Ref<SceneObject>::fromHandle(handleOf(it));
+                break;
             case FieldKind::BehaviourRef: {
                 Handle h = handleOf(it);
                 std::memcpy(at, &h, sizeof h);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -1226,11 +1279,10 @@ SceneFilePtr parseScene(std::string_view text, std::string_view fileName, std::v
     }
 
     Tree tree;
-    tree.arena.reserve(text.size());  // unescaped strings never outgrow their source
+    tree.arena.reserve(text.size());      // unescaped strings never outgrow their source
     tree.nodes.reserve(text.size() / 8);  // pages never touched cost nothing
     LineCounter counter;
     TreeBuilder builder(tree, counter);
-    auto T0 = std::chrono::steady_clock::now();
     Json::sax_parse(LineIterator(text.data(), &counter), LineIterator(text.data() + text.size(), &counter), &builder,
                     Json::input_format_t::json, true, true);
     if (!builder.finish()) {
@@ -1239,12 +1291,9 @@ SceneFilePtr parseScene(std::string_view text, std::string_view fileName, std::v
         return nullptr;
     }
 
-    auto T1 = std::chrono::steady_clock::now();
     file->name = std::filesystem::path(std::string(fileName)).stem().string();
     Checker checker(tree, *file);
     checker.run();
-    auto T2 = std::chrono::steady_clock::now();
-    std::fprintf(stderr, "tree %.2f check %.2f nodes %zu\n", std::chrono::duration<double, std::milli>(T1-T0).count(), std::chrono::duration<double, std::milli>(T2-T1).count(), tree.nodes.size());
     if (checker.report(errors)) return nullptr;
     file->arena = std::move(tree.arena);
     return file;
@@ -1288,6 +1337,7 @@ std::vector<SceneObject*> instantiate(const SceneFile& file, Engine& engine) {
     // In file order, so each parent's children keep the order they were written in.
     for (std::size_t i = 0; i < file.objects.size(); ++i)
         if (file.objects[i].parent != kNone) b.objects[i]->setParent(b.objects[file.objects[i].parent], false);
+    // After parenting: surviving a load is decided for whole trees.
     for (std::size_t i = 0; i < file.objects.size(); ++i)
         if (file.objects[i].surviveLoads) b.objects[i]->markSurviveLoads();
 

@@ -145,7 +145,14 @@ public:
     }
     template <class T>
     T& addComponent() {
+        return addComponent<T>([](T&) {});
+    }
+    // `init` sets fields before the behaviour joins the lifecycle (a collider's
+    // shape, say, must be known before its body is built).
+    template <class T, class Init>
+    T& addComponent(Init&& init) {
         T* t = new T();
+        init(*t);
         attach(t, TypeSlot<T>::info);
         return *t;
     }
@@ -183,8 +190,8 @@ namespace World {
 // The active object with this name, or a path "A/B/C" of names from a root;
 // inactive objects are not found.
 Ref<SceneObject> find(std::string_view nameOrPath);
-// The first live behaviour of `type` on an object active in the hierarchy, in
-// scene order.
+// The first behaviour of `type` (or derived) on an object active in the
+// hierarchy, in scene order; destroyed ones are not found, disabled ones are.
 Behaviour* findFirst(const TypeInfo* type);
 template <class T>
 Ref<T> findFirst() {

@@ -30,6 +30,8 @@ struct FieldInfo {
     FieldKind element = FieldKind::Bool;     // List: kind of its elements
     const TypeInfo* const* refType = nullptr; // BehaviourRef (or list of them): the referenced type's slot
     std::function<void*(Behaviour&)> address;
+    // List of references: where its elements are, as {first byte, byte count}.
+    std::function<std::pair<const void*, std::size_t>(Behaviour&)> elements;
 };
 
 enum class ArgKind : std::uint8_t { None, Bool, Int, Float, String, ObjectRef, BehaviourRef };
@@ -131,10 +133,16 @@ public:
     Reflect& field(const char* name, M T::*member) {
         using Traits = detail::FieldTraits<M>;
         FieldInfo f{name, Traits::kind, FieldKind::Bool, nullptr,
-                    [member](Behaviour& b) -> void* { return &(static_cast<T&>(b).*member); }};
+                    [member](Behaviour& b) -> void* { return &(static_cast<T&>(b).*member); }, nullptr};
         if constexpr (Traits::kind == FieldKind::BehaviourRef) f.refType = Traits::refType();
         if constexpr (Traits::kind == FieldKind::List) {
             f.element = Traits::element;
+            if constexpr (Traits::element == FieldKind::ObjectRef || Traits::element == FieldKind::BehaviourRef)
+                f.elements = [member](Behaviour& b) {
+                    const M& list = static_cast<T&>(b).*member;
+                    return std::pair<const void*, std::size_t>(list.data(),
+                                                                list.size() * sizeof(typename M::value_type));
+                };
             if constexpr (Traits::element == FieldKind::BehaviourRef)
                 f.refType = detail::FieldTraits<typename M::value_type>::refType();
         }

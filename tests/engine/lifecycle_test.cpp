@@ -160,14 +160,18 @@ class Faulty : public Behaviour {
 public:
     Ref<Text> label;
     List<int> numbers;
+    List<Ref<Text>> labels{Ref<Text>()};
     int mode = 0;
     int reached = 0;
-    static void reflect(Reflect<Faulty>& r) { r.field("label", &Faulty::label).field("numbers", &Faulty::numbers); }
+    static void reflect(Reflect<Faulty>& r) { 
+        r.field("label", &Faulty::label).field("numbers", &Faulty::numbers).field("labels", &Faulty::labels);
+    }
 
 protected:
     void update() override {
         if (mode == 0) label->setText("x");
         if (mode == 1) reached += numbers[3];
+        if (mode == 2) labels[0]->setText("x");
         ++reached;
     }
 };
@@ -183,7 +187,8 @@ TEST_F(Lifecycle, AMissingReferenceStopsTheHookWithOneLineAndTheFrameGoesOn) {
         std::string line;
     };
     for (const Row& row : {Row{0, "error: Faulty on \"holder/faulty\": field \"label\": Text reference is empty"},
-                           Row{1, "error: Faulty on \"holder/faulty\": field \"numbers\": index 3 is out of range (0 entries)"}}) {
+                           Row{1, "error: Faulty on \"holder/faulty\": field \"numbers\": index 3 is out of range (0 entries)"},
+                           Row{2, "error: Faulty on \"holder/faulty\": field \"labels\": Text reference is empty"}}) {
         lines.clear();
         built.clear();
         SceneObject& holder = e.createObject("holder");

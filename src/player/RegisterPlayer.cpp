@@ -1,0 +1,29 @@
+// The player-side behaviour types under the names scene files use.
+#include "player/RegisterPlayer.h"
+
+#include "player/EventWiring.h"
+#include "player/InstructionManager.h"
+#include "player/ObjectUtilities.h"
+#include "player/SubtitleManager.h"
+
+void registerPlayerBehaviours(TypeRegistry& r) {
+    r.add<SubtitleManager>("SubtitleManager");
+    r.add<InstructionManager>("InstructionManager");
+    r.add<ConditionalTriggerEvents>("ConditionalTriggerEvents");
+    r.add<ButtonEventsAssign>("ButtonEventsAssign");
+    r.add<ButtonEventManager>("ButtonEventManager");
+    r.add<assignEventsScript>("assignEventsScript");
+    r.add<DelayTriggerEvent>("DelayTriggerEvent");
+    r.add<TriggerEvents>("TriggerEvents");
+    r.add<EventTriggers>("EventTriggers");
+    r.add<AnimationEvents>("AnimationEvents");
+    r.add<TimelineController>("TimelineController");
+    r.add<PositionRotationSet>("PositionRotationSet");
+    r.add<Parent>("Parent");
+    r.add<MakeChild>("MakeChild");
+    r.add<GenerateRigidbody>("GenerateRigidbody");
+    r.add<rigidBodayHandler>("rigidBodayHandler");
+    r.add<GenerateCollider>("GenerateCollider");
+    r.add<CombineMesh>("CombineMesh");
+    r.add<PEDestoryTimed>("PEDestoryTimed");
+}

@@ -1,0 +1,19 @@
+// Cuts a subtitle into the steps in which it is written out on screen.
+//
+// Subtitles are revealed one 16-bit text unit per step, the pace the writers
+// timed their lines against. Our labels hold UTF-8, so the sentence is decoded
+// and each step carries whole UTF-8 text: a character of the basic plane is
+// one step; a character beyond it (most emoji) is two 16-bit units and so
+// takes two steps, the first adding nothing and the second adding the whole
+// character. That keeps the timing of a line unchanged while the label never
+// holds half a character. Bytes that are not valid UTF-8 become U+FFFD, one
+// per maximal ill-formed run, so a bad line still shows and never breaks the
+// label's text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/Handle.h"
+
+List<std::string> splitIntoRevealSteps(std::string_view utf8);
