@@ -113,7 +113,7 @@ int runHeadless(int argc, char** argv) {
         e.frame(dt);
         if (e.app().quitRequested) break;
     }
-    prefs.flush();
+    e.shutdown();
     e.setPreferences(nullptr);
     return 0;
 }

@@ -74,9 +74,11 @@ Engine::Engine() : in_(std::make_unique<Internals>()) {
     in_->physicsSystem = std::make_unique<PhysicsSystem>(*in_->physicsWorld);
 }
 
-Engine::~Engine() {
+void Engine::shutdown() {
     // Tear the world down with the usual hooks, so behaviours release what
-    // they hold, then free the sequence pool.
+    // they hold and store what they must. Scene requests made by those hooks
+    // have nowhere to go and are dropped.
+    in_->shuttingDown = true;
     std::vector<SceneObject*> roots;
     for (SceneObject* o : objects_)
         if (!o->parent()) roots.push_back(o);
@@ -84,9 +86,14 @@ Engine::~Engine() {
     destroyQueued();
     for (Behaviour* b : in_->graveyard) delete b;
     in_->graveyard.clear();
+    in_->pendingLoad.reset();
+    preferences().flush();
+}
+
+Engine::~Engine() {
+    shutdown();
     in_->physicsSystem.reset();
     in_->physicsWorld.reset();
-    if (in_->prefs) in_->prefs->flush();
     destroySequencePool();
     detail::g_handleSlots = nullptr;
     detail::g_handleSlotCount = 0;

@@ -109,6 +109,10 @@ public:
     InputState& input() { return input_; }
     ApplicationState& app() { return app_; }
     void setApplicationPaused(bool paused);
+    // Ends the game: destroys every object (their when-disabled and
+    // on-destruction hooks run, and may still write preferences), then
+    // flushes the preference store. The destructor does it too.
+    void shutdown();
     std::mt19937& random() { return random_; }
     void seed(std::uint32_t s) { random_.seed(s); }
 

@@ -125,6 +125,7 @@ struct Engine::Internals {
 
     Behaviour* context = nullptr;  // whose step is running, for fault messages
     bool inEndOfFrame = false;
+    bool shuttingDown = false;
     std::vector<std::pair<Handle, std::string>> reportedFaults;
 };
 

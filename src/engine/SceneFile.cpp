@@ -134,7 +134,7 @@ public:
         for (std::string_view k : kFormatKeyText) intern(k);
     }
     std::uint32_t intern(std::string_view s) {
-        const std::size_t hash = std::hash<std::string_view>{}(s);
+        const std::uint64_t hash = fnv1a(s);
         for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
             std::uint32_t id = slots_[at];
             if (id == kNone) {
@@ -153,6 +153,13 @@ public:
     std::size_t size() const { return spans_.size(); }
 
 private:
+    // Keys are short, so a byte-at-a-time hash the compiler can inline beats a
+    // call to the library's.
+    static std::uint64_t fnv1a(std::string_view s) {
+        std::uint64_t h = 14695981039346656037ull;
+        for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+        return h;
+    }
     std::size_t mask() const { return slots_.size() - 1; }
     void grow() {
         slots_.assign(slots_.size() * 2, kNone);
@@ -164,7 +171,7 @@ private:
     }
     std::string chars_;
     std::vector<Span> spans_;
-    std::vector<std::size_t> hashes_;
+    std::vector<std::uint64_t> hashes_;
     std::vector<std::uint32_t> slots_;
 };
 
@@ -569,6 +576,7 @@ private:
     // Behaviour types by key number, looked up once per distinct key.
     std::vector<const TypeInfo*> typeByKey_;
     std::vector<bool> typeLooked_;
+    std::vector<std::pair<const TypeInfo*, const FieldInfo*>> fieldByKey_;  // the last type met with each key
     const TypeInfo* sceneObjectType_ = nullptr;
     std::uint32_t object_ = kNone;  // the object being checked
     std::string path_;              // where in it: "Timer.LevelFailed[1]"
@@ -620,6 +628,7 @@ void Checker::run() {
     sceneObjectType_ = typeRegistry().find("SceneObject");
     typeByKey_.assign(t_.keys.size(), nullptr);
     typeLooked_.assign(t_.keys.size(), false);
+    fieldByKey_.assign(t_.keys.size(), {nullptr, nullptr});
     checkTopLevel();
 }
 
@@ -970,7 +979,10 @@ void Checker::checkFields(std::uint32_t component) {
     seen.clear();
     for (const Node& m : t_.kids(*cd.fields)) {
         std::string_view name = t_.key(m);
-        const FieldInfo* field = type->field(name);
+        // A key names the same field each time it meets the same type.
+        auto& cached = fieldByKey_[m.key];
+        if (cached.first != type) cached = {type, type->field(name)};
+        const FieldInfo* field = cached.second;
         if (!field || std::find(seen.begin(), seen.end(), field) != seen.end()) {
             fault(m.keyLine, (field ? "duplicate field " : "unknown field ") + quoted(name));
             continue;

@@ -305,6 +305,10 @@ bool Engine::loadSceneText(std::string_view text, std::string_view fileName, std
 // with its diagnostics and the current scene plays on.
 void Engine::requestLoad(std::string_view name, bool async, std::shared_ptr<AsyncOperation>* out) {
     Internals& in = *in_;
+    if (in.shuttingDown) {
+        if (out) *out = std::make_shared<AsyncLoad>();
+        return;
+    }
     if (in.pendingLoad && lower(in.pendingLoad->name) == lower(name)) {
         if (async) in.pendingLoad->async = true;
         if (out) *out = in.pendingLoad->op;

@@ -10,7 +10,8 @@
 
 class Image : public Behaviour {
 public:
-    float fillAmount() const { return fillAmount_; }
+    // Clamped on reading too, so a scene file's 1.5 shows as full.
+    float fillAmount() const { return clamp01(fillAmount_); }
     // Kept within [0, 1]: a larger value is stored as 1, a smaller one as 0.
     void setFillAmount(float v) { fillAmount_ = clamp01(v); }
     const std::string& sprite() const { return sprite_; }

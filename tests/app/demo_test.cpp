@@ -166,6 +166,18 @@ TEST_F(Runner, ValidateReportsEveryFaultAndPassesTheShippedScenes) {
     EXPECT_NE(run.out.find("Two.jsonc:3: object \"b\""), std::string::npos) << run.out;
 }
 
+TEST_F(Runner, WhatHooksStoreWhileTheGameEndsIsOnDisk) {
+    // The intro's controller stores "skipTimeline" when it is switched off,
+    // which the end of the run does.
+    std::string scene = write("Intro.jsonc", R"({ "objects": [
+  { "id": "timeline", "name": "Timeline", "components": { "TimelinePlayer": { "duration": 30 },
+      "TimelineController": { "director": "#timeline" } } } ] })");
+    RunResult run = runSurgeon("--headless --scene " + scene + " --frames 10 --prefs " + (dir / "p.txt").string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(read("p.txt").find("\nskipTimeline=1\n"), std::string::npos) << read("p.txt");
+}
+
 TEST_F(Runner, InputScriptDrivesButtonsAxesKeysNetworkAndPause) {
     std::string input = write("in.txt", R"(# every command once
 3 press Hud/PauseButton
