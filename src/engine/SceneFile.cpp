@@ -96,8 +96,8 @@ using scenefile::Span;
 
 // ---------------------------------------------------------------------------
 // The document tree. nlohmann's own DOM keeps no positions and allocates per
-// node; this one is a flat vector with every container's children contiguous,
-// string values in one arena and keys interned.
+// node; this one is one flat vector in document order (each node written once,
+// as the parser reports it), string values in one arena and keys interned.
 
 enum class NodeKind : std::uint8_t { Null, Bool, Int, UInt, Float, String, Array, Object };
 
@@ -181,12 +181,60 @@ struct Node {
     std::uint32_t line = 0;     // where the value is: its token, or its opening bracket
     std::uint32_t keyLine = 0;  // an object member: where its key is
     std::uint32_t key = kNone;  // an object member: its key's number in Tree::keys
-    Span span;                  // String: its text; Float: its literal; Array/Object: children in Tree::nodes
+    Span span;                  // String: its text; Float: its literal
     union {
         std::int64_t i;
         std::uint64_t u;
         double d;
+        struct {
+            std::uint32_t count;  // children; they follow the container directly
+            std::uint32_t end;    // the index just past its last descendant
+        } kids;
     } num{};
+
+    bool isContainer() const { return kind == NodeKind::Array || kind == NodeKind::Object; }
+};
+
+// A container's children, walked by skipping each child's descendants.
+class Kids {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Node;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Node*;
+        using reference = const Node&;
+
+        iterator() = default;
+        iterator(const Node* base, const Node* at) : base_(base), at_(at) {}
+        reference operator*() const { return *at_; }
+        pointer operator->() const { return at_; }
+        iterator& operator++() {
+            at_ = at_->isContainer() ? base_ + at_->num.kids.end : at_ + 1;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+
+    private:
+        const Node* base_ = nullptr;
+        const Node* at_ = nullptr;
+    };
+
+    Kids(const Node* base, const Node& container) : base_(base), container_(container) {}
+    iterator begin() const { return {base_, &container_ + 1}; }
+    iterator end() const { return {base_, base_ + container_.num.kids.end}; }
+    std::uint32_t size() const { return container_.num.kids.count; }
+    bool empty() const { return size() == 0; }
+
+private:
+    const Node* base_;
+    const Node& container_;
 };
 
 struct Tree {
@@ -198,7 +246,7 @@ struct Tree {
     std::string_view text(Span s) const { return {arena.data() + s.off, s.len}; }
     std::string_view key(const Node& n) const { return keys.text(n.key); }
     std::string_view str(const Node& n) const { return text(n.span); }
-    std::span<const Node> kids(const Node& n) const { return {nodes.data() + n.span.off, n.span.len}; }
+    Kids kids(const Node& n) const { return {nodes.data(), n}; }
 };
 
 // The lexer reads its input one character at a time through this iterator, so
@@ -296,11 +344,10 @@ public:
         return false;
     }
 
-    // Moves the finished root into the tree; false after a syntax error.
+    // False after a syntax error.
     bool finish() {
-        if (!error_.empty() || open_.size() != 1) return false;
-        tree_.nodes.push_back(open_.front());
-        tree_.root = static_cast<std::uint32_t>(tree_.nodes.size() - 1);
+        if (!error_.empty() || !open_.empty() || tree_.nodes.empty()) return false;
+        tree_.root = 0;
         return true;
     }
     const std::string& error() const { return error_; }
@@ -316,7 +363,8 @@ private:
         return r;
     }
     Node& add(NodeKind kind, std::uint32_t line) {
-        Node& n = open_.emplace_back();
+        if (!open_.empty()) ++tree_.nodes[open_.back()].num.kids.count;
+        Node& n = tree_.nodes.emplace_back();
         n.kind = kind;
         n.line = line;
         if (hasKey_) {
@@ -327,17 +375,12 @@ private:
         return n;
     }
     void open(NodeKind kind) {
-        add(kind, counter_.line);
-        marks_.push_back(static_cast<std::uint32_t>(open_.size()));
+        add(kind, counter_.line).num.kids = {0, 0};
+        open_.push_back(static_cast<std::uint32_t>(tree_.nodes.size() - 1));
     }
     void close() {
-        std::uint32_t mark = marks_.back();
-        marks_.pop_back();
-        Node& container = open_[mark - 1];
-        container.span = {static_cast<std::uint32_t>(tree_.nodes.size()),
-                          static_cast<std::uint32_t>(open_.size() - mark)};
-        tree_.nodes.insert(tree_.nodes.end(), open_.begin() + mark, open_.end());
-        open_.resize(mark);
+        tree_.nodes[open_.back()].num.kids.end = static_cast<std::uint32_t>(tree_.nodes.size());
+        open_.pop_back();
     }
 
     // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax
@@ -376,8 +419,7 @@ private:
 
     Tree& tree_;
     LineCounter& counter_;
-    std::vector<Node> open_;            // values of the containers still open, in order
-    std::vector<std::uint32_t> marks_;  // where each open container's children start in open_
+    std::vector<std::uint32_t> open_;  // the containers still open, outermost first
     std::uint32_t key_ = kNone;
     std::uint32_t keyLine_ = 0;
     bool hasKey_ = false;
@@ -666,7 +708,8 @@ void Checker::checkTopLevel() {
     drafts_.resize(entries.size());
     out_.objects.resize(entries.size());
     ids_.reserve(entries.size());
-    for (std::uint32_t i = 0; i < entries.size(); ++i) checkEntry(i, entries[i]);
+    std::uint32_t index = 0;
+    for (const Node& entry : entries) checkEntry(index++, entry);
     resolveParents();
     for (std::uint32_t c = 0; c < out_.components.size(); ++c) checkFields(c);
     object_ = kNone;
@@ -810,16 +853,17 @@ void Checker::checkComponents(const Node& components) {
             out_.components.push_back({type, object_});
             componentDrafts_.push_back({&m, -1});
         } else if (m.kind == NodeKind::Array) {
-            auto several = t_.kids(m);
-            for (std::size_t i = 0; i < several.size(); ++i) {
-                if (several[i].kind == NodeKind::Object) {
+            std::int32_t i = 0;
+            for (const Node& one : t_.kids(m)) {
+                if (one.kind == NodeKind::Object) {
                     out_.components.push_back({type, object_});
-                    componentDrafts_.push_back({&several[i], static_cast<std::int32_t>(i)});
+                    componentDrafts_.push_back({&one, i});
                 } else {
                     PathScope element(path_);
-                    appendIndex(path_, i);
-                    fault(several[i].line, std::string("expected an object of fields, got ") + describe(several[i]));
+                    appendIndex(path_, static_cast<std::size_t>(i));
+                    fault(one.line, std::string("expected an object of fields, got ") + describe(one));
                 }
+                ++i;
             }
         } else {
             fault(m.keyLine, std::string("expected an object of fields (or an array of them), got ") + describe(m));
@@ -954,17 +998,19 @@ bool Checker::vec3(const Node& n, std::uint32_t line, float out[3]) {
         return false;
     }
     bool ok = true;
-    for (std::size_t i = 0; i < 3; ++i) {
+    std::size_t i = 0;
+    for (const Node& c : xyz) {
         scenefile::Item item;
         Refusal why;
-        if (scalar(xyz[i], Want::Float, nullptr, item, why)) {
+        if (scalar(c, Want::Float, nullptr, item, why)) {
             out[i] = item.v[0];
         } else {
             PathScope scope(path_);
             appendIndex(path_, i);
-            refuse(xyz[i].line, why);
+            refuse(c.line, why);
             ok = false;
         }
+        ++i;
     }
     return ok;
 }
@@ -1011,11 +1057,11 @@ void Checker::checkField(std::uint32_t component, const FieldInfo& field, const 
                 return;
             }
             write.items.off = static_cast<std::uint32_t>(out_.bindings.size());
-            auto list = t_.kids(value);
-            for (std::size_t i = 0; i < list.size(); ++i) {
+            std::size_t i = 0;
+            for (const Node& binding : t_.kids(value)) {
                 PathScope scope(path_);
-                appendIndex(path_, i);
-                checkBinding(list[i]);
+                appendIndex(path_, i++);
+                checkBinding(binding);
             }
             write.items.len = static_cast<std::uint32_t>(out_.bindings.size()) - write.items.off;
             out_.writes.push_back(write);
@@ -1028,22 +1074,17 @@ void Checker::checkField(std::uint32_t component, const FieldInfo& field, const 
             }
             auto list = t_.kids(value);
             if (list.empty()) return;  // a new behaviour's lists start empty
-            if (field.element == FieldKind::BehaviourRef) {
-                // The element type is known only to the behaviour's own code, so
-                // there is no sound way to size the list from here.
-                fault(value.keyLine, "lists of behaviour references cannot be set in scene files yet");
-                return;
-            }
             bool ok = true;
-            for (std::size_t i = 0; i < list.size(); ++i) {
+            std::size_t i = 0;
+            for (const Node& element : list) {
                 PathScope scope(path_);
-                appendIndex(path_, i);
+                appendIndex(path_, i++);
                 scenefile::Item item;
                 Refusal why;
                 if (field.element == FieldKind::Vec3) {
-                    ok = vec3(list[i], list[i].line, item.v) && ok;
-                } else if (!scalar(list[i], wantFor(field.element), field.refType, item, why)) {
-                    refuse(list[i].line, why);
+                    ok = vec3(element, element.line, item.v) && ok;
+                } else if (!scalar(element, wantFor(field.element), field.refType, item, why)) {
+                    refuse(element.line, why);
                     ok = false;
                 }
                 out_.items.push_back(item);
@@ -1232,6 +1273,13 @@ struct Builder {
                 case FieldKind::Vec3:
                     fill<Vec3>(at, items, [](auto& it) { return Vec3{it.v[0], it.v[1], it.v[2]}; });
                     break;
+                case FieldKind::BehaviourRef: {
+                    std::vector<Handle> handles;
+                    handles.reserve(items.size());
+                    for (const scenefile::Item& it : items) handles.push_back(handleOf(it));
+                    w.field->assignRefs(b, handles);
+                    break;
+                }
                 case FieldKind::ObjectRef:
                     fill<Ref<SceneObject>>(at, items,
                                            [&](auto& it) { return Ref<SceneObject>::fromHandle(handleOf(it)); });

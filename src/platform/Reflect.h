@@ -32,6 +32,9 @@ struct FieldInfo {
     std::function<void*(Behaviour&)> address;
     // List of references: where its elements are, as {first byte, byte count}.
     std::function<std::pair<const void*, std::size_t>(Behaviour&)> elements;
+    // List of behaviour references: replaces its elements (only the
+    // behaviour's own code knows the element type).
+    std::function<void(Behaviour&, const std::vector<Handle>&)> assignRefs;
 };
 
 enum class ArgKind : std::uint8_t { None, Bool, Int, Float, String, ObjectRef, BehaviourRef };
@@ -133,7 +136,7 @@ public:
     Reflect& field(const char* name, M T::*member) {
         using Traits = detail::FieldTraits<M>;
         FieldInfo f{name, Traits::kind, FieldKind::Bool, nullptr,
-                    [member](Behaviour& b) -> void* { return &(static_cast<T&>(b).*member); }, nullptr};
+                    [member](Behaviour& b) -> void* { return &(static_cast<T&>(b).*member); }, nullptr, nullptr};
         if constexpr (Traits::kind == FieldKind::BehaviourRef) f.refType = Traits::refType();
         if constexpr (Traits::kind == FieldKind::List) {
             f.element = Traits::element;
@@ -143,8 +146,14 @@ public:
                     return std::pair<const void*, std::size_t>(list.data(),
                                                                 list.size() * sizeof(typename M::value_type));
                 };
-            if constexpr (Traits::element == FieldKind::BehaviourRef)
+            if constexpr (Traits::element == FieldKind::BehaviourRef) {
                 f.refType = detail::FieldTraits<typename M::value_type>::refType();
+                f.assignRefs = [member](Behaviour& b, const std::vector<Handle>& handles) {
+                    M& list = static_cast<T&>(b).*member;
+                    list.clear();
+                    for (Handle h : handles) list.push_back(M::value_type::fromHandle(h));
+                };
+            }
         }
         info_.fields.push_back(std::move(f));
         return *this;

@@ -140,7 +140,7 @@ constexpr std::string_view kGoodScene = R"(// Probing: the scene-file tests' own
             "other": "#hidden", "label": "#fancy",
             "flags": [true, false], "counts": [1, 2, 3], "weights": [0.25, 4],
             "words": ["a", "\u00e9"], "points": [[1, 2, 3], [4, 5, 6]], "others": ["#root", null],
-            "labels": [],
+            "labels": ["#fancy", null, "#plain"],
             "fired": [
               { "target": "#probe", "type": "SceneProbe", "op": "Hit" },
               { "target": "#hidden", "type": "SceneObject", "op": "SetActive", "arg": true },
@@ -208,7 +208,10 @@ TEST_F(SceneFileTest, GoodSceneBuildsObjectsInFileOrderWithoutRunningHooks) {
     ASSERT_EQ(p.others.size(), 2u);
     EXPECT_EQ(p.others[0].get(), objects[0]);
     EXPECT_FALSE(p.others[1]);
-    EXPECT_TRUE(p.labels.empty());
+    ASSERT_EQ(p.labels.size(), 3u);
+    EXPECT_EQ(p.labels[0].get(), objects[2]->behaviours()[0]);
+    EXPECT_FALSE(p.labels[1]);
+    EXPECT_EQ(p.labels[2].get(), objects[1]->behaviours()[0]);
     EXPECT_EQ(p.fired.boundCount(), 10u);
 
     auto& second = dynamic_cast<SceneProbe&>(*probes[1]);
@@ -366,9 +369,9 @@ const std::vector<BadScene> kBadScenes = {
     {"list given a single value",
      R"({ "objects": [ { "id": "a", "components": { "SceneProbe": { "words": "a" } } } ] })",
      "t.jsonc:1: object \"a\": SceneProbe.words: expected an array, got a string"},
-    {"list of behaviour references", R"({ "objects": [ { "id": "a", "components": {
-  "SceneProbeLabel": {}, "SceneProbe": { "labels": ["#a"] } } } ] })",
-     "t.jsonc:2: object \"a\": SceneProbe.labels: lists of behaviour references cannot be set in scene files yet"},
+    {"list of behaviour references to an object lacking one", R"({ "objects": [ { "id": "a", "components": {
+  "SceneProbeLabel": {}, "SceneProbe": { "labels": ["#a", "#b"] } } }, { "id": "b" } ] })",
+     "t.jsonc:2: object \"a\": SceneProbe.labels[1]: object \"b\" has no SceneProbeLabel"},
     {"reference without '#'", R"({ "objects": [ { "id": "a", "components": { "SceneProbe": { "other": "a" } } } ] })",
      "t.jsonc:1: object \"a\": SceneProbe.other: expected \"#id\" or null, got \"a\" (a reference starts with '#')"},
     {"reference to unknown id",
