@@ -67,8 +67,18 @@ Engine::Engine() : in_(std::make_unique<Internals>()) {
     in_->slots.reserve(1024);
     detail::g_handleSlots = in_->slots.data();
     detail::g_handleSlotCount = static_cast<std::uint32_t>(in_->slots.size());
+    // Room for a scene's worth of bookkeeping up front, so that the first
+    // event of a kind in the middle of a level does not grow a list.
     in_->updateList.reserve(1024);
+    in_->pendingStart.reserve(256);
+    in_->pendingStartWalk.reserve(256);
+    in_->destroyQueue.reserve(64);
+    in_->graveyard.reserve(64);
     in_->sequences.reserve(256);
+    in_->freeSequences.reserve(256);
+    in_->sequenceNames.reserve(256);
+    in_->delayedCalls.reserve(64);
+    in_->nameChunks.push_back(std::make_unique<char[]>(Internals::kNameChunk));
     in_->sequences.push_back({});  // record 0 is never used
     in_->physicsWorld = std::make_unique<physics::PhysicsWorld>();
     in_->physicsSystem = std::make_unique<PhysicsSystem>(*in_->physicsWorld);

@@ -111,7 +111,12 @@ struct Engine::Internals {
 
     std::vector<SequenceRecord> sequences;
     std::vector<std::uint32_t> freeSequences;
-    std::vector<std::string> sequenceNames{""};
+    // Names sequences were started under, interned into fixed chunks so the
+    // views stay valid and a new name costs no allocation until a chunk fills.
+    std::vector<std::string_view> sequenceNames{""};
+    std::vector<std::unique_ptr<char[]>> nameChunks;
+    std::size_t nameChunkUsed = 0;
+    static constexpr std::size_t kNameChunk = 4096;
     std::vector<DelayedCall> delayedCalls;
 
     std::vector<std::filesystem::path> sceneDirs;

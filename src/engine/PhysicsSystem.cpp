@@ -95,6 +95,7 @@ physics::BodyDesc describeBody(Collider& c) {
 PhysicsSystem::PhysicsSystem(physics::PhysicsWorld& world) : world_(world) {
     colliders_.reserve(256);
     triggerTargets_.reserve(64);
+    events_.reserve(64);
 }
 PhysicsSystem::~PhysicsSystem() = default;
 

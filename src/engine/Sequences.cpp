@@ -1,5 +1,6 @@
 // The sequence scheduler: coroutine frames from a pool, wait bookkeeping, and
 // resumption on the frame loop.
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -112,8 +113,17 @@ std::uint32_t findSequenceName(std::string_view name) {
 std::uint32_t internSequenceName(std::string_view name) {
     std::uint32_t id = findSequenceName(name);
     if (id != ~0u) return id;
-    in().sequenceNames.emplace_back(name);
-    return static_cast<std::uint32_t>(in().sequenceNames.size() - 1);
+    Engine::Internals& state = in();
+    constexpr std::size_t kChunk = Engine::Internals::kNameChunk;
+    if (state.nameChunks.empty() || state.nameChunkUsed + name.size() > kChunk) {
+        state.nameChunks.push_back(std::make_unique<char[]>(std::max(kChunk, name.size())));
+        state.nameChunkUsed = 0;
+    }
+    char* at = state.nameChunks.back().get() + state.nameChunkUsed;
+    std::copy(name.begin(), name.end(), at);
+    state.nameChunkUsed += name.size();
+    state.sequenceNames.emplace_back(at, name.size());
+    return static_cast<std::uint32_t>(state.sequenceNames.size() - 1);
 }
 
 void stopSequencesOf(Behaviour& b) {

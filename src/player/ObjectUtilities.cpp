@@ -68,7 +68,8 @@ void GenerateRigidbody::awake() {
 }
 
 void GenerateRigidbody::setRigidBodyEnabled(bool state) {
-    Log::info(std::string("setRigidBodyEnabled======================") + (state ? "True" : "False"));
+    // Whole literals: handing a ragdoll to physics mid-level builds no string.
+    Log::info(state ? "setRigidBodyEnabled======================True" : "setRigidBodyEnabled======================False");
     for (std::size_t i = 0; i < list.size(); ++i) list[i]->setIsKinematic(state);
 }
 

@@ -1,0 +1,545 @@
+// Heap allocations per frame while the demo game scene plays, in steady state.
+// This program replaces the global operator new and delete (every form) to
+// count allocations, and wraps malloc, calloc and realloc to see the heap
+// allocations that do not go through operator new (the physics library's own
+// allocator). While a measured window runs it records the call stack of each
+// allocation, so a non-zero count comes with the code to blame. Prints one
+// figure per level and "figure: frame_allocs V allocs" (the worst of them;
+// operator new calls, per frame), then runs the Google Benchmark cases.
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/RegisterBehaviours.h"
+#include "engine/Engine.h"
+#include "engine/LogSink.h"
+#include "engine/prefs/FilePreferenceStore.h"
+#include "platform/PreferenceStore.h"
+
+// ---- Counting allocator ------------------------------------------------------
+
+// glibc's own allocator, under the names it also exports: the wrappers below
+// forward to it, so memory from either side can be freed by the other. Under
+// AddressSanitizer, which owns malloc itself, only operator new is counted.
+#if defined(__SANITIZE_ADDRESS__)
+#define SURGEON_WRAP_MALLOC 0
+#else
+#define SURGEON_WRAP_MALLOC 1
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void __libc_free(void* p);
+}
+#endif
+
+namespace {
+#if SURGEON_WRAP_MALLOC
+void* rawMalloc(std::size_t size) { return __libc_malloc(size); }
+void rawFree(void* p) { __libc_free(p); }
+#else
+void* rawMalloc(std::size_t size) { return std::malloc(size); }
+void rawFree(void* p) { std::free(p); }
+#endif
+}  // namespace
+
+namespace {
+
+enum class Source : int { OperatorNew, Malloc };
+
+std::atomic<std::uint64_t> g_newCalls{0};     // operator new, every form
+std::atomic<std::uint64_t> g_mallocCalls{0};  // malloc/calloc/realloc called directly, not by operator new
+
+// Call stacks of allocations made while tracing is on, kept in static storage
+// so that recording one never allocates.
+struct StackRecord {
+    static constexpr int kDepth = 40;
+    void* frames[kDepth];
+    int depth;
+    Source source;
+    std::uint64_t count;
+    std::uint64_t firstFrame;  // the engine frame it was first seen in
+    std::size_t size;          // the size asked for, the first time
+};
+constexpr int kMaxStacks = 96;
+StackRecord g_stacks[kMaxStacks];
+int g_stackCount = 0;
+std::uint64_t g_untracedStacks = 0;  // allocations whose stack did not fit in the table
+std::atomic<bool> g_tracing{false};
+std::uint64_t g_traceFrame = 0;
+thread_local bool t_inTrace = false;
+
+// Only reached while tracing, that is from main: thread-local storage is set up by then.
+void recordStack(Source source, std::size_t size) {
+    if (t_inTrace) return;
+    t_inTrace = true;
+    void* frames[StackRecord::kDepth];
+    const int depth = ::backtrace(frames, StackRecord::kDepth);
+    bool found = false;
+    for (int i = 0; i < g_stackCount && !found; ++i) {
+        StackRecord& r = g_stacks[i];
+        if (r.source == source && r.depth == depth &&
+            std::memcmp(r.frames, frames, sizeof(void*) * static_cast<std::size_t>(depth)) == 0) {
+            ++r.count;
+            found = true;
+        }
+    }
+    if (!found) {
+        if (g_stackCount < kMaxStacks) {
+            StackRecord& r = g_stacks[g_stackCount++];
+            std::memcpy(r.frames, frames, sizeof(void*) * static_cast<std::size_t>(depth));
+            r.depth = depth;
+            r.source = source;
+            r.count = 1;
+            r.firstFrame = g_traceFrame;
+            r.size = size;
+        } else {
+            ++g_untracedStacks;
+        }
+    }
+    t_inTrace = false;
+}
+
+void* countedAllocate(std::size_t size) {
+    g_newCalls.fetch_add(1, std::memory_order_relaxed);
+    if (g_tracing.load(std::memory_order_relaxed)) recordStack(Source::OperatorNew, size);
+    void* p = rawMalloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void* countedAllocateAligned(std::size_t size, std::align_val_t alignment) {
+    g_newCalls.fetch_add(1, std::memory_order_relaxed);
+    if (g_tracing.load(std::memory_order_relaxed)) recordStack(Source::OperatorNew, size);
+    std::size_t a = static_cast<std::size_t>(alignment);
+    if (a < sizeof(void*)) a = sizeof(void*);
+    void* p = nullptr;
+    if (::posix_memalign(&p, a, size ? size : 1) != 0) throw std::bad_alloc();
+    return p;
+}
+
+#if SURGEON_WRAP_MALLOC
+void countMalloc(std::size_t size) {
+    g_mallocCalls.fetch_add(1, std::memory_order_relaxed);
+    if (g_tracing.load(std::memory_order_relaxed)) recordStack(Source::Malloc, size);
+}
+#endif
+
+}  // namespace
+
+#if SURGEON_WRAP_MALLOC
+extern "C" {
+void* malloc(std::size_t size) noexcept {
+    countMalloc(size);
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) noexcept {
+    countMalloc(count * size);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) noexcept {
+    countMalloc(size);
+    return __libc_realloc(p, size);
+}
+void free(void* p) noexcept { __libc_free(p); }
+}
+#endif
+
+void* operator new(std::size_t size) { return countedAllocate(size); }
+void* operator new[](std::size_t size) { return countedAllocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return countedAllocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return countedAllocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new(std::size_t size, std::align_val_t a) { return countedAllocateAligned(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return countedAllocateAligned(size, a); }
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    try {
+        return countedAllocateAligned(size, a);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    try {
+        return countedAllocateAligned(size, a);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void operator delete(void* p) noexcept { rawFree(p); }
+void operator delete[](void* p) noexcept { rawFree(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { rawFree(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { rawFree(p); }
+void operator delete(void* p, std::size_t) noexcept { rawFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { rawFree(p); }
+void operator delete(void* p, std::align_val_t) noexcept { rawFree(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { rawFree(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { rawFree(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { rawFree(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { rawFree(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { rawFree(p); }
+
+// ---- Where the recorded allocations come from ---------------------------------
+
+namespace {
+
+// Resolves a return address to "function (file:line)" with addr2line, or to
+// the module and offset when that is not possible. Runs after measuring, so
+// it may allocate freely.
+struct Symbolizer {
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const void* selfBase = nullptr;
+    std::map<const void*, std::string> cache;
+
+    Symbolizer() {
+        Dl_info info{};
+        if (::dladdr(reinterpret_cast<const void*>(&countedAllocate), &info)) selfBase = info.dli_fbase;
+    }
+
+    bool inSelf(void* address) const {
+        Dl_info info{};
+        return ::dladdr(address, &info) && info.dli_fbase == selfBase;
+    }
+
+    std::string describe(void* address) {
+        auto hit = cache.find(address);
+        if (hit != cache.end()) return hit->second;
+        Dl_info info{};
+        std::string text;
+        if (!::dladdr(address, &info) || !info.dli_fbase) {
+            text = "?? at " + hex(reinterpret_cast<std::uintptr_t>(address));
+        } else {
+            const std::string module = info.dli_fbase == selfBase ? self : std::string(info.dli_fname ? info.dli_fname : "");
+            // A return address points past its call: look up the call itself.
+            const std::uintptr_t offset =
+                reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase) - 1;
+            text = addr2line(module, offset);
+            if (text.empty()) text = module + "+" + hex(offset);
+        }
+        cache.emplace(address, text);
+        return text;
+    }
+
+    static std::string hex(std::uintptr_t v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "0x%zx", static_cast<std::size_t>(v));
+        return buf;
+    }
+
+    // Inlined frames come out innermost first, joined with " <- "; the standard
+    // library's own inner frames are left out, but for the call into it.
+    static std::string addr2line(const std::string& module, std::uintptr_t offset) {
+        if (module.empty()) return {};
+        const std::string command = "addr2line -C -f -i -e '" + module + "' " + hex(offset) + " 2>/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return {};
+        std::vector<std::string> lines;
+        char buf[8192];
+        while (std::fgets(buf, sizeof buf, pipe)) {
+            std::string line(buf);
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            lines.push_back(line);
+        }
+        ::pclose(pipe);
+        struct Entry {
+            std::string function, where;
+            bool library;
+        };
+        std::vector<Entry> chain;
+        for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+            if (lines[i] == "??" && lines[i + 1].rfind("??", 0) == 0) continue;
+            std::string where = lines[i + 1];
+            if (auto slash = where.rfind('/'); slash != std::string::npos) where = where.substr(slash + 1);
+            if (where.rfind("??", 0) == 0) where.clear();
+            else if (where.size() > 2 && where.compare(where.size() - 2, 2, ":?") == 0) where.resize(where.size() - 2);
+            chain.push_back({lines[i], where, isLibrary(lines[i])});
+        }
+        std::string out;
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            const bool nextIsOurs = i + 1 < chain.size() && !chain[i + 1].library;
+            const bool last = i + 1 == chain.size();
+            if (chain[i].library && !nextIsOurs && !last) continue;
+            if (!out.empty()) out += " <- ";
+            out += chain[i].library ? shortName(chain[i].function) : chain[i].function;
+            if (!chain[i].where.empty()) out += " (" + chain[i].where + ")";
+        }
+        return out;
+    }
+
+    // A function of the standard library, by its demangled name (which may
+    // start with a return type).
+    static bool isLibrary(const std::string& f) {
+        auto from = [&](std::size_t at) {
+            return f.compare(at, 5, "std::") == 0 || f.compare(at, 11, "__gnu_cxx::") == 0;
+        };
+        if (from(0) || f.rfind("decltype", 0) == 0) return true;
+        const std::size_t space = f.find(' '), paren = f.find('(');
+        return space != std::string::npos && space < paren && from(space + 1);
+    }
+
+    // "std::vector<int, ...>::push_back(int const&)" -> "std::vector::push_back".
+    static std::string shortName(const std::string& f) {
+        std::string out;
+        int depth = 0;
+        for (char c : f) {
+            if (c == '<') ++depth;
+            else if (c == '>') depth = depth > 0 ? depth - 1 : 0;
+            else if (depth == 0) out += c;
+        }
+        if (auto call = out.find("operator()"); call != std::string::npos) out.resize(call + 10);
+        else if (auto paren = out.find('('); paren != std::string::npos) out.resize(paren);
+        if (auto space = out.rfind(' '); space != std::string::npos) out = out.substr(space + 1);
+        return out;
+    }
+};
+
+// The frames that belong to the counting allocator itself, at the top of every stack.
+bool isAllocatorFrame(const std::string& text) {
+    const std::string name = text.substr(0, text.find_first_of(" ("));
+    return text.find("recordStack") != std::string::npos || text.find("countedAllocate") != std::string::npos ||
+           text.find("countMalloc") != std::string::npos || text.find("operator new") != std::string::npos ||
+           name == "malloc" || name == "calloc" || name == "realloc";
+}
+
+void printStacks(const char* what, std::uint64_t frames) {
+    if (g_stackCount == 0) return;
+    Symbolizer sym;
+    std::vector<int> order(static_cast<std::size_t>(g_stackCount));
+    for (int i = 0; i < g_stackCount; ++i) order[static_cast<std::size_t>(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [](int a, int b) {
+        if (g_stacks[a].source != g_stacks[b].source) return g_stacks[a].source < g_stacks[b].source;
+        return g_stacks[a].firstFrame < g_stacks[b].firstFrame;
+    });
+    std::printf("  allocating call stacks in %s (innermost first):\n", what);
+    for (int i : order) {
+        const StackRecord& r = g_stacks[i];
+        std::printf("  - %llu %s (%.4g per frame), first in frame %llu, %zu bytes:\n",
+                    static_cast<unsigned long long>(r.count),
+                    r.source == Source::OperatorNew ? "operator new" : "malloc/calloc/realloc", double(r.count) / double(frames),
+                    static_cast<unsigned long long>(r.firstFrame), r.size);
+        // Inside a shared library (the physics library, the C++ runtime) only
+        // the innermost named function and the one our code called are shown;
+        // then our own frames up to the frame loop, where this program's
+        // driver begins.
+        int shown = 0;
+        bool top = true;
+        std::string innerLibrary, outerLibrary;
+        for (int f = 0; f < r.depth && shown < 8; ++f) {
+            std::string text = sym.describe(r.frames[f]);
+            if (top && isAllocatorFrame(text)) continue;
+            top = false;
+            if (!sym.inSelf(r.frames[f])) {
+                if (text.empty() || text[0] == '/') continue;  // no symbol to show
+                if (innerLibrary.empty()) innerLibrary = text;
+                else outerLibrary = std::move(text);
+                continue;
+            }
+            if (!innerLibrary.empty()) {
+                std::printf("      %s\n", innerLibrary.c_str());
+                if (!outerLibrary.empty()) std::printf("      ...\n      %s\n", outerLibrary.c_str());
+                innerLibrary.clear();
+                outerLibrary.clear();
+                ++shown;
+            }
+            std::printf("      %s\n", text.c_str());
+            ++shown;
+            if (text.find("engine::Engine::frame") != std::string::npos) break;
+        }
+    }
+    if (g_untracedStacks)
+        std::printf("  (%llu more allocations from stacks beyond the table)\n",
+                    static_cast<unsigned long long>(g_untracedStacks));
+}
+
+void clearStacks() {
+    g_stackCount = 0;
+    g_untracedStacks = 0;
+}
+
+// ---- Playing the demo game scene ------------------------------------------------
+
+constexpr float kDt = 1.f / 60;
+
+struct Window {
+    const char* name;   // the figure's name
+    int level;          // the stored level the game scene starts
+    std::uint64_t from, to;  // the measured frames, both included (the first frame is 1)
+    const char* what;
+};
+
+// Level 0: idle after the subtitle has been written out and the button is live.
+// Level 1: the five-second countdown runs (it runs out at about frame 300).
+// Level 2: the delayed countdown, then the organ falls under physics into the tray.
+constexpr Window kWindows[] = {
+    {"frame_allocs_level0", 0, 120, 720, "level 0, idle after the subtitle"},
+    {"frame_allocs_level1", 1, 10, 250, "level 1, countdown running"},
+    {"frame_allocs_level2", 2, 10, 400, "level 2, delayed countdown then physics"},
+};
+
+struct Outcome {
+    bool ok = false;
+    std::uint64_t allocations = 0;  // operator new calls during the window
+    std::uint64_t otherHeap = 0;    // malloc/calloc/realloc calls not made by operator new
+    std::uint64_t frames = 0;
+    double seconds = 0;            // the window's frames, wall clock
+    int errorLines = 0;
+    bool sawLevel = false;         // the game said it switched the level on
+    double perFrame() const { return frames ? double(allocations) / double(frames) : 0; }
+};
+
+std::filesystem::path sceneDir() { return std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / "scenes"; }
+
+// Information lines are dropped (the game writes a few as levels start); error
+// lines are shown. Neither allocates here.
+struct LogWatch {
+    int errors = 0;
+    bool sawLevel = false;
+    char levelLine[16] = {};
+};
+
+Outcome play(const Window& w, bool trace) {
+    Outcome out;
+    LogWatch watch;
+    std::snprintf(watch.levelLine, sizeof watch.levelLine, "level %d", w.level);
+    engine::LogSink previous = engine::setLogSink([&watch](bool isError, std::string_view line) {
+        if (isError) {
+            ++watch.errors;
+            std::fputs("  error: ", stderr);
+            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fputc('\n', stderr);
+        } else if (line == watch.levelLine) {
+            watch.sawLevel = true;
+        }
+    });
+    {
+        engine::InMemoryPreferenceStore store;
+        if (w.level != 0) store.setInt("Level", w.level);
+        engine::Engine e;
+        e.setPreferences(&store);
+        e.addSceneDirectory(sceneDir());
+        std::vector<std::string> errors;
+        if (e.loadSceneNow(sceneDir() / "Gameplay.jsonc", &errors)) {
+            std::uint64_t startNew = 0, startMalloc = 0;
+            std::chrono::steady_clock::time_point t0;
+            for (std::uint64_t f = 1; f <= w.to; ++f) {
+                if (f == w.from) {
+                    if (trace) {
+                        clearStacks();
+                        g_tracing = true;
+                    }
+                    t0 = std::chrono::steady_clock::now();
+                    startNew = g_newCalls.load();
+                    startMalloc = g_mallocCalls.load();
+                }
+                g_traceFrame = f;
+                e.frame(kDt);
+            }
+            out.allocations = g_newCalls.load() - startNew;
+            out.otherHeap = g_mallocCalls.load() - startMalloc;
+            out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            g_tracing = false;
+            out.frames = w.to - w.from + 1;
+            out.ok = true;
+        } else {
+            for (const std::string& line : errors) std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    }
+    ::setPreferences(nullptr);  // the store is gone
+    engine::setLogSink(std::move(previous));
+    out.errorLines = watch.errors;
+    out.sawLevel = watch.sawLevel;
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    // The first backtrace loads the unwinder; do it before anything is traced.
+    {
+        void* frames[4];
+        (void)::backtrace(frames, 4);
+    }
+    engine::registerTypes(&registerGameBehaviours);
+
+    std::printf("The figures count operator new calls per frame. Heap allocations that bypass it (malloc, calloc,\n"
+                "realloc called directly, as the physics library's allocator does) are counted and listed too, but\n"
+                "are not part of the figures.\n");
+    double worst = 0;
+    for (const Window& w : kWindows) {
+        // A first play-through warms what a process sets up once (first use of
+        // a code path); the second is the one measured.
+        const Outcome cold = play(w, false);
+        const Outcome warm = play(w, true);
+        if (!cold.ok || !warm.ok) {
+            std::fprintf(stderr, "frame_allocs: the game scene was refused\n");
+            return 1;
+        }
+        if (!warm.sawLevel) std::printf("  warning: %s: the game never switched level %d on\n", w.name, w.level);
+        auto u = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
+        std::printf("%s, frames %llu..%llu (%llu frames, %.1f us each): %llu operator new calls, %llu other heap "
+                    "allocations (malloc/calloc/realloc); on the first play-through in the process: %llu and %llu\n",
+                    w.what, u(w.from), u(w.to), u(warm.frames), warm.seconds * 1e6 / double(warm.frames),
+                    u(warm.allocations), u(warm.otherHeap), u(cold.allocations), u(cold.otherHeap));
+        printStacks(w.what, warm.frames);
+        std::printf("figure: %s %.4g allocs\n", w.name, warm.perFrame());
+        std::fflush(stdout);
+        worst = std::max(worst, warm.perFrame());
+    }
+    std::printf("figure: frame_allocs %.4g allocs\n", worst);
+    std::fflush(stdout);
+
+    for (const Window& w : kWindows) {
+        benchmark::RegisterBenchmark((std::string("frame_allocs/") + w.name).c_str(), [&w](benchmark::State& state) {
+            // One iteration is one play-through; its time is that of the measured frames.
+            std::uint64_t allocations = 0, frames = 0;
+            double seconds = 0;
+            for (auto _ : state) {
+                const Outcome o = play(w, false);
+                if (!o.ok) {
+                    state.SkipWithError("scene refused");
+                    break;
+                }
+                state.SetIterationTime(o.seconds);
+                allocations += o.allocations;
+                frames += o.frames;
+                seconds += o.seconds;
+            }
+            state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0;
+            state.counters["us_per_frame"] = frames ? seconds * 1e6 / double(frames) : 0;
+        })->UseManualTime()->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
