@@ -110,7 +110,8 @@ struct Engine::Internals {
     std::vector<Behaviour*> graveyard;     // removed behaviours, freed at end of frame
 
     std::vector<SequenceRecord> sequences;
-    std::vector<std::uint32_t> freeSequences;
+    std::vector<std::uint32_t> freeSequences;  // a min-heap
+    std::size_t sequenceHighWater = 1;         // one past the highest live record
     // Names sequences were started under, interned into fixed chunks so the
     // views stay valid and a new name costs no allocation until a chunk fills.
     std::vector<std::string_view> sequenceNames{""};

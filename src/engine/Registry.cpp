@@ -93,6 +93,17 @@ void Button::reflect(Reflect<Button>& r) {
     r.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
 }
 
+// Out of line on purpose: g++ 12 at -O3 reports a false -Wrestrict overlap
+// when a short literal's assign is inlined into a caller.
+void Text::setText(std::string_view t) {
+    absent_ = false;
+    text_.assign(t);
+}
+void Text::append(std::string_view t) {
+    absent_ = false;
+    text_.append(t);
+}
+
 void Text::reflect(Reflect<Text>& r) {
     r.field("text", &Text::text_);
     r.op("SetText", &Text::setTextOp);

@@ -2,6 +2,7 @@
 // resumption on the frame loop.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #include "engine/Internals.h"
@@ -60,7 +61,14 @@ void freeRecord(std::uint32_t index) {
     r.running = false;
     r.stopped = false;
     ++r.generation;
-    in().freeSequences.push_back(index);
+    Engine::Internals& state = in();
+    // Free slots form a min-heap: new runs take the lowest one, so the live
+    // records stay packed at the front and the frame walks only up to the
+    // highest live one.
+    state.freeSequences.push_back(index);
+    std::push_heap(state.freeSequences.begin(), state.freeSequences.end(), std::greater<>());
+    while (state.sequenceHighWater > 1 && !state.sequences[state.sequenceHighWater - 1].inUse)
+        --state.sequenceHighWater;
 }
 
 void stopRecord(std::uint32_t index) {
@@ -129,7 +137,7 @@ std::uint32_t internSequenceName(std::string_view name) {
 void stopSequencesOf(Behaviour& b) {
     if (A::sequenceCount(b) == 0) return;
     auto& seqs = in().sequences;
-    for (std::uint32_t i = 1; i < seqs.size(); ++i)
+    for (std::uint32_t i = 1; i < in().sequenceHighWater; ++i)
         if (seqs[i].inUse && seqs[i].owner == &b) stopRecord(i);
 }
 
@@ -137,7 +145,7 @@ void runSequences(Engine& e, bool endOfFrame) {
     const Clock& c = e.clock();
     e.internals().inEndOfFrame = endOfFrame;
     auto& seqs = e.internals().sequences;
-    const std::size_t n = seqs.size();
+    const std::size_t n = e.internals().sequenceHighWater;
     for (std::uint32_t i = 1; i < n; ++i)
         if (due(seqs[i], c, endOfFrame)) resume(i);
     e.internals().inEndOfFrame = false;
@@ -205,12 +213,14 @@ SequenceId Behaviour::startSequence(Task task, std::string_view name) {
     }
     std::uint32_t index;
     if (!in.freeSequences.empty()) {
+        std::pop_heap(in.freeSequences.begin(), in.freeSequences.end(), std::greater<>());
         index = in.freeSequences.back();
         in.freeSequences.pop_back();
     } else {
         index = static_cast<std::uint32_t>(in.sequences.size());
         in.sequences.emplace_back();
     }
+    in.sequenceHighWater = std::max<std::size_t>(in.sequenceHighWater, index + 1);
     engine::SequenceRecord& r = in.sequences[index];
     r.coroutine = h;
     r.owner = this;
@@ -255,9 +265,10 @@ void Behaviour::stopSequence(SequenceId id) {
 void Behaviour::stopSequences(std::string_view name) {
     std::uint32_t nameId = engine::findSequenceName(name);
     if (nameId == ~0u || sequenceCount_ == 0) return;
-    auto& seqs = engine::Engine::current().internals().sequences;
-    for (std::uint32_t i = 1; i < seqs.size(); ++i)
-        if (seqs[i].inUse && seqs[i].owner == this && seqs[i].name == nameId) engine::stopRecord(i);
+    engine::Engine::Internals& in = engine::Engine::current().internals();
+    for (std::uint32_t i = 1; i < in.sequenceHighWater; ++i)
+        if (in.sequences[i].inUse && in.sequences[i].owner == this && in.sequences[i].name == nameId)
+            engine::stopRecord(i);
 }
 
 void Behaviour::stopAllSequences() { engine::stopSequencesOf(*this); }

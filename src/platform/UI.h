@@ -41,14 +41,9 @@ public:
     // Absent text and empty text both show as empty.
     std::string_view text() const { return text_; }
     bool hasText() const { return !absent_; }
-    void setText(std::string_view t) {
-        absent_ = false;
-        text_.assign(t);  // keeps capacity: no allocation once warm
-    }
-    void append(std::string_view t) {
-        absent_ = false;
-        text_.append(t);
-    }
+    // Both keep the text's capacity: no allocation once warm.
+    void setText(std::string_view t);
+    void append(std::string_view t);
     void clearToAbsent() {
         absent_ = true;
         text_.clear();

@@ -123,6 +123,25 @@ TEST_F(Sequences, StopByNameEndsEveryRunOfThatName) {
     EXPECT_EQ(countOf("tick"), 2) << "only B runs on";
 }
 
+TEST_F(Sequences, RunsKeepTickingWhileOthersStopAndSlotsAreReused) {
+    // Runs named by number; stopping some (the highest among them) and
+    // starting new ones into freed slots must never leave a live run behind.
+    const char* names[] = {"0", "1", "2", "3", "4", "5", "6", "7"};
+    for (int i = 0; i < 5; ++i) s->startSequence(s->loop(), names[i]);
+    for (const char* stop : {"4", "1", "3"}) s->stopSequences(stop);
+    s->startSequence(s->loop(), names[5]);
+    s->startSequence(s->loop(), names[6]);
+    s->startSequence(s->loop(), names[7]);
+    s->stopSequences("7");
+    s->log.clear();
+    frames(3);
+    EXPECT_EQ(countOf("tick"), 3 * 4) << "runs 0, 2, 5 and 6 are live";
+    s->stopAllSequences();
+    s->log.clear();
+    frames(2);
+    EXPECT_EQ(countOf("tick"), 0);
+}
+
 TEST_F(Sequences, SwitchingOffOrDestroyingTheOwnerEndsItsSequences) {
     s->startSequence(s->loop());
     s->object().setActive(false);
