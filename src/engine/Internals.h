@@ -18,7 +18,6 @@ class EngineAccess {
 public:
     static void setHandle(EngineObject& o, Handle h) { o.handle_ = h; }
     static void setType(EngineObject& o, const TypeInfo* t) { o.type_ = t; }
-    static Behaviour& b(Behaviour& x) { return x; }
     static SceneObject*& owner(Behaviour& b) { return b.owner_; }
     static bool& live(Behaviour& b) { return b.live_; }
     static bool& awoken(Behaviour& b) { return b.awoken_; }
@@ -152,6 +151,10 @@ void stopSequencesOf(Behaviour& b);
 void runSequences(Engine& e, bool endOfFrame);
 void runDelayedCalls(Engine& e);
 void destroySequencePool();
+
+// The object at a name or a path "A/B/C" of names from a root, in scene
+// order; with activeOnly, one active in the hierarchy.
+SceneObject* findByPath(std::string_view path, bool activeOnly);
 
 // Lifecycle walks.
 void activateTree(SceneObject& o);

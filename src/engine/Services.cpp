@@ -16,27 +16,30 @@ using engine::Engine;
 
 // ---- World -------------------------------------------------------------------
 
-namespace {
-bool sameName(std::string_view a, std::string_view b) { return a == b; }
-
-SceneObject* findActivePath(std::string_view path) {
-    Engine& e = Engine::current();
-    std::size_t slash = path.find('/');
-    std::string_view first = path.substr(0, slash);
-    for (SceneObject* o : e.objects()) {
-        if (o->destroyQueued() || o->parent() || !sameName(o->name(), first)) continue;
+namespace engine {
+SceneObject* findByPath(std::string_view path, bool activeOnly) {
+    const std::size_t slash = path.find('/');
+    for (SceneObject* o : Engine::current().objects()) {
+        if (o->destroyQueued()) continue;
+        if (slash == std::string_view::npos) {
+            if (o->name() == path && (!activeOnly || o->activeInHierarchy())) return o;
+            continue;
+        }
+        if (o->parent() || o->name() != path.substr(0, slash)) continue;
         SceneObject* at = o;
-        std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        std::string_view rest = path.substr(slash + 1);
         while (at && !rest.empty()) {
             std::size_t s = rest.find('/');
             at = at->findChild(rest.substr(0, s));
             rest = s == std::string_view::npos ? std::string_view() : rest.substr(s + 1);
         }
-        if (at && at->activeInHierarchy()) return at;
+        if (at && (!activeOnly || at->activeInHierarchy())) return at;
     }
     return nullptr;
 }
+}  // namespace engine
 
+namespace {
 // Copies a subtree; `map` pairs each original handle with its copy's.
 SceneObject& cloneTree(const SceneObject& original, SceneObject* parent,
                        std::vector<std::pair<Handle, Handle>>& map, std::vector<Behaviour*>& copies) {
@@ -99,10 +102,7 @@ void remapReferences(Behaviour& b, const std::vector<std::pair<Handle, Handle>>&
 }  // namespace
 
 Ref<SceneObject> World::find(std::string_view nameOrPath) {
-    if (nameOrPath.find('/') != std::string_view::npos) return Ref<SceneObject>(findActivePath(nameOrPath));
-    for (SceneObject* o : Engine::current().objects())
-        if (!o->destroyQueued() && o->activeInHierarchy() && o->name() == nameOrPath) return Ref<SceneObject>(o);
-    return {};
+    return Ref<SceneObject>(engine::findByPath(nameOrPath, true));
 }
 
 Behaviour* World::findFirst(const TypeInfo* type) {

@@ -49,28 +49,9 @@ bool parseInt(const std::string& s, int& out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-SceneObject* findAny(std::string_view path) {
-    // The runner presses what the player could see or not: look at inactive
-    // objects too, and let the button decide whether it fires.
-    std::size_t slash = path.find('/');
-    for (SceneObject* o : Engine::current().objects()) {
-        if (o->destroyQueued()) continue;
-        if (slash == std::string_view::npos) {
-            if (o->name() == path) return o;
-            continue;
-        }
-        if (o->parent() || o->name() != path.substr(0, slash)) continue;
-        SceneObject* at = o;
-        std::string_view rest = path.substr(slash + 1);
-        while (at && !rest.empty()) {
-            std::size_t s = rest.find('/');
-            at = at->findChild(rest.substr(0, s));
-            rest = s == std::string_view::npos ? std::string_view() : rest.substr(s + 1);
-        }
-        if (at) return at;
-    }
-    return nullptr;
-}
+// The runner presses what the player could see or not: it looks at inactive
+// objects too, and lets the button decide whether it fires.
+SceneObject* findAny(std::string_view path) { return findByPath(path, false); }
 
 bool toValue(const InputCommand& c, const OpInfo& op, Value& v, std::string& why) {
     const std::string& a = c.arg;
