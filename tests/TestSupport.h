@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,24 @@ protected:
         bool ok = e.loadSceneText(text, "test.jsonc", &errs);
         for (auto& s : errs) ADD_FAILURE() << s;
         return ok;
+    }
+
+    // The first live object of that name, active or not.
+    SceneObject& object(std::string_view name) {
+        for (SceneObject* o : e.objects())
+            if (o->name() == name && !o->destroyQueued()) return *o;
+        throw std::runtime_error("no object named " + std::string(name));
+    }
+    template <class T>
+    T& component(std::string_view name) {
+        return *object(name).getComponent<T>();
+    }
+    // Calls an operation the way a binding in the scene data does, so a fault
+    // in it ends that step with a diagnostic line as it would in the game.
+    void callBound(Behaviour& target, const char* op, Value arg = {}) {
+        SceneEvent binding;
+        binding.bindings().push_back({target.handle(), target.type()->op(op), std::move(arg), 0});
+        binding.invoke();
     }
 
     std::vector<std::string> infos, errors, lines;

@@ -224,11 +224,7 @@ TEST_F(LevelFlow, PauseTwiceAsksTwiceAndResumeRestoresTime) {
 TEST_F(LevelFlow, TimerCountsDownFailsOnceAndStopsForGood) {
     ASSERT_TRUE(load(gameSceneText(1)));
     frames(2);
-    SceneObject& timerObject = *World::find("TimerText");  // found while active
-    (void)timerObject;
-    Ref<SceneObject> timer;
-    for (SceneObject* o : e.objects())
-        if (o->name() == "Timer") timer = Ref<SceneObject>(o);
+    Ref<SceneObject> timer(&object("Timer"));
     Timer& t = *timer->getComponent<Timer>();
     Text& label = *World::find("TimerText")->getComponent<Text>();
 

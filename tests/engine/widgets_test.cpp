@@ -23,12 +23,8 @@ TEST_F(Widgets, AButtonFiresOnlyWhileItsObjectIsActiveAndItIsInteractable) {
         b.interactable = r.interactable;
         b.setEnabled(r.enabled);
         EXPECT_EQ(b.click(), r.fires);
-        bool flagged = false;
-        for (SceneObject* o : e.objects())
-            if (o->name() == "Flag") flagged = o->activeSelf();
-        EXPECT_EQ(flagged, r.fires);
-        for (SceneObject* o : e.objects())
-            if (o->name() == "Flag") o->setActive(false);
+        EXPECT_EQ(object("Flag").activeSelf(), r.fires);
+        object("Flag").setActive(false);
     }
 }
 

@@ -79,10 +79,7 @@ TEST_F(WorldTest, SpawnCopiesTheSubtreeAndPointsInnerReferencesAtTheCopy) {
           "part": "#inner", "label": "#outside",
           "onUse": [ { "target": "#inner", "type": "SceneObject", "op": "SetActive", "arg": false } ] } } },
       { "id": "inner", "name": "Inner", "parent": "tpl" } ] })"));
-    SceneObject* tpl = nullptr;
-    for (SceneObject* o : e.objects())
-        if (o->name() == "Template") tpl = o;
-    ASSERT_NE(tpl, nullptr);
+    SceneObject* tpl = &object("Template");
     tpl->setActive(true);
     SceneObject& copy = World::spawn(*tpl, {1, 2, 3}, Quat::euler({0, 90, 0}));
     Holder& h = *copy.getComponent<Holder>();

@@ -71,23 +71,7 @@ protected:
         if (!load(R"({ "name": "Test", "objects": [ )" + probe(probeSurvivesLoads) + ", " + objects + " ] }"))
             throw std::runtime_error("test scene refused");
     }
-    SceneObject& object(std::string_view name) {
-        for (SceneObject* o : e.objects())
-            if (o->name() == name && !o->destroyQueued()) return *o;
-        throw std::runtime_error("no object named " + std::string(name));
-    }
-    template <class T>
-    T& component(std::string_view name) {
-        return *object(name).getComponent<T>();
-    }
     void step(int n) { frames(n, kFrame); }
-    // Calls an operation the way a binding in the scene data does, so a fault
-    // in it ends that step with a diagnostic line as it would in the game.
-    void callBound(Behaviour& target, const char* op, Value arg = {}) {
-        SceneEvent binding;
-        binding.bindings().push_back({target.handle(), target.type()->op(op), std::move(arg), 0});
-        binding.invoke();
-    }
     static Value intArg(int i) {
         Value v;
         v.kind = Value::Kind::Int;

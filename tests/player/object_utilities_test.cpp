@@ -34,22 +34,7 @@ protected:
   { "id": "probe", "name": "Probe", "components": { "PlayerUtilityProbe": {} } }, )" + objects + " ] }"))
             throw std::runtime_error("test scene refused");
     }
-    SceneObject& object(std::string_view name) {
-        for (SceneObject* o : e.objects())
-            if (o->name() == name && !o->destroyQueued()) return *o;
-        throw std::runtime_error("no object named " + std::string(name));
-    }
-    template <class T>
-    T& component(std::string_view name) {
-        return *object(name).getComponent<T>();
-    }
     int hits(int which) { return component<UtilityProbe>("Probe").hits[which]; }
-    // Calls an operation the way a binding in the scene data does.
-    void callBound(Behaviour& target, const char* op, Value arg = {}) {
-        SceneEvent binding;
-        binding.bindings().push_back({target.handle(), target.type()->op(op), std::move(arg), 0});
-        binding.invoke();
-    }
     static Value boolArg(bool b) {
         Value v;
         v.kind = Value::Kind::Bool;

@@ -56,15 +56,6 @@ protected:
         if (!load(kScene)) throw std::runtime_error("test scene refused");
     }
 
-    SceneObject& object(std::string_view name) {
-        for (SceneObject* o : e.objects())
-            if (o->name() == name && !o->destroyQueued()) return *o;
-        throw std::runtime_error("no object named " + std::string(name));
-    }
-    template <class T>
-    T& component(std::string_view name) {
-        return *object(name).getComponent<T>();
-    }
     void step(int n) { frames(n, kFrame); }
 
     SubtitleManager& subs() { return component<SubtitleManager>("Subtitles"); }
