@@ -58,7 +58,8 @@ void registerTypes(void (*registerGame)(TypeRegistry&)) {
         r.add<Animator>("Animator");
         r.add<TimelinePlayer>("TimelinePlayer");
         r.add<AudioSource>("AudioSource");
-        r.add<Collider>("Collider");
+        // The base collider is abstract in scene data: only its shapes are made.
+        r.add<Collider>("Collider").create = nullptr;
         r.add<BoxCollider, Collider>("BoxCollider");
         r.add<SphereCollider, Collider>("SphereCollider");
         r.add<CapsuleCollider, Collider>("CapsuleCollider");
@@ -67,8 +68,6 @@ void registerTypes(void (*registerGame)(TypeRegistry&)) {
         r.add<Rigidbody>("Rigidbody");
         r.add<CharacterController>("CharacterController");
         r.add<Camera>("Camera");
-        // The base collider is abstract in scene data: only its shapes are made.
-        const_cast<TypeInfo*>(r.find("Collider"))->create = nullptr;
     }
     if (registerGame && !gameDone) {
         gameDone = true;

@@ -2,27 +2,14 @@
 // written out letter by letter like a subtitle, without any button.
 #pragma once
 
-#include <string>
+#include "player/TextReveal.h"
 
-#include "platform/Reflect.h"
-#include "platform/UI.h"
-
-class InstructionManager : public Behaviour {
+class InstructionManager : public LetterByLetterLine {
 public:
-    Ref<SceneObject> subtitle;  // the panel behind the line; kept for the scene data, not read
-    Ref<Text> subtitleText;
-    float wait = 0.5f;          // seconds of game time between two letters
-
-    // Replaces whatever is being written with this sentence.
-    void AddSubtitle(std::string sentance);
-    void ClearSubtitle();
     // Leaves the label with no text at all, as before the first instruction.
-    void ResetInstrauction();
+    void ResetInstrauction() { subtitleText->clearToAbsent(); }
 
-    static void reflect(Reflect<InstructionManager>& r);
-
-private:
-    Task TimedSequence(std::string sentance);
-
-    List<std::string> Arr;  // the sentence cut into reveal steps
+    static void reflect(Reflect<InstructionManager>& r) {
+        r.op("ResetInstrauction", &InstructionManager::ResetInstrauction);
+    }
 };

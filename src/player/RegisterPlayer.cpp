@@ -5,10 +5,13 @@
 #include "player/InstructionManager.h"
 #include "player/ObjectUtilities.h"
 #include "player/SubtitleManager.h"
+#include "player/TextReveal.h"
 
 void registerPlayerBehaviours(TypeRegistry& r) {
-    r.add<SubtitleManager>("SubtitleManager");
-    r.add<InstructionManager>("InstructionManager");
+    // The shared letter-by-letter line is only a base: scene files name its two kinds.
+    r.add<LetterByLetterLine>("LetterByLetterLine").create = nullptr;
+    r.add<SubtitleManager, LetterByLetterLine>("SubtitleManager");
+    r.add<InstructionManager, LetterByLetterLine>("InstructionManager");
     r.add<ConditionalTriggerEvents>("ConditionalTriggerEvents");
     r.add<ButtonEventsAssign>("ButtonEventsAssign");
     r.add<ButtonEventManager>("ButtonEventManager");

@@ -3,23 +3,14 @@
 // the scene (one of the buttons under ButtonEeventsParent).
 #pragma once
 
-#include <string>
+#include "player/TextReveal.h"
 
-#include "platform/Reflect.h"
-#include "platform/UI.h"
-
-class SubtitleManager : public Behaviour {
+class SubtitleManager : public LetterByLetterLine {
 public:
-    Ref<SceneObject> subtitle;  // the panel behind the line; kept for the scene data, not read
-    Ref<Text> subtitleText;
-    float wait = 0.5f;          // seconds of game time between two letters
     Ref<SceneObject> ButtonEeventsParent;
     int activeChildIndex = 0;
     bool IsButtonEventsAllowed = false;
 
-    // Replaces whatever is being written with this sentence.
-    void AddSubtitle(std::string sentance);
-    void ClearSubtitle();
     void ChildIndexSet(int index) { activeChildIndex = index; }
     void ButtonEventsAllowed(bool allowed) { IsButtonEventsAllowed = allowed; }
     // Makes the button on child `index` live. The caller decides whether it
@@ -28,8 +19,9 @@ public:
 
     static void reflect(Reflect<SubtitleManager>& r);
 
-private:
-    Task TimedSequence(std::string sentance);
-
-    List<std::string> Arr;  // the sentence cut into reveal steps
+protected:
+    // One subtitle makes at most one button live: the gate closes after it.
+    void writtenOut() override {
+        if (IsButtonEventsAllowed) AssignEventToIndexObject(activeChildIndex);
+    }
 };

@@ -64,3 +64,32 @@ List<std::string> splitIntoRevealSteps(std::string_view s) {
     }
     return steps;
 }
+
+void LetterByLetterLine::AddSubtitle(std::string sentance) {
+    stopAllSequences();
+    startSequence(TimedSequence(std::move(sentance)), "TimedSequence");
+}
+
+void LetterByLetterLine::ClearSubtitle() { subtitleText->setText(""); }
+
+// Letter k shows (k + 1) × wait seconds after the start, so a sentence of n
+// letters takes n × wait and its end comes with the last letter.
+Task LetterByLetterLine::TimedSequence(std::string sentance) {
+    subtitleText->setText("");
+    Arr = splitIntoRevealSteps(sentance);
+    for (std::size_t i = 0; i < Arr.size(); ++i) {
+        co_await ::wait(wait);
+        // Appended to what the label holds now, so a prefix another script
+        // wrote meanwhile stays in front.
+        subtitleText->append(Arr[i]);
+    }
+    writtenOut();
+}
+
+void LetterByLetterLine::reflect(Reflect<LetterByLetterLine>& r) {
+    r.field("subtitle", &LetterByLetterLine::subtitle)
+        .field("subtitleText", &LetterByLetterLine::subtitleText)
+        .field("Arr", &LetterByLetterLine::Arr)
+        .field("wait", &LetterByLetterLine::wait);
+    r.op("AddSubtitle", &LetterByLetterLine::AddSubtitle).op("ClearSubtitle", &LetterByLetterLine::ClearSubtitle);
+}

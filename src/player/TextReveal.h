@@ -17,3 +17,30 @@
 #include "platform/Handle.h"
 
 List<std::string> splitIntoRevealSteps(std::string_view utf8);
+
+#include "platform/Reflect.h"
+#include "platform/UI.h"
+
+// A text line written out letter by letter: the subtitle and the instruction
+// line share it. A new sentence always restarts the write-out.
+class LetterByLetterLine : public Behaviour {
+public:
+    Ref<SceneObject> subtitle;  // the panel behind the line; kept for the scene data, not read
+    Ref<Text> subtitleText;
+    List<std::string> Arr;      // the sentence cut into reveal steps
+    float wait = 0.5f;          // seconds of game time between two letters
+
+    // Replaces whatever is being written with this sentence; an unfinished
+    // write-out is abandoned with whatever its end would have done.
+    void AddSubtitle(std::string sentance);
+    void ClearSubtitle();
+
+    static void reflect(Reflect<LetterByLetterLine>& r);
+
+protected:
+    // Runs at once after the last letter is shown.
+    virtual void writtenOut() {}
+
+private:
+    Task TimedSequence(std::string sentance);
+};
