@@ -3,6 +3,8 @@
 // Prints "figure: dispatch_ns V ns" and then runs the Google Benchmark cases.
 #include <benchmark/benchmark.h>
 
+#include "Timing.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -54,26 +56,9 @@ struct TickerWorld {
     }
 };
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Median over batches of frames, in ns per behaviour per frame.
-double measureDispatch(TickerWorld& w) {
-    constexpr int kBatches = 31, kFramesPerBatch = 10;
-    std::vector<double> perBehaviour;
-    perBehaviour.reserve(kBatches);
-    for (int b = 0; b < kBatches; ++b) {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int f = 0; f < kFramesPerBatch; ++f) w.engine.frame(kDt);
-        const auto t1 = std::chrono::steady_clock::now();
-        const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count();
-        perBehaviour.push_back(ns / (double(kFramesPerBatch) * kBehaviours));
-    }
-    return median(std::move(perBehaviour));
-}
+double measureDispatch(TickerWorld& w) { return medianFrameNs(w.engine, kDt, 31, 10) / kBehaviours; }
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 // Benchmark cases.
 #include <benchmark/benchmark.h>
 
+#include "Timing.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,11 +107,6 @@ bool destroyAll(engine::Engine& e, const std::vector<SceneObject*>& built) {
     return e.objects().empty();
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 // Prints "figure: sequence_resume_ns V ns" and then runs the Google Benchmark cases.
 #include <benchmark/benchmark.h>
 
+#include "Timing.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -73,25 +75,9 @@ struct LooperWorld {
     }
 };
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Median over batches of frames, in ns per frame.
-double measureFrame(engine::Engine& e) {
-    constexpr int kBatches = 31, kFramesPerBatch = 20;
-    std::vector<double> perFrame;
-    perFrame.reserve(kBatches);
-    for (int b = 0; b < kBatches; ++b) {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int f = 0; f < kFramesPerBatch; ++f) e.frame(kDt);
-        const auto t1 = std::chrono::steady_clock::now();
-        perFrame.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / kFramesPerBatch);
-    }
-    return median(std::move(perFrame));
-}
+double measureFrame(engine::Engine& e) { return medianFrameNs(e, kDt, 31, 20); }
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <unordered_map>
 
 #include "engine/Internals.h"
 #include "platform/Application.h"
