@@ -23,15 +23,24 @@ std::vector<std::string>& secrets() {
     return s;
 }
 
+bool holdsSecret(std::string_view line) {
+    for (const std::string& secret : secrets())
+        if (line.find(secret) != std::string_view::npos) return true;
+    return false;
+}
+
+std::string mask(std::string_view line) {
+    std::string out(line);
+    for (const std::string& secret : secrets())
+        for (std::size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 3))
+            out.replace(at, secret.size(), "***");
+    return out;
+}
+
+// Lines without a secret, nearly all of them, leave without a copy.
 void emit(bool isError, std::string_view line) {
-    for (const std::string& secret : secrets()) {
-        if (line.find(secret) == std::string_view::npos) continue;
-        std::string masked(line);
-        for (std::size_t at = masked.find(secret); at != std::string::npos; at = masked.find(secret, at + 3))
-            masked.replace(at, secret.size(), "***");
-        return emit(isError, masked);
-    }
-    sink()(isError, line);
+    if (holdsSecret(line)) sink()(isError, mask(line));
+    else sink()(isError, line);
 }
 }  // namespace
 
@@ -50,4 +59,5 @@ void registerSecret(std::string_view value) {
     if (value.size() < 3 || value.find("***") != std::string_view::npos) return;
     engine::secrets().emplace_back(value);
 }
+std::string masked(std::string_view text) { return engine::mask(text); }
 }  // namespace Log

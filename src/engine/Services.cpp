@@ -1,12 +1,12 @@
-// The platform's scene-wide services: finding and spawning objects, time,
-// input, the application, and scene loading by name.
+// The platform's scene-wide services that every back-end shares: finding and
+// spawning objects, time, input queries over the state a back-end writes, and
+// scene loading by name. What differs per back-end (the application around
+// the game, links, sound) lives in that back-end's folder, e.g. headless/.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "engine/Internals.h"
-#include "platform/Application.h"
-#include "platform/Audio.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Time.h"
@@ -160,7 +160,8 @@ constexpr const char* kKeyNames[] = {
     "RightControl", "LeftAlt", "UpArrow", "DownArrow", "LeftArrow", "RightArrow",
     "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U",
     "V", "W", "X", "Y", "Z",
-    "Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4", "Alpha5", "Alpha6", "Alpha7", "Alpha8", "Alpha9"};
+    "Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4", "Alpha5", "Alpha6", "Alpha7", "Alpha8", "Alpha9",
+    "BackQuote"};
 static_assert(std::size(kKeyNames) == static_cast<std::size_t>(KeyCode::Count));
 
 const engine::InputState& input() { return Engine::current().input(); }
@@ -229,19 +230,6 @@ Vec2 Input::pointerPosition() { return input().pointer; }
 bool Input::getMouseButton(int b) { return validMouse(b) && input().mouse[b]; }
 bool Input::getMouseButtonDown(int b) { return validMouse(b) && input().mouse[b] && !input().mouseBefore[b]; }
 bool Input::getMouseButtonUp(int b) { return validMouse(b) && !input().mouse[b] && input().mouseBefore[b]; }
-
-// ---- Application -------------------------------------------------------------
-
-void Application::quit() { Engine::current().app().quitRequested = true; }
-bool Application::isNetworkReachable() { return Engine::current().app().networkReachable; }
-void Application::openURL(std::string_view url) { Engine::current().app().openedUrls.emplace_back(url); }
-void Application::setSleepTimeout(int s) { Engine::current().app().sleepTimeout = s; }
-int Application::sleepTimeout() { return Engine::current().app().sleepTimeout; }
-int Application::screenWidth() { return Engine::current().app().screenWidth; }
-int Application::screenHeight() { return Engine::current().app().screenHeight; }
-
-float AudioListener::volume() { return Engine::current().app().listenerVolume; }
-void AudioListener::setVolume(float v) { Engine::current().app().listenerVolume = clamp01(v); }
 
 // ---- Scenes ------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 // logged by accident.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace Log {
@@ -16,5 +17,9 @@ void error(std::string_view line);
 
 // Every later line has each occurrence of `value` replaced by "***".
 void registerSecret(std::string_view value);
+
+// `text` with every registered secret replaced by "***", for text printed
+// outside the log (error lines of the command line, for one).
+std::string masked(std::string_view text);
 
 }  // namespace Log

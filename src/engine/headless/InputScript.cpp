@@ -1,53 +1,68 @@
-// Parsing and applying the runner's input script.
+// Reading the runner's input file, applying its commands and checking its
+// expectations against the running engine.
 #include "engine/headless/InputScript.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "engine/Internals.h"
 #include "platform/Log.h"
+#include "platform/PreferenceStore.h"
 #include "platform/UI.h"
 
 namespace engine {
 namespace {
 
-std::vector<std::string> splitWords(const std::string& line, bool& ok) {
-    std::vector<std::string> words;
-    ok = true;
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Splits a line into words. A quoted word keeps its quotes (it is a string,
+// not a bare word) with \" and \\ inside it resolved.
+bool splitWords(std::string_view line, std::vector<std::string>& words, std::string& why) {
+    words.clear();
     std::size_t i = 0;
     while (i < line.size()) {
-        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+        if (blank(line[i])) {
             ++i;
             continue;
         }
-        if (line[i] == '#') break;
+        // A comment starts the line or follows a blank, and is followed by a
+        // blank: "#Panel" is a word, and so is "a#b".
+        const bool afterBlank = i == 0 || blank(line[i - 1]);
+        if (line[i] == '#' && afterBlank && (i + 1 == line.size() || blank(line[i + 1]) || words.empty())) break;
         if (line[i] == '"') {
-            std::size_t close = line.find('"', i + 1);
-            if (close == std::string::npos) {
-                ok = false;
-                return words;
+            std::string word = "\"";
+            std::size_t j = i + 1;
+            for (; j < line.size() && line[j] != '"'; ++j) {
+                if (line[j] == '\\' && j + 1 < line.size() && (line[j + 1] == '"' || line[j + 1] == '\\')) ++j;
+                word += line[j];
             }
-            words.push_back(line.substr(i, close - i + 1));  // keeps the quotes: it is a string
-            i = close + 1;
+            if (j == line.size()) return why = "unclosed quote", false;
+            if (j + 1 < line.size() && !blank(line[j + 1])) return why = "a blank must follow a closing quote", false;
+            words.push_back(word + '"');
+            i = j + 1;
             continue;
         }
-        std::size_t end = line.find_first_of(" \t\r", i);
-        if (end == std::string::npos) end = line.size();
-        words.push_back(line.substr(i, end - i));
+        std::size_t end = i;
+        while (end < line.size() && !blank(line[end])) ++end;
+        words.emplace_back(line.substr(i, end - i));
         i = end;
     }
-    return words;
+    return true;
 }
 
-bool parseFloat(const std::string& s, float& out) {
+bool isQuoted(const std::string& w) { return w.size() >= 2 && w.front() == '"'; }
+std::string unquote(const std::string& w) { return isQuoted(w) ? w.substr(1, w.size() - 2) : w; }
+
+template <class T>
+bool parseNumber(std::string_view s, T& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
 }
-bool parseInt(const std::string& s, int& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
-}
+bool parseFloat(std::string_view s, float& out) { return parseNumber(s, out) && std::isfinite(out); }
 
 // The runner presses what the player could see or not: it looks at inactive
 // objects too, and lets the button decide whether it fires.
@@ -65,7 +80,7 @@ bool toValue(const InputCommand& c, const OpInfo& op, Value& v, std::string& why
             return why = op.name + " takes true or false", false;
         case ArgKind::Int:
             v.kind = Value::Kind::Int;
-            if (parseInt(a, v.i)) return true;
+            if (parseNumber(a, v.i)) return true;
             return why = op.name + " takes a whole number", false;
         case ArgKind::Float:
             v.kind = Value::Kind::Float;
@@ -73,7 +88,7 @@ bool toValue(const InputCommand& c, const OpInfo& op, Value& v, std::string& why
             return why = op.name + " takes a number", false;
         case ArgKind::String:
             v.kind = Value::Kind::String;
-            v.s = a.size() >= 2 && a.front() == '"' ? a.substr(1, a.size() - 2) : a;
+            v.s = unquote(a);
             return true;
         case ArgKind::ObjectRef:
         case ArgKind::BehaviourRef: {
@@ -91,92 +106,236 @@ bool toValue(const InputCommand& c, const OpInfo& op, Value& v, std::string& why
     }
     return false;
 }
-}  // namespace
 
-bool parseInputScript(const std::string& text, const std::string& fileName, std::vector<InputCommand>& out,
-                      std::string& error) {
-    std::istringstream in(text);
-    std::string line;
-    int lineNo = 0;
-    auto fail = [&](const std::string& why) {
-        error = fileName + ":" + std::to_string(lineNo) + ": " + why;
+// Parses `FRAME expect ...` (w[0] is the frame, w[1] "expect").
+bool parseExpectation(const std::vector<std::string>& w, Expectation& x, std::string& why) {
+    using K = Expectation::Kind;
+    if (w.size() < 3) return why = "usage: FRAME expect log|active|inactive|pref|text|value ...", false;
+    const std::string& what = w[2];
+    auto want = [&](std::size_t n, const char* usage) {
+        if (w.size() == n) return true;
+        why = std::string("usage: FRAME expect ") + usage;
         return false;
     };
-    using K = InputCommand::Kind;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        bool ok;
-        std::vector<std::string> w = splitWords(line, ok);
-        if (!ok) return fail("unclosed quote");
-        if (w.empty()) continue;
-        InputCommand c;
-        c.line = lineNo;
-        int frame;
-        if (!parseInt(w[0], frame) || frame < 1) return fail("expected a frame number from 1, got \"" + w[0] + "\"");
-        c.frame = static_cast<std::uint64_t>(frame);
-        if (w.size() < 2) return fail("expected a command after the frame number");
-        const std::string& cmd = w[1];
-        auto want = [&](std::size_t n, const char* usage) {
-            if (w.size() != n) return fail(std::string("usage: FRAME ") + usage);
-            return true;
-        };
-        if (cmd == "press") {
-            if (!want(3, "press PATH")) return false;
-            c.kind = K::Press;
-            c.path = w[2];
-        } else if (cmd == "call") {
-            if (w.size() != 5 && w.size() != 6) return fail("usage: FRAME call PATH TYPE OP [ARG]");
-            c.kind = K::Call;
-            c.path = w[2];
-            c.type = w[3];
-            c.op = w[4];
-            c.hasArg = w.size() == 6;
-            if (c.hasArg) c.arg = w[5];
-        } else if (cmd == "axis") {
-            if (!want(4, "axis NAME VALUE")) return false;
-            c.kind = K::Axis;
-            c.path = w[2];
-            if (!parseFloat(w[3], c.x)) return fail("axis value must be a number");
-        } else if (cmd == "button") {
-            if (!want(4, "button NAME down|up")) return false;
-            if (w[3] != "down" && w[3] != "up") return fail("button state must be down or up");
-            c.kind = K::Button;
-            c.path = w[2];
-            c.on = w[3] == "down";
-        } else if (cmd == "pointer") {
-            if (!want(4, "pointer X Y")) return false;
-            c.kind = K::Pointer;
-            if (!parseFloat(w[2], c.x) || !parseFloat(w[3], c.y)) return fail("pointer position must be two numbers");
-        } else if (cmd == "pointer-down" || cmd == "pointer-up") {
-            if (!want(3, "pointer-down|pointer-up BUTTON")) return false;
-            c.kind = cmd == "pointer-down" ? K::PointerDown : K::PointerUp;
-            if (!parseInt(w[2], c.number) || c.number < 0 || c.number > 2) return fail("pointer button must be 0, 1 or 2");
-        } else if (cmd == "key-down" || cmd == "key-up") {
-            if (!want(3, "key-down|key-up KEY")) return false;
-            c.kind = cmd == "key-down" ? K::KeyDown : K::KeyUp;
-            KeyCode k = keyCodeFromName(w[2]);
-            if (k == KeyCode::None) return fail("unknown key \"" + w[2] + "\"");
-            c.number = static_cast<int>(k);
-        } else if (cmd == "network") {
-            if (!want(3, "network on|off")) return false;
-            if (w[2] != "on" && w[2] != "off") return fail("network must be on or off");
-            c.kind = K::Network;
-            c.on = w[2] == "on";
-        } else if (cmd == "app") {
-            if (!want(3, "app pause|resume")) return false;
-            if (w[2] != "pause" && w[2] != "resume") return fail("app takes pause or resume");
-            c.kind = K::App;
-            c.on = w[2] == "pause";
-        } else if (cmd == "quit") {
-            if (!want(2, "quit")) return false;
-            c.kind = K::Quit;
-        } else {
-            return fail("unknown command \"" + cmd + "\"");
-        }
-        out.push_back(std::move(c));
+    if (what == "log") {
+        if (!want(4, "log \"TEXT\"")) return false;
+        x.kind = K::Log;
+        x.text = unquote(w[3]);
+        if (x.text.empty()) return why = "expect log needs a text to look for", false;
+        if (x.text.find('\n') != std::string::npos) return why = "expect log looks for text within one line", false;
+        return true;
     }
-    std::stable_sort(out.begin(), out.end(), [](const InputCommand& a, const InputCommand& b) { return a.frame < b.frame; });
+    if (what == "active" || what == "inactive") {
+        if (!want(4, "active|inactive PATH")) return false;
+        x.kind = what == "active" ? K::Active : K::Inactive;
+        x.path = w[3];
+        return true;
+    }
+    if (what == "pref") {
+        if (!want(5, "pref KEY VALUE")) return false;
+        x.kind = K::Pref;
+        x.path = unquote(w[3]);
+        int v;
+        if (!parseNumber(w[4], v)) return why = "a stored value is a whole number, got \"" + w[4] + "\"", false;
+        x.value = v;
+        return true;
+    }
+    if (what == "text") {
+        if (!want(5, "text PATH \"TEXT\"")) return false;
+        x.kind = K::Text;
+        x.path = w[3];
+        x.text = unquote(w[4]);
+        return true;
+    }
+    if (what == "value") {
+        if (!want(7, "value PATH TYPE FIELD VALUE")) return false;
+        x.kind = K::Value;
+        x.path = w[3];
+        x.type = typeRegistry().find(w[4]);
+        if (!x.type) return why = "unknown type \"" + w[4] + "\"", false;
+        x.field = x.type->field(w[5]);
+        if (!x.field) return why = w[4] + " has no field \"" + w[5] + "\"", false;
+        switch (x.field->kind) {
+            case FieldKind::Float: {
+                float f;
+                if (!parseFloat(w[6], f)) return why = w[4] + "." + w[5] + " is a number, got \"" + w[6] + "\"", false;
+                x.value = f;
+                return true;
+            }
+            case FieldKind::Int: {
+                int i;
+                if (!parseNumber(w[6], i)) return why = w[4] + "." + w[5] + " is a whole number, got \"" + w[6] + "\"", false;
+                x.value = i;
+                return true;
+            }
+            case FieldKind::Bool:
+                if (w[6] != "true" && w[6] != "false") return why = w[4] + "." + w[5] + " is true or false", false;
+                x.value = w[6] == "true" ? 1 : 0;
+                return true;
+            default:
+                return why = w[4] + "." + w[5] + " is not a number, whole number or true/false field", false;
+        }
+    }
+    return why = "unknown expectation \"" + what + "\"", false;
+}
+
+bool parseCommand(const std::vector<std::string>& w, InputCommand& c, std::string& why) {
+    using K = InputCommand::Kind;
+    const std::string& cmd = w[1];
+    auto want = [&](std::size_t n, const char* usage) {
+        if (w.size() == n) return true;
+        why = std::string("usage: FRAME ") + usage;
+        return false;
+    };
+    if (cmd == "press") {
+        if (!want(3, "press PATH")) return false;
+        c.kind = K::Press;
+        c.path = w[2];
+    } else if (cmd == "call") {
+        if (w.size() != 5 && w.size() != 6) return why = "usage: FRAME call PATH TYPE OP [ARG]", false;
+        c.kind = K::Call;
+        c.path = w[2];
+        c.type = w[3];
+        c.op = w[4];
+        c.hasArg = w.size() == 6;
+        if (c.hasArg) c.arg = w[5];
+    } else if (cmd == "axis") {
+        if (!want(4, "axis NAME VALUE")) return false;
+        c.kind = K::Axis;
+        c.path = unquote(w[2]);
+        if (!parseFloat(w[3], c.x)) return why = "axis value must be a number", false;
+    } else if (cmd == "button") {
+        if (!want(4, "button NAME down|up")) return false;
+        if (w[3] != "down" && w[3] != "up") return why = "button state must be down or up", false;
+        c.kind = K::Button;
+        c.path = unquote(w[2]);
+        c.on = w[3] == "down";
+    } else if (cmd == "pointer") {
+        if (!want(4, "pointer X Y")) return false;
+        c.kind = K::Pointer;
+        if (!parseFloat(w[2], c.x) || !parseFloat(w[3], c.y)) return why = "pointer position must be two numbers", false;
+    } else if (cmd == "pointer-down" || cmd == "pointer-up") {
+        if (!want(3, "pointer-down|pointer-up BUTTON")) return false;
+        c.kind = cmd == "pointer-down" ? K::PointerDown : K::PointerUp;
+        if (!parseNumber(w[2], c.number) || c.number < 0 || c.number > 2)
+            return why = "pointer button must be 0, 1 or 2", false;
+    } else if (cmd == "key-down" || cmd == "key-up") {
+        if (!want(3, "key-down|key-up KEY")) return false;
+        c.kind = cmd == "key-down" ? K::KeyDown : K::KeyUp;
+        KeyCode k = keyCodeFromName(w[2]);
+        if (k == KeyCode::None) return why = "unknown key \"" + w[2] + "\"", false;
+        c.number = static_cast<int>(k);
+    } else if (cmd == "network") {
+        if (!want(3, "network on|off")) return false;
+        if (w[2] != "on" && w[2] != "off") return why = "network must be on or off", false;
+        c.kind = K::Network;
+        c.on = w[2] == "on";
+    } else if (cmd == "app") {
+        if (!want(3, "app pause|resume")) return false;
+        if (w[2] != "pause" && w[2] != "resume") return why = "app takes pause or resume", false;
+        c.kind = K::App;
+        c.on = w[2] == "pause";
+    } else if (cmd == "quit") {
+        if (!want(2, "quit")) return false;
+        c.kind = K::Quit;
+    } else {
+        return why = "unknown command \"" + cmd + "\"", false;
+    }
     return true;
+}
+
+// The value of an `expect value` field as a number.
+double fieldNumber(const FieldInfo& f, Behaviour& b) {
+    void* at = f.address(b);
+    switch (f.kind) {
+        case FieldKind::Float: return *static_cast<float*>(at);
+        case FieldKind::Int: return *static_cast<int*>(at);
+        case FieldKind::Bool: return *static_cast<bool*>(at) ? 1 : 0;
+        default: return 0;
+    }
+}
+
+std::string numberText(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+}  // namespace
+
+bool parseInputScript(std::string_view text, const std::string& fileName, InputScript& out, std::string& error) {
+    out = InputScript{};
+    out.fileName = fileName;
+    int lineNo = 0;
+    std::string why;
+    auto fail = [&](const std::string& reason) {
+        error = fileName + ":" + std::to_string(lineNo) + ": " + reason;
+        return false;
+    };
+    std::vector<std::string> w;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        ++lineNo;
+        if (line.find('\0') != std::string_view::npos) return fail("a NUL byte is not text");
+        if (!splitWords(line, w, why)) return fail(why);
+        if (w.empty()) continue;
+        if (w[0] == "scene") {
+            if (w.size() != 2) return fail("usage: scene PATH");
+            if (!out.scene.empty()) return fail("a second scene line; the file plays one scene");
+            out.scene = unquote(w[1]);
+            if (out.scene.empty()) return fail("usage: scene PATH");
+            continue;
+        }
+        if (w[0] == "pref") {
+            if (w.size() != 3) return fail("usage: pref KEY VALUE");
+            int v;
+            if (!parseNumber(w[2], v)) return fail("a stored value is a whole number, got \"" + w[2] + "\"");
+            out.prefs.emplace_back(unquote(w[1]), v);
+            continue;
+        }
+        int frame;
+        if (!parseNumber(w[0], frame) || frame < 1)
+            return fail("expected a frame number from 1, \"scene\" or \"pref\", got \"" + w[0] + "\"");
+        if (w.size() < 2) return fail("expected a command after the frame number");
+        const auto f = static_cast<std::uint64_t>(frame);
+        out.lastFrame = std::max(out.lastFrame, f);
+        if (w[1] == "expect") {
+            Expectation x;
+            x.frame = f;
+            x.line = lineNo;
+            if (!parseExpectation(w, x, why)) return fail(why);
+            out.expectations.push_back(std::move(x));
+        } else {
+            InputCommand c;
+            c.frame = f;
+            c.line = lineNo;
+            if (!parseCommand(w, c, why)) return fail(why);
+            out.commands.push_back(std::move(c));
+        }
+    }
+    std::stable_sort(out.commands.begin(), out.commands.end(),
+                     [](const InputCommand& a, const InputCommand& b) { return a.frame < b.frame; });
+    std::stable_sort(out.expectations.begin(), out.expectations.end(),
+                     [](const Expectation& a, const Expectation& b) { return a.frame < b.frame; });
+    return true;
+}
+
+bool readInputScript(const std::string& path, InputScript& out, std::string& error) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return error = path + ": cannot open", false;
+    if (!std::filesystem::is_regular_file(status)) return error = path + ": not a regular file", false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return error = path + ": cannot open", false;
+    std::stringstream text;
+    text << in.rdbuf();
+    return parseInputScript(text.str(), path, out, error);
 }
 
 void applyInput(Engine& e, const std::vector<InputCommand>& commands, std::uint64_t frame, std::size_t& cursor) {
@@ -237,6 +396,89 @@ void applyInput(Engine& e, const std::vector<InputCommand>& commands, std::uint6
             case K::Quit: e.app().quitRequested = true; break;
         }
     }
+}
+
+// ---- Logged lines ----------------------------------------------------------------
+
+void LogLines::add(bool isError, std::string_view line) {
+    starts_.push_back(text_.size());
+    if (isError) text_ += "error: ";
+    text_ += line;
+    text_ += '\n';
+}
+
+std::string_view LogLines::operator[](std::size_t i) const {
+    const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : text_.size();
+    return std::string_view(text_).substr(starts_[i], end - starts_[i] - 1);
+}
+
+std::size_t LogLines::find(std::string_view text, std::size_t from) const {
+    if (from >= starts_.size()) return size();
+    // The text holds no line break, so a match never spans two lines.
+    const std::size_t at = text_.find(text, starts_[from]);
+    if (at == std::string::npos) return size();
+    return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin()) - 1;
+}
+
+// ---- Expectations -----------------------------------------------------------------
+
+bool checkExpectation(const Expectation& x, const LogLines& log, std::size_t& logCursor, std::string& failure) {
+    using K = Expectation::Kind;
+    auto fail = [&](const std::string& expected, const std::string& seen) {
+        failure = "expected " + expected + ", seen " + seen;
+        return false;
+    };
+    SceneObject* o = nullptr;
+    if (x.kind == K::Active || x.kind == K::Inactive || x.kind == K::Text || x.kind == K::Value) {
+        o = findAny(x.path);
+        if (!o) return fail("an object \"" + x.path + "\"", "no such object");
+    }
+    switch (x.kind) {
+        case K::Log: {
+            const std::size_t hit = log.find(x.text, logCursor);
+            if (hit < log.size()) {
+                logCursor = hit + 1;
+                return true;
+            }
+            std::string window = logCursor == 0 ? "since the start" : "after " + inQuotes(log[logCursor - 1]);
+            const std::size_t lines = log.size() - std::min(logCursor, log.size());
+            std::string seen = lines == 0 ? "no line" : std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+                                                            ", the last " + inQuotes(log[log.size() - 1]);
+            return fail("a line containing " + inQuotes(x.text) + " " + window, seen);
+        }
+        case K::Active:
+        case K::Inactive: {
+            const bool wanted = x.kind == K::Active;
+            if (o->activeInHierarchy() == wanted) return true;
+            std::string seen = o->activeInHierarchy() ? "active" : o->activeSelf() ? "inactive (a parent is off)" : "inactive";
+            return fail(inQuotes(x.path) + (wanted ? " active" : " inactive"), seen);
+        }
+        case K::Pref: {
+            const int v = preferences().getInt(x.path);
+            if (v == static_cast<int>(x.value)) return true;
+            return fail("pref " + x.path + " " + numberText(x.value),
+                        preferences().hasKey(x.path) ? std::to_string(v) : "0 (never stored)");
+        }
+        case K::Text: {
+            Ref<Text> t = o->getComponent<Text>();
+            if (!t) return fail("a Text on " + inQuotes(x.path), "none");
+            if (t->text() == x.text) return true;
+            return fail("text " + inQuotes(x.text) + " on " + inQuotes(x.path),
+                        t->hasText() ? inQuotes(t->text()) : "no text");
+        }
+        case K::Value: {
+            Behaviour* b = o->findBehaviour(x.type);
+            const std::string name = x.type->name + "." + x.field->name;
+            if (!b) return fail("a " + x.type->name + " on " + inQuotes(x.path), "none");
+            const double seen = fieldNumber(*x.field, *b);
+            // Floats are compared within a ten-thousandth (relative above 1),
+            // so a value that went through float arithmetic still matches.
+            const double tolerance = x.field->kind == FieldKind::Float ? 1e-4 * std::max(1.0, std::fabs(x.value)) : 0;
+            if (std::fabs(seen - x.value) <= tolerance) return true;
+            return fail(name + " " + numberText(x.value) + " on " + inQuotes(x.path), numberText(seen));
+        }
+    }
+    return true;
 }
 
 }  // namespace engine

@@ -1,26 +1,25 @@
-// The headless runner's input file: what the player does, by frame number.
+// The headless runner's input file: which scene it plays, what the store
+// holds before the first frame, what the player does by frame number, and
+// what must be true at a frame. docs/runner.md has the table of every form.
 //
-//   # a comment; blank lines are ignored
-//   FRAME press PATH                 press the UI button on the object (name or path A/B/C)
-//   FRAME call PATH TYPE OP [ARG]    call an operation on a behaviour, as a scene event would
-//   FRAME axis NAME VALUE            set a named axis ("Horizontal", "Mouse X", ...)
-//   FRAME button NAME down|up        hold or release a named button ("Fire1", "Jump")
-//   FRAME pointer X Y                move the pointer, pixels from the bottom-left
-//   FRAME pointer-down BUTTON        hold pointer button 0, 1 or 2
-//   FRAME pointer-up BUTTON
-//   FRAME key-down KEY               hold a key ("Space", "W", "Escape", ...)
-//   FRAME key-up KEY
-//   FRAME network on|off             make the network reachable or not
-//   FRAME app pause|resume           pause or resume the application
-//   FRAME quit                       end the run after this frame
+//   scene content/scenes/Gameplay.jsonc        the scene (relative to where the runner starts)
+//   pref Level 1                               a stored value before the first frame
+//   60  press Hud/ActionButton                 a command, just before frame 60 runs
+//   160 expect log "level 1"                   a check, just after frame 160 ran
 //
-// FRAME counts from 1; a line acts just before that frame runs. An argument
-// of a call is written as in scene data: true/false, a number, "a string" or
-// a bare word, or #PATH for an object.
+// Comments: a `#` at the start of a line (after optional blanks), or a `#`
+// after a blank and followed by a blank or the end of the line. Any other `#`
+// belongs to its word, so `#Panel/Button` stays an object argument.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+struct TypeInfo;
+struct FieldInfo;
 
 namespace engine {
 
@@ -36,12 +35,59 @@ struct InputCommand {
     bool on = false;
 };
 
-// Parses the whole script; on a bad line, returns false with "FILE:LINE: why".
-bool parseInputScript(const std::string& text, const std::string& fileName, std::vector<InputCommand>& out,
-                      std::string& error);
+struct Expectation {
+    enum class Kind { Log, Active, Inactive, Pref, Text, Value };
+    std::uint64_t frame = 0;
+    Kind kind = Kind::Log;
+    int line = 0;
+    std::string path;  // object path, or the preference key
+    std::string text;  // Log: the text a line contains; Text: the label's whole text
+    const TypeInfo* type = nullptr;    // Value
+    const FieldInfo* field = nullptr;  // Value: a Float, Int or Bool field of `type`
+    double value = 0;                  // Pref, Value
+};
+
+struct InputScript {
+    std::string fileName;  // as given, for messages
+    std::string scene;     // empty when the file names none
+    std::vector<std::pair<std::string, int>> prefs;
+    std::vector<InputCommand> commands;      // by frame, file order within a frame
+    std::vector<Expectation> expectations;   // by frame, file order within a frame
+    std::uint64_t lastFrame = 0;             // the highest frame any line names
+};
+
+// Parses the whole file; on a bad line, returns false with "FILE:LINE: why".
+// Types and fields named by `expect value` are looked up in the type
+// registry, which must be filled first.
+bool parseInputScript(std::string_view text, const std::string& fileName, InputScript& out, std::string& error);
+
+// Reads and parses a file. A path that is not a regular file (a directory, a
+// FIFO) is refused without being opened, so a reader never waits on it.
+bool readInputScript(const std::string& path, InputScript& out, std::string& error);
 
 class Engine;
-// Applies the commands of `frame` to the engine (before the frame runs).
+// Applies the commands of `frame` to the engine (before the frame runs);
+// `cursor` walks `commands` across calls.
 void applyInput(Engine& engine, const std::vector<InputCommand>& commands, std::uint64_t frame, std::size_t& cursor);
+
+// Every line logged during a run, in one buffer, so that keeping them costs
+// an allocation only when the buffer grows.
+class LogLines {
+public:
+    void add(bool isError, std::string_view line);
+    std::size_t size() const { return starts_.size(); }
+    std::string_view operator[](std::size_t i) const;
+    // The first line at or after `from` that contains `text`, or size().
+    std::size_t find(std::string_view text, std::size_t from) const;
+
+private:
+    std::string text_;                 // the lines, each ending in '\n'
+    std::vector<std::size_t> starts_;  // where each line starts in text_
+};
+
+// Checks one expectation against the running engine. `logCursor` is the first
+// log line an `expect log` looks at; it moves past the line that satisfied it.
+// On failure, returns false with what was expected and what was seen.
+bool checkExpectation(const Expectation& x, const LogLines& log, std::size_t& logCursor, std::string& failure);
 
 }  // namespace engine

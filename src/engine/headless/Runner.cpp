@@ -1,0 +1,196 @@
+// The headless runner's loop: options, the store, the first scene, then for
+// each frame the input file's commands, the frame itself (Engine::frame, see
+// docs/frame.md) and the file's expectations for that frame.
+#include "engine/headless/Runner.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "engine/Engine.h"
+#include "engine/LogSink.h"
+#include "engine/headless/InputScript.h"
+#include "engine/prefs/FilePreferenceStore.h"
+#include "platform/Log.h"
+
+namespace engine::headless {
+namespace {
+
+constexpr int kPlayed = 0, kSceneRefused = 1, kBadUsage = 2, kExpectationFailed = 3;
+
+template <class T>
+bool number(const char* text, T& out) {
+    std::string_view s(text);
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+struct Options {
+    std::string scene, prefsPath, inputPath;
+    long long frames = -1;
+    float dt = 1.f / 60;
+    std::uint32_t seed = 0;
+    int level = -1;
+    bool headless = false;
+    bool logFrames = false;
+};
+
+// Where every line of a run goes: standard output, with the frame number in
+// front when asked, and into the record `expect log` searches.
+class Output {
+public:
+    Output(bool logFrames, bool record) : logFrames_(logFrames), record_(record) {}
+
+    // Lines of the game and the engine; the log has masked them already.
+    void logged(bool isError, std::string_view line) {
+        print(isError, line);
+        if (record_) lines.add(isError, line);
+    }
+    // The runner's own lines, which echo values from files: masked here.
+    void say(bool isError, std::string_view line) { print(isError, Log::masked(line)); }
+
+    std::uint64_t frame = 0;  // the frame at hand: 0 while the first scene loads
+    LogLines lines;
+
+private:
+    void print(bool isError, std::string_view line) const {
+        if (logFrames_) std::printf("[frame %llu] ", static_cast<unsigned long long>(frame));
+        if (isError) std::fputs("error: ", stdout);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    bool logFrames_, record_;
+};
+
+// Reads the options; on a bad one, says so on standard error.
+bool parseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--log-frames") o.logFrames = true;
+        else if (a == "--scene" && (v = value())) o.scene = v;
+        else if (a == "--frames" && (v = value()) && number(v, o.frames) && o.frames >= 0) {}
+        else if (a == "--dt" && (v = value()) && number(v, o.dt) && o.dt > 0 && o.dt < 1e6f) {}
+        else if (a == "--prefs" && (v = value())) o.prefsPath = v;
+        else if (a == "--input" && (v = value())) o.inputPath = v;
+        else if (a == "--seed" && (v = value()) && number(v, o.seed)) {}
+        else if (a == "--level" && (v = value()) && number(v, o.level) && o.level >= 0) {}
+        else {
+            std::fprintf(stderr, "surgeon: bad or incomplete option \"%s\"\n", Log::masked(a).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string frameCount(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " frame" : " frames"); }
+
+}  // namespace
+
+const char* usage() {
+    return "usage: surgeon --headless [--scene FILE] [--input FILE] [--frames N] [--dt SECONDS] [--prefs FILE]\n"
+           "                [--seed N] [--level N] [--log-frames]\n";
+}
+
+int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
+    Options opt;
+    if (!parseOptions(argc, argv, opt)) {
+        std::fputs(usage(), stderr);
+        return kBadUsage;
+    }
+    if (!opt.headless) {
+        std::fprintf(stderr, "surgeon: the desktop window is not available in this build; run with --headless\n");
+        return kBadUsage;
+    }
+
+    // The input file may name types (expect value), so the registry comes first.
+    registerTypes(registerGame);
+    InputScript script;
+    if (!opt.inputPath.empty()) {
+        std::string error;
+        if (!readInputScript(opt.inputPath, script, error)) {
+            Output(opt.logFrames, false).say(true, error);
+            return kBadUsage;
+        }
+    }
+    // An explicit --scene wins over the file's scene line, so one input file
+    // can be replayed against a variant of its scene.
+    const std::string scene = !opt.scene.empty() ? opt.scene : script.scene;
+    const long long frames =
+        opt.frames >= 0 ? opt.frames : !opt.inputPath.empty() ? static_cast<long long>(script.lastFrame) : -1;
+    if (scene.empty() || frames < 0) {
+        if (scene.empty() && !opt.inputPath.empty())
+            std::fprintf(stderr, "surgeon: no scene: give --scene or a scene line in the input file\n");
+        std::fputs(usage(), stderr);
+        return kBadUsage;
+    }
+
+    Output out(opt.logFrames, !script.expectations.empty());
+    LogSink previousSink = setLogSink([&out](bool isError, std::string_view line) { out.logged(isError, line); });
+    struct RestoreSink {
+        LogSink& previous;
+        ~RestoreSink() { setLogSink(std::move(previous)); }
+    } restoreSink{previousSink};
+
+    std::error_code ec;
+    const auto sceneStatus = std::filesystem::status(scene, ec);
+    if (std::filesystem::exists(sceneStatus) && !std::filesystem::is_regular_file(sceneStatus)) {
+        out.say(true, scene + ": not a regular file");
+        return kSceneRefused;
+    }
+
+    Engine e;
+    e.seed(opt.seed);
+    FilePreferenceStore prefs(opt.prefsPath.empty() ? FilePreferenceStore::defaultPath()
+                                                    : std::filesystem::path(opt.prefsPath));
+    prefs.load();
+    e.setPreferences(&prefs);
+    for (const auto& [key, value] : script.prefs) prefs.setInt(key, value);
+    if (opt.level >= 0) prefs.setInt("Level", opt.level);
+
+    const std::filesystem::path scenePath(scene);
+    e.addSceneDirectory(scenePath.has_parent_path() ? scenePath.parent_path() : std::filesystem::path("."));
+    if (!e.loadSceneNow(scenePath)) {
+        out.say(true, scene + ": scene refused");
+        e.setPreferences(nullptr);
+        return kSceneRefused;
+    }
+
+    bool failed = false;
+    std::size_t commandCursor = 0, expectCursor = 0, logCursor = 0;
+    std::string failure;
+    auto report = [&](const Expectation& x, const std::string& why) {
+        out.say(true, script.fileName + ":" + std::to_string(x.line) + ": " + why);
+        failed = true;
+    };
+    std::uint64_t played = 0;
+    for (long long f = 1; f <= frames; ++f) {
+        const auto frame = static_cast<std::uint64_t>(f);
+        out.frame = frame;
+        applyInput(e, script.commands, frame, commandCursor);
+        e.frame(opt.dt);
+        played = frame;
+        for (; expectCursor < script.expectations.size() && script.expectations[expectCursor].frame <= frame;
+             ++expectCursor) {
+            const Expectation& x = script.expectations[expectCursor];
+            if (!checkExpectation(x, out.lines, logCursor, failure)) report(x, failure);
+        }
+        if (e.app().quitRequested) break;
+    }
+    // A check the run never reached has not held.
+    for (; expectCursor < script.expectations.size(); ++expectCursor) {
+        const Expectation& x = script.expectations[expectCursor];
+        report(x, "not checked: frame " + std::to_string(x.frame) + " never ran (the run ended after " +
+                      frameCount(played) + ")");
+    }
+    e.shutdown();
+    e.setPreferences(nullptr);
+    return failed ? kExpectationFailed : kPlayed;
+}
+
+}  // namespace engine::headless
