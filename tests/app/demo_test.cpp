@@ -1,16 +1,10 @@
 // The demo game scene, played in-process and through the `surgeon` runner.
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "TestSupport.h"
+#include "app/RunnerSupport.h"
 #include "ads/AddsCalling.h"
 #include "platform/Time.h"
 
 namespace {
-
-const std::filesystem::path kContent = std::filesystem::path(SURGEON_SOURCE_DIR) / "content";
 
 class Demo : public EngineTest {
 protected:
@@ -71,42 +65,7 @@ TEST_F(Demo, PauseFreezesTheCountdownAndResumeGoesOn) {
 
 // ---- Through the runner ----------------------------------------------------------
 
-struct RunResult {
-    int status;
-    std::string out;
-};
-
-RunResult runSurgeon(const std::string& args) {
-    std::string cmd = std::string(SURGEON_BINARY) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    int status = pclose(p);
-    return {WEXITSTATUS(status), out};
-}
-
-class Runner : public ::testing::Test {
-protected:
-    Runner() {
-        dir = std::filesystem::temp_directory_path() /
-              ("surgeon-runner-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    ~Runner() override { std::filesystem::remove_all(dir); }
-    std::string write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name) << text;
-        return (dir / name).string();
-    }
-    std::string read(const std::string& name) {
-        std::ifstream in(dir / name);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::filesystem::path dir;
-};
+using Runner = ScratchDir;
 
 TEST_F(Runner, PlayingLevelZeroThroughAdvancesTheStoreAndReloadsOnLevelOne) {
     std::string prefs = (dir / "prefs.txt").string();
