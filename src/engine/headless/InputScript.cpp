@@ -413,8 +413,7 @@ std::string_view LogLines::operator[](std::size_t i) const {
 }
 
 std::size_t LogLines::find(std::string_view text, std::size_t from) const {
-    if (from >= starts_.size()) return size();
-    // The text holds no line break, so a match never spans two lines.
+    if (from >= starts_.size() || text.find('\n') != std::string_view::npos) return size();
     const std::size_t at = text_.find(text, starts_[from]);
     if (at == std::string::npos) return size();
     return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin()) - 1;

@@ -1,0 +1,169 @@
+// Reading the runner's input file: what each line becomes, what a bad line
+// says, where comments start, and the log record `expect log` searches.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/RegisterBehaviours.h"
+#include "engine/Engine.h"
+#include "engine/headless/InputScript.h"
+#include "platform/Input.h"
+#include "platform/Reflect.h"
+
+namespace {
+
+using engine::Expectation;
+using engine::InputCommand;
+using engine::InputScript;
+
+class InputScriptParse : public ::testing::Test {
+protected:
+    InputScriptParse() { engine::registerTypes(&registerGameBehaviours); }
+    InputScript parse(const std::string& text) {
+        InputScript s;
+        std::string error;
+        EXPECT_TRUE(engine::parseInputScript(text, "f.txt", s, error)) << error;
+        return s;
+    }
+    std::string refuse(const std::string& text) {
+        InputScript s;
+        std::string error;
+        EXPECT_FALSE(engine::parseInputScript(text, "f.txt", s, error)) << text;
+        return error;
+    }
+};
+
+TEST_F(InputScriptParse, CommentsNeverSwallowAnArgument) {
+    struct Row {
+        std::string line;
+        std::string arg;  // the call's argument; "-" for none
+    };
+    const Row rows[] = {
+        {"1 call A T Op #Panel/Button", "#Panel/Button"},
+        {"1 call A T Op #Panel  # a comment after it", "#Panel"},
+        {"1 call A T Op a#b", "a#b"},
+        {"1 call A T Op \"x # y\"", "\"x # y\""},
+        {"1 call A T Op #", "-"},
+        {"1 call A T Op # #Panel", "-"},
+        {"1 call A T Op\t#\tcomment", "-"},
+    };
+    for (const Row& r : rows) {
+        InputScript s = parse(r.line + "\n");
+        ASSERT_EQ(s.commands.size(), 1u) << r.line;
+        EXPECT_EQ(s.commands[0].hasArg, r.arg != "-") << r.line;
+        if (r.arg != "-") {
+            EXPECT_EQ(s.commands[0].arg, r.arg) << r.line;
+        }
+    }
+    EXPECT_TRUE(parse("# whole line\n   # indented\n#no blank after it\n\n").commands.empty());
+}
+
+TEST_F(InputScriptParse, SceneAndPrefLinesCommandsAndExpectationsByFrame) {
+    InputScript s = parse(R"(scene content/scenes/Gameplay.jsonc
+pref Level 3
+pref "Unlocked Levels" -1
+20 press B
+10 press A
+20 expect log "level 3"
+10 expect active Hud/Go
+3 key-down BackQuote
+)");
+    EXPECT_EQ(s.scene, "content/scenes/Gameplay.jsonc");
+    ASSERT_EQ(s.prefs.size(), 2u);
+    EXPECT_EQ(s.prefs[0], (std::pair<std::string, int>{"Level", 3}));
+    EXPECT_EQ(s.prefs[1], (std::pair<std::string, int>{"Unlocked Levels", -1}));
+    ASSERT_EQ(s.commands.size(), 3u);
+    EXPECT_EQ(s.commands[0].kind, InputCommand::Kind::KeyDown);
+    EXPECT_EQ(s.commands[0].number, static_cast<int>(KeyCode::BackQuote));
+    EXPECT_EQ(s.commands[1].path, "A");
+    EXPECT_EQ(s.commands[2].path, "B");
+    EXPECT_EQ(s.commands[2].line, 4);
+    ASSERT_EQ(s.expectations.size(), 2u);
+    EXPECT_EQ(s.expectations[0].kind, Expectation::Kind::Active);
+    EXPECT_EQ(s.expectations[0].frame, 10u);
+    EXPECT_EQ(s.expectations[1].text, "level 3");
+    EXPECT_EQ(s.lastFrame, 20u);
+}
+
+TEST_F(InputScriptParse, EachExpectationForm) {
+    InputScript s = parse(R"(1 expect log "said \"hi\" \\ there"
+1 expect inactive Panel/Label
+1 expect pref Level 2
+1 expect text Panel/Label ""
+1 expect value Bar Image fillAmount 0.5
+1 expect value Choice Dropdown value -1
+1 expect value Go Button interactable false
+)");
+    ASSERT_EQ(s.expectations.size(), 7u);
+    using K = Expectation::Kind;
+    EXPECT_EQ(s.expectations[0].text, "said \"hi\" \\ there");
+    EXPECT_EQ(s.expectations[1].kind, K::Inactive);
+    EXPECT_EQ(s.expectations[1].path, "Panel/Label");
+    EXPECT_EQ(s.expectations[2].kind, K::Pref);
+    EXPECT_EQ(s.expectations[2].value, 2);
+    EXPECT_EQ(s.expectations[3].kind, K::Text);
+    EXPECT_EQ(s.expectations[3].text, "");
+    EXPECT_EQ(s.expectations[4].type, typeRegistry().find("Image"));
+    EXPECT_EQ(s.expectations[4].field, typeRegistry().find("Image")->field("fillAmount"));
+    EXPECT_FLOAT_EQ(static_cast<float>(s.expectations[4].value), 0.5f);
+    EXPECT_EQ(s.expectations[5].value, -1);
+    EXPECT_EQ(s.expectations[6].value, 0);
+}
+
+TEST_F(InputScriptParse, ABadLineRefusesTheFileWithItsLineAndWhy) {
+    struct Row {
+        std::string text;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"1 press A\n1 call A T Op #B extra", "f.txt:2: usage: FRAME call PATH TYPE OP [ARG]"},
+        {"1 press A B", "f.txt:1: usage: FRAME press PATH"},
+        {"1 jump high", "f.txt:1: unknown command \"jump\""},
+        {"x press A", "f.txt:1: expected a frame number from 1, \"scene\" or \"pref\", got \"x\""},
+        {"0 press A", "f.txt:1: expected a frame number from 1, \"scene\" or \"pref\", got \"0\""},
+        {"#c\n12", "f.txt:2: expected a command after the frame number"},
+        {"1 press \"A", "f.txt:1: unclosed quote"},
+        {"1 press \"A\"B", "f.txt:1: a blank must follow a closing quote"},
+        {"1 axis Horizontal nan", "f.txt:1: axis value must be a number"},
+        {"1 key-down Grave", "f.txt:1: unknown key \"Grave\""},
+        {"scene", "f.txt:1: usage: scene PATH"},
+        {"scene a.jsonc\nscene b.jsonc", "f.txt:2: a second scene line; the file plays one scene"},
+        {"pref Level", "f.txt:1: usage: pref KEY VALUE"},
+        {"pref Level 1.5", "f.txt:1: a stored value is a whole number, got \"1.5\""},
+        {"1 expect", "f.txt:1: usage: FRAME expect log|active|inactive|pref|text|value ..."},
+        {"1 expect colour A red", "f.txt:1: unknown expectation \"colour\""},
+        {"1 expect log", "f.txt:1: usage: FRAME expect log \"TEXT\""},
+        {"1 expect log \"\"", "f.txt:1: expect log needs a text to look for"},
+        {"1 expect active A B", "f.txt:1: usage: FRAME expect active|inactive PATH"},
+        {"1 expect pref Level", "f.txt:1: usage: FRAME expect pref KEY VALUE"},
+        {"1 expect pref Level one", "f.txt:1: a stored value is a whole number, got \"one\""},
+        {"1 expect text A", "f.txt:1: usage: FRAME expect text PATH \"TEXT\""},
+        {"1 expect value A Image fillAmount", "f.txt:1: usage: FRAME expect value PATH TYPE FIELD VALUE"},
+        {"1 expect value A Imag fillAmount 1", "f.txt:1: unknown type \"Imag\""},
+        {"1 expect value A Image fill 1", "f.txt:1: Image has no field \"fill\""},
+        {"1 expect value A Image fillAmount full", "f.txt:1: Image.fillAmount is a number, got \"full\""},
+        {"1 expect value A Dropdown value 1.5", "f.txt:1: Dropdown.value is a whole number, got \"1.5\""},
+        {"1 expect value A Button interactable 1", "f.txt:1: Button.interactable is true or false"},
+        {"1 expect value A Text text hi", "f.txt:1: Text.text is not a number, whole number or true/false field"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(refuse(r.text), r.error) << r.text;
+    EXPECT_EQ(refuse(std::string("1 press A\n2 press A\0B", 22)), "f.txt:2: a NUL byte is not text");
+}
+
+TEST(LogLines, FindsTheFirstLineContainingTheTextFromAPosition) {
+    engine::LogLines log;
+    log.add(false, "level 0");
+    log.add(true, "Timer on \"A\": broken");
+    log.add(false, "level 1");
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1], "error: Timer on \"A\": broken");
+    EXPECT_EQ(log[2], "level 1");
+    EXPECT_EQ(log.find("level", 0), 0u);
+    EXPECT_EQ(log.find("level", 1), 2u);
+    EXPECT_EQ(log.find("error: Timer", 0), 1u);
+    EXPECT_EQ(log.find("0\nerror", 0), 3u) << "a match never spans two lines";
+    EXPECT_EQ(log.find("level 0", 1), 3u);
+    EXPECT_EQ(log.find("level", 3), 3u);
+}
+
+}  // namespace
