@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -36,7 +37,8 @@ class ScratchDir : public ::testing::Test {
 protected:
     ScratchDir() {
         dir = std::filesystem::temp_directory_path() /
-              ("surgeon-runner-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("surgeon-runner-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }

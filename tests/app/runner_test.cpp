@@ -23,7 +23,7 @@ TEST(ContentInput, EveryShippedInputFilePassesItsOwnExpectations) {
     for (const auto& entry : std::filesystem::directory_iterator(kContent / "input"))
         if (entry.path().extension() == ".txt") files.push_back(entry.path());
     ASSERT_FALSE(files.empty()) << "no input files under content/input";
-    const std::filesystem::path store = std::filesystem::temp_directory_path() / "surgeon-content-input";
+    const std::filesystem::path store = std::filesystem::temp_directory_path() / ("surgeon-content-input-" + std::to_string(getpid()));
     for (const auto& file : files) {
         std::filesystem::remove_all(store);
         std::filesystem::create_directories(store);
