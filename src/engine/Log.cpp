@@ -23,15 +23,44 @@ std::vector<std::string>& secrets() {
     return s;
 }
 
+bool holdsSecret(std::string_view line) {
+    for (const std::string& secret : secrets())
+        if (line.find(secret) != std::string_view::npos) return true;
+    return false;
+}
+
+// Replaces in place, one secret after another; "***" cannot re-create a
+// secret because no secret contains it.
+void maskInto(std::string& text) {
+    for (const std::string& secret : secrets())
+        for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+            text.replace(at, secret.size(), "***");
+}
+
 void emit(bool isError, std::string_view line) {
-    for (const std::string& secret : secrets()) {
-        if (line.find(secret) == std::string_view::npos) continue;
-        std::string masked(line);
-        for (std::size_t at = masked.find(secret); at != std::string::npos; at = masked.find(secret, at + 3))
-            masked.replace(at, secret.size(), "***");
-        return emit(isError, masked);
+    // The common case (no secret, or none in this line) hands the caller's
+    // text straight on. A masked line is built in a buffer kept between
+    // lines, so logging in a frame does not allocate once it has grown; a
+    // sink that logs from inside gets a buffer of its own.
+    if (secrets().empty() || !holdsSecret(line)) {
+        sink()(isError, line);
+        return;
     }
-    sink()(isError, line);
+    static std::string buffer;
+    static bool busy = false;
+    if (busy) {
+        std::string own(line);
+        maskInto(own);
+        sink()(isError, own);
+        return;
+    }
+    struct Hold {
+        Hold() { busy = true; }
+        ~Hold() { busy = false; }
+    } hold;
+    buffer.assign(line.data(), line.size());
+    maskInto(buffer);
+    sink()(isError, buffer);
 }
 }  // namespace
 
@@ -48,6 +77,13 @@ void error(std::string_view line) { engine::emit(true, line); }
 void registerSecret(std::string_view value) {
     // Too short to mask without mangling ordinary text, or the mask itself.
     if (value.size() < 3 || value.find("***") != std::string_view::npos) return;
+    for (const std::string& known : engine::secrets())
+        if (known == value) return;
     engine::secrets().emplace_back(value);
+}
+std::string masked(std::string_view line) {
+    std::string out(line);
+    if (!engine::secrets().empty()) engine::maskInto(out);
+    return out;
 }
 }  // namespace Log

@@ -7,6 +7,7 @@
 // logged by accident.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace Log {
@@ -16,5 +17,10 @@ void error(std::string_view line);
 
 // Every later line has each occurrence of `value` replaced by "***".
 void registerSecret(std::string_view value);
+
+// `line` with every registered secret replaced by "***", for text that leaves
+// the process some other way than through this log (printed directly, written
+// to a report). Embedded NUL bytes are kept.
+std::string masked(std::string_view line);
 
 }  // namespace Log
