@@ -56,6 +56,7 @@ void freeHandle(EngineObject& o) {
     s.generation = 0;
     in.freeSlots.push_back(h.index);
     A::setHandle(o, {});
+    forgetFaultsOf(h);
 }
 
 // ---- Engine ---------------------------------------------------------------
