@@ -8,6 +8,7 @@
 #include "engine/Internals.h"
 #include "engine/PhysicsSystem.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/prefs/FilePreferenceStore.h"
 #include "platform/Log.h"
 
 namespace detail {
@@ -98,7 +99,9 @@ void Engine::shutdown() {
     for (Behaviour* b : in_->graveyard) delete b;
     in_->graveyard.clear();
     in_->pendingLoad.reset();
-    preferences().flush();
+    // No flush comes after this one, so a failure is told as lost progress.
+    if (auto* file = dynamic_cast<FilePreferenceStore*>(&preferences())) file->flushAtExit();
+    else preferences().flush();
 }
 
 Engine::~Engine() {

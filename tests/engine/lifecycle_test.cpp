@@ -2,6 +2,7 @@
 // creation, first-frame timing, switch-off, destruction at the end of the
 // frame, and walks that survive changes made during them.
 #include "TestSupport.h"
+#include "engine/Internals.h"
 #include "platform/Log.h"
 
 namespace {
@@ -265,6 +266,33 @@ TEST_F(Lifecycle, AHundredThousandDeepChainActivatesMovesAndGoesAway) {
     EXPECT_EQ(e.liveObjectCount(), 0u);
     EXPECT_EQ(g_calls.back(), "leaf:destroy");
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Lifecycle, EachDistinctFaultIsReportedOncePerSceneAndForgottenWithIt) {
+    static bool done = [] {
+        typeRegistry().add<Faulty>("Faulty");
+        return true;
+    }();
+    (void)done;
+    const std::string behaviourFault = "error: Faulty on \"F\": field \"label\": Text reference is empty";
+    const std::string sceneFault = "error: scene: event target of \"SetActive\" (bound at line 7) is gone";
+    constexpr int kLoads = 300;
+    for (int i = 0; i < kLoads; ++i) {
+        ASSERT_TRUE(load(R"({ "objects": [ { "id": "f", "name": "F", "components": { "Faulty": {} } } ] })"));
+        frames(3);
+        // A binding to a target that is gone, invoked outside any behaviour.
+        SceneObject& gone = e.createObject("Gone");
+        const Handle goneHandle = gone.handle();
+        World::destroy(gone);
+        frames(1);
+        SceneEvent stale;
+        stale.bindings().push_back({goneHandle, typeRegistry().find("SceneObject")->op("SetActive"), {}, 7});
+        stale.invoke();
+        stale.invoke();
+    }
+    EXPECT_EQ(count(behaviourFault), kLoads) << "once in each scene, not once in the process";
+    EXPECT_EQ(count(sceneFault), kLoads);
+    EXPECT_LE(e.internals().reportedFaults.size(), 2u) << "faults of scenes that are gone are forgotten";
 }
 
 }  // namespace
