@@ -200,6 +200,24 @@ TEST_F(WorldTest, SecretsNeverReachTheLog) {
     EXPECT_EQ(lines, (std::vector<std::string>{"starting with key *** and again ***", "error: ***"}));
 }
 
+TEST_F(WorldTest, RunTimeFaultLinesMaskSecretNames) {
+    Log::registerSecret("hidden-panel-42");
+    ASSERT_TRUE(e.loadSceneText(R"({ "objects": [ { "id": "p", "name": "hidden-panel-42", "components": {
+        "Slider": { "onValueChanged": [ { "target": "#p", "type": "Slider", "op": "SetValue", "arg": 0 },
+                                        { "target": "#p", "type": "Slider", "op": "SetValue", "arg": 1 } ] } } } ] })",
+                                "secret.jsonc"));
+    SceneEvent start;
+    Behaviour* slider = World::find("hidden-panel-42")->findBehaviour(typeRegistry().find("Slider"));
+    Value one;
+    one.kind = Value::Kind::Float;
+    one.f = 1;
+    start.bindings().push_back({slider->handle(), slider->type()->op("SetValue"), one, 1});
+    start.invoke();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Slider on \"***\""), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find("hidden-panel-42"), std::string::npos) << errors[0];
+}
+
 TEST_F(WorldTest, MaskedTextHidesEverySecretAndKeepsTheRest) {
     Log::registerSecret("sdk-key-123456");
     Log::registerSecret("player-token-9");
