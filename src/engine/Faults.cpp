@@ -76,9 +76,20 @@ std::string describeFrame(const ReentryFrame& f) {
     using K = ReentryFrame::Kind;
     switch (f.kind) {
         case K::Event: {
-            const FieldInfo* field = fieldAt(f.who, f.what);
-            std::string name = field ? "event \"" + field->name + "\"" : std::string("an event");
-            return name + " of " + describe(f.who);
+            // Usually a field of the behaviour whose step fires it; else it is
+            // looked for among every behaviour there is (this is the error path).
+            Behaviour* owner = f.who;
+            const FieldInfo* field = fieldAt(owner, f.what);
+            for (SceneObject* o : Engine::current().objects()) {
+                if (field) break;
+                for (Behaviour* b : o->behaviours())
+                    if ((field = fieldAt(b, f.what))) {
+                        owner = b;
+                        break;
+                    }
+            }
+            if (!field) return "an event fired by " + describe(f.who);
+            return "event \"" + field->name + "\" of " + describe(owner);
         }
         case K::SetActive:
             return "setActive of \"" + static_cast<const SceneObject*>(f.what)->path() + "\"";

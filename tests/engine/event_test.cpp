@@ -190,4 +190,26 @@ TEST_F(RunawayEvents, AChainJustUnderTheLimitRunsWholeEvenAfterARunawayWasCut) {
     for (int i = 0; i < kSliders; ++i) EXPECT_EQ(component<Slider>("S" + std::to_string(i)).value(), 1) << i;
 }
 
+// The first frame starts the level chain; the level's start event, bound to
+// the manager's "activate the current level", starts it again.
+TEST_F(RunawayEvents, ALevelWhoseStartRestartsTheLevelChainIsCutOnTheFirstFrames) {
+    ASSERT_TRUE(load(R"({ "objects": [
+      { "id": "env", "name": "Environment" }, { "id": "post", "name": "Post", "components": { "PostProcessVolume": {} } },
+      { "id": "m", "name": "GameManager", "components": {
+          "GameManager": { "Enviorment": "#env", "PostVolume": "#post" }, "SaveManager": {},
+          "ActivityManager": { "Activities": "#levels", "LoadingParent": "#cover" } } },
+      { "id": "cover", "name": "Cover" },
+      { "id": "levels", "name": "Levels" },
+      { "id": "l0", "name": "Level0", "parent": "levels", "components": { "Activity": {
+          "OnStart": [ { "target": "#m", "type": "ActivityManager", "op": "ActivateCurentLevel" } ] } } } ] })"));
+    frames(3);
+    ASSERT_EQ(errors.size(), 1u) << errors.back();
+    EXPECT_NE(errors[0].find("event \"OnStart\" of Activity on \"Levels/Level0\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("re-entered 32 deep"), std::string::npos) << errors[0];
+    EXPECT_GE(count("level 0"), 1);
+    EXPECT_TRUE(object("Level0").activeInHierarchy()) << "the level is on and the game goes on";
+    frames(3);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
 }  // namespace
