@@ -198,9 +198,6 @@ private:
     Engine::Internals& in_;
     bool admitted_;
 };
-// True while a runaway chain is being cut: the calls still in progress stop
-// making further calls of their own.
-inline bool reentryCut() { return Engine::current().internals().reentryCut; }
 
 std::string describe(const Behaviour* b);
 std::uint32_t internSequenceName(std::string_view name);
