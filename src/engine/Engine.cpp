@@ -8,6 +8,7 @@
 #include "engine/Internals.h"
 #include "engine/PhysicsSystem.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/prefs/FilePreferenceStore.h"
 #include "platform/Log.h"
 
 namespace detail {
@@ -56,6 +57,7 @@ void freeHandle(EngineObject& o) {
     s.generation = 0;
     in.freeSlots.push_back(h.index);
     A::setHandle(o, {});
+    forgetFaultsOf(h);
 }
 
 // ---- Engine ---------------------------------------------------------------
@@ -97,7 +99,9 @@ void Engine::shutdown() {
     for (Behaviour* b : in_->graveyard) delete b;
     in_->graveyard.clear();
     in_->pendingLoad.reset();
-    preferences().flush();
+    // No flush comes after this one, so a failure is told as lost progress.
+    if (auto* file = dynamic_cast<FilePreferenceStore*>(&preferences())) file->flushAtExit();
+    else preferences().flush();
 }
 
 Engine::~Engine() {
@@ -161,18 +165,8 @@ void Engine::setApplicationPaused(bool paused) {
 
 // ---- The frame --------------------------------------------------------------
 //
-// The whole order of a frame, top to bottom:
-//   1. time advances (scaled by the time scale)
-//   2. first-frame hooks of behaviours enabled since the last frame
-//   3. physics: zero or more fixed steps, each followed by trigger callbacks
-//   4. every-frame hooks, in the order behaviours joined the frame
-//   5. timed sequences whose wait is over, then delayed calls
-//   6. end-of-frame waits
-//   7. destruction of everything destroyed during the frame
-//   8. scene switch, when a load is due (the old scene is destroyed, the new
-//      one built and activated)
-// Lists are walked as they stood when the walk began; what is added during a
-// walk waits for the next frame, what dies during it is skipped.
+// The order of a frame, and what each step promises, is docs/frame.md; the
+// numbered comments below are its steps.
 void Engine::frame(float realDelta) {
     Internals& in = *in_;
     Clock& c = clock_;

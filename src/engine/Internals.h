@@ -5,6 +5,8 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -89,6 +91,24 @@ struct DelayedCall {
     bool inUse = false;
 };
 
+// One call in progress of those that can lead back into themselves through
+// hooks and events (an event whose operation fires it again, two sliders
+// setting each other, an enable hook switching its own object).
+struct ReentryFrame {
+    enum class Kind : std::uint8_t { Event, SetActive, SetEnabled, SetParent, Sequence };
+    Kind kind = Kind::Event;
+    const void* what = nullptr;  // the event, object or behaviour acted on
+    Behaviour* who = nullptr;    // whose step made the call
+    bool operator==(const ReentryFrame&) const = default;
+};
+inline constexpr std::size_t kMaxReentry = 32;
+
+// One walk over a subtree in progress: the object and the next child to visit.
+struct WalkStep {
+    SceneObject* object;
+    std::size_t nextChild;
+};
+
 struct PendingLoad {
     std::string name;
     SceneFilePtr data;
@@ -131,7 +151,21 @@ struct Engine::Internals {
     Behaviour* context = nullptr;  // whose step is running, for fault messages
     bool inEndOfFrame = false;
     bool shuttingDown = false;
-    std::vector<std::pair<Handle, std::string>> reportedFaults;
+    // Faults already reported, by behaviour (key of its handle; 0 for faults
+    // outside any behaviour), each distinct text once. A behaviour's entry
+    // goes with its handle; the rest with the scene.
+    std::unordered_map<std::uint64_t, std::unordered_set<std::string>> reportedFaults;
+
+    // Nested calls that may re-enter (see ReentryGuard); once one goes past the
+    // limit, the whole runaway chain is cut until the outermost call returns.
+    ReentryFrame reentry[kMaxReentry];
+    std::size_t reentryDepth = 0;
+    bool reentryCut = false;
+
+    // Scratch stacks of the tree walks, one per nesting level (a hook inside
+    // a walk may start another), kept so a walk allocates nothing once grown.
+    std::vector<std::vector<WalkStep>> walkStacks;
+    std::size_t walkDepth = 0;
 };
 
 // ---- Shared helpers --------------------------------------------------------
@@ -143,6 +177,27 @@ void freeHandle(EngineObject& o);
 template <class F>
 void guardedStep(Behaviour* who, F&& step);
 void reportCurrentException(Behaviour* who, std::exception_ptr e);
+// Logs `line` unless the same line was already reported for `who` (null: the
+// scene) since it, or the scene, came into being.
+void reportOnce(const Behaviour* who, const std::string& line);
+void forgetFaultsOf(Handle h);
+void forgetSceneFaults();
+
+// Admits one call that may re-enter, or refuses it when kMaxReentry calls are
+// already in progress (one error line naming the chain) or while a runaway
+// chain is being cut. A refused call does nothing.
+class ReentryGuard {
+public:
+    ReentryGuard(ReentryFrame::Kind kind, const void* what);
+    ~ReentryGuard();
+    ReentryGuard(const ReentryGuard&) = delete;
+    ReentryGuard& operator=(const ReentryGuard&) = delete;
+    bool admitted() const { return admitted_; }
+
+private:
+    Engine::Internals& in_;
+    bool admitted_;
+};
 
 std::string describe(const Behaviour* b);
 std::uint32_t internSequenceName(std::string_view name);

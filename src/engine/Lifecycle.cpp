@@ -47,12 +47,10 @@ void disableBehaviour(Behaviour& b) {
     guardedStep(&b, [&] { A::onDisable(b); });
 }
 
-// Object by object, parent before children; each behaviour gets awake (once in
-// its life) and then onEnable. A hook that switches the object off ends the
-// walk for that object: its remaining behaviours and its children are created
-// when it is switched on again.
-void activateTree(SceneObject& o) {
-    if (o.destroyQueued() && !A::inWorld(o)) return;
+namespace {
+// Awake (once in its life) and then onEnable for each behaviour of `o`; false
+// when a hook switched the object off, which ends the walk there.
+bool activateOwn(SceneObject& o) {
     A::activeInHierarchy(o) = true;
     auto& behaviours = A::behaviours(o);
     for (std::size_t i = 0; i < behaviours.size(); ++i) {
@@ -62,29 +60,87 @@ void activateTree(SceneObject& o) {
             A::awoken(*b) = true;
             guardedStep(b, [&] { A::awake(*b); });
         }
-        if (!o.activeInHierarchy()) return;
+        if (!o.activeInHierarchy()) return false;
         if (A::enabled(*b) && !A::removed(*b)) enableBehaviour(*b);
-        if (!o.activeInHierarchy()) return;
+        if (!o.activeInHierarchy()) return false;
     }
-    // Children as they stand now; a child added by a hook above is included.
-    for (std::size_t i = 0; i < A::children(o).size(); ++i) {
-        SceneObject* ch = A::children(o)[i];
-        if (!o.activeInHierarchy()) return;
-        if (ch->activeSelf() && !ch->activeInHierarchy()) activateTree(*ch);
-    }
+    return true;
 }
 
-// onDisable for every live behaviour of the subtree, parent first; their
-// sequences end with them.
-void deactivateTree(SceneObject& o) {
-    if (!o.activeInHierarchy()) return;
+void deactivateOwn(SceneObject& o) {
     A::activeInHierarchy(o) = false;
     for (std::size_t i = 0; i < A::behaviours(o).size(); ++i) {
         Behaviour* b = A::behaviours(o)[i];
         disableBehaviour(*b);
         stopSequencesOf(*b);
     }
-    for (std::size_t i = 0; i < A::children(o).size(); ++i) deactivateTree(*A::children(o)[i]);
+}
+
+// A scratch stack for one walk. Hooks run inside a walk and may start
+// another, so each nesting level has its own; the stack is reached by index
+// because a nested walk may grow the list of stacks.
+class WalkStack {
+public:
+    WalkStack() : in_(Engine::current().internals()), level_(in_.walkDepth++) {
+        if (in_.walkStacks.size() <= level_) in_.walkStacks.emplace_back();
+        steps().clear();
+    }
+    ~WalkStack() { --in_.walkDepth; }
+    WalkStack(const WalkStack&) = delete;
+    WalkStack& operator=(const WalkStack&) = delete;
+    std::vector<WalkStep>& steps() { return in_.walkStacks[level_]; }
+
+private:
+    Engine::Internals& in_;
+    std::size_t level_;
+};
+}  // namespace
+
+// Object by object, parent before children, depth first without recursion
+// (a scene may nest objects far deeper than the call stack allows). A hook
+// that switches an object off ends the walk for that object: its remaining
+// behaviours and its children are created when it is switched on again.
+// Children are visited as they stand when their turn comes, so a child added
+// by a hook above is included.
+void activateTree(SceneObject& root) {
+    if (root.destroyQueued() && !A::inWorld(root)) return;
+    if (!activateOwn(root)) return;
+    if (A::children(root).empty()) return;
+    WalkStack stack;
+    stack.steps().push_back({&root, 0});
+    while (!stack.steps().empty()) {
+        WalkStep& top = stack.steps().back();
+        SceneObject& o = *top.object;
+        if (!o.activeInHierarchy() || top.nextChild >= A::children(o).size()) {
+            stack.steps().pop_back();
+            continue;
+        }
+        SceneObject* ch = A::children(o)[top.nextChild++];
+        if (!ch->activeSelf() || ch->activeInHierarchy()) continue;
+        if (ch->destroyQueued() && !A::inWorld(*ch)) continue;
+        if (activateOwn(*ch) && !A::children(*ch).empty()) stack.steps().push_back({ch, 0});
+    }
+}
+
+// onDisable for every live behaviour of the subtree, parent first; their
+// sequences end with them.
+void deactivateTree(SceneObject& root) {
+    if (!root.activeInHierarchy()) return;
+    deactivateOwn(root);
+    if (A::children(root).empty()) return;
+    WalkStack stack;
+    stack.steps().push_back({&root, 0});
+    while (!stack.steps().empty()) {
+        WalkStep& top = stack.steps().back();
+        if (top.nextChild >= A::children(*top.object).size()) {
+            stack.steps().pop_back();
+            continue;
+        }
+        SceneObject* ch = A::children(*top.object)[top.nextChild++];
+        if (!ch->activeInHierarchy()) continue;
+        deactivateOwn(*ch);
+        if (!A::children(*ch).empty()) stack.steps().push_back({ch, 0});
+    }
 }
 
 void destroyBehaviourNow(Behaviour& b) {
@@ -110,6 +166,8 @@ void Behaviour::update() { skipUpdate_ = true; }
 
 void Behaviour::setEnabled(bool on) {
     if (enabled_ == on) return;
+    engine::ReentryGuard guard(engine::ReentryFrame::Kind::SetEnabled, this);
+    if (!guard.admitted()) return;
     enabled_ = on;
     if (removed_ || !owner_ || !owner_->activeInHierarchy()) return;
     if (on) {
@@ -133,6 +191,8 @@ SceneObject::~SceneObject() {
 
 void SceneObject::setActive(bool on) {
     if (activeSelf_ == on) return;
+    engine::ReentryGuard guard(engine::ReentryFrame::Kind::SetActive, this);
+    if (!guard.admitted()) return;
     activeSelf_ = on;
     if (!inWorld_ || destroyQueued_) return;
     bool parentActive = !parent_ || parent_->activeInHierarchy();
@@ -151,19 +211,43 @@ void SceneObject::setLocalPosition(Vec3 p) { localPosition_ = p; }
 void SceneObject::setLocalRotation(Quat q) { localRotation_ = q; }
 void SceneObject::setLocalScale(Vec3 s) { localScale_ = s; }
 
-Vec3 SceneObject::position() const {
-    return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+namespace {
+// The world placement of `o`, composed from the root down exactly as a parent
+// places a child, without recursion: the chain is gathered into a buffer kept
+// between calls, so a deep tree neither overflows the stack nor allocates
+// once the buffer has grown.
+struct Placement {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+};
+Placement placementOf(const SceneObject& o) {
+    static thread_local std::vector<const SceneObject*> chain;
+    chain.clear();
+    for (const SceneObject* a = &o; a; a = a->parent()) chain.push_back(a);
+    const SceneObject& root = *chain.back();
+    Placement p{root.localPosition(), root.localRotation(), root.localScale()};
+    for (std::size_t i = chain.size() - 1; i-- > 0;) {
+        const SceneObject& c = *chain[i];
+        p.position = p.position + p.rotation * scale(p.scale, c.localPosition());
+        p.rotation = p.rotation * c.localRotation();
+        p.scale = scale(p.scale, c.localScale());
+    }
+    return p;
 }
-Quat SceneObject::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}  // namespace
+
+Vec3 SceneObject::position() const { return parent_ ? placementOf(*this).position : localPosition_; }
+Quat SceneObject::rotation() const { return parent_ ? placementOf(*this).rotation : localRotation_; }
+Vec3 SceneObject::lossyScale() const { return parent_ ? placementOf(*this).scale : localScale_; }
+Vec3 SceneObject::transformPoint(Vec3 local) const {
+    Placement p = parent_ ? placementOf(*this) : Placement{localPosition_, localRotation_, localScale_};
+    return p.position + p.rotation * scale(p.scale, local);
 }
-Vec3 SceneObject::lossyScale() const {
-    return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_;
-}
-Vec3 SceneObject::transformPoint(Vec3 local) const { return position() + rotation() * scale(lossyScale(), local); }
 Vec3 SceneObject::inverseTransformPoint(Vec3 world) const {
-    Vec3 s = lossyScale();
-    Vec3 v = rotation().inverse() * (world - position());
+    Placement p = parent_ ? placementOf(*this) : Placement{localPosition_, localRotation_, localScale_};
+    Vec3 s = p.scale;
+    Vec3 v = p.rotation.inverse() * (world - p.position);
     auto safe = [](float a, float b) { return b != 0 ? a / b : 0.f; };
     return {safe(v.x, s.x), safe(v.y, s.y), safe(v.z, s.z)};
 }
@@ -176,11 +260,16 @@ void SceneObject::setPositionAndRotation(Vec3 p, Quat q) {
 
 void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
     if (newParent == parent_) return;
-    for (SceneObject* p = newParent; p; p = p->parent_)
-        if (p == this) {
-            Log::error("cannot make \"" + path() + "\" a child of its own descendant");
-            return;
-        }
+    // Only an object with children can have a descendant; skipping the walk
+    // up otherwise keeps building a deep chain child by child linear.
+    if (!children_.empty())
+        for (SceneObject* p = newParent; p; p = p->parent_)
+            if (p == this) {
+                Log::error("cannot make \"" + path() + "\" a child of its own descendant");
+                return;
+            }
+    engine::ReentryGuard guard(engine::ReentryFrame::Kind::SetParent, this);
+    if (!guard.admitted()) return;
     Vec3 wp = position();
     Quat wr = rotation();
     Vec3 ws = lossyScale();
@@ -223,9 +312,17 @@ std::size_t SceneObject::siblingIndex() const {
     return static_cast<std::size_t>(std::find(s.begin(), s.end(), this) - s.begin());
 }
 
+// Sized first and filled from the end, so a deep object costs one pass.
 std::string SceneObject::path() const {
-    std::string p = name_;
-    for (SceneObject* a = parent_; a; a = a->parent_) p = a->name_ + "/" + p;
+    std::size_t length = name_.size();
+    for (const SceneObject* a = parent_; a; a = a->parent_) length += a->name_.size() + 1;
+    std::string p(length, '/');
+    std::size_t end = length;
+    for (const SceneObject* a = this; a; a = a->parent_) {
+        end -= a->name_.size();
+        std::copy(a->name_.begin(), a->name_.end(), p.begin() + static_cast<std::ptrdiff_t>(end));
+        if (end) --end;
+    }
     return p;
 }
 

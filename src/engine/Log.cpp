@@ -29,18 +29,38 @@ bool holdsSecret(std::string_view line) {
     return false;
 }
 
-std::string mask(std::string_view line) {
-    std::string out(line);
+// Replaces in place, one secret after another; "***" cannot re-create a
+// secret because no secret contains it.
+void maskInto(std::string& text) {
     for (const std::string& secret : secrets())
-        for (std::size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 3))
-            out.replace(at, secret.size(), "***");
-    return out;
+        for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+            text.replace(at, secret.size(), "***");
 }
 
-// Lines without a secret, nearly all of them, leave without a copy.
 void emit(bool isError, std::string_view line) {
-    if (holdsSecret(line)) sink()(isError, mask(line));
-    else sink()(isError, line);
+    // The common case (no secret, or none in this line) hands the caller's
+    // text straight on. A masked line is built in a buffer kept between
+    // lines, so logging in a frame does not allocate once it has grown; a
+    // sink that logs from inside gets a buffer of its own.
+    if (secrets().empty() || !holdsSecret(line)) {
+        sink()(isError, line);
+        return;
+    }
+    static std::string buffer;
+    static bool busy = false;
+    if (busy) {
+        std::string own(line);
+        maskInto(own);
+        sink()(isError, own);
+        return;
+    }
+    struct Hold {
+        Hold() { busy = true; }
+        ~Hold() { busy = false; }
+    } hold;
+    buffer.assign(line.data(), line.size());
+    maskInto(buffer);
+    sink()(isError, buffer);
 }
 }  // namespace
 
@@ -57,7 +77,13 @@ void error(std::string_view line) { engine::emit(true, line); }
 void registerSecret(std::string_view value) {
     // Too short to mask without mangling ordinary text, or the mask itself.
     if (value.size() < 3 || value.find("***") != std::string_view::npos) return;
+    for (const std::string& known : engine::secrets())
+        if (known == value) return;
     engine::secrets().emplace_back(value);
 }
-std::string masked(std::string_view text) { return engine::mask(text); }
+std::string masked(std::string_view line) {
+    std::string out(line);
+    if (!engine::secrets().empty()) engine::maskInto(out);
+    return out;
+}
 }  // namespace Log

@@ -205,6 +205,12 @@ SequenceId Behaviour::startSequence(Task task, std::string_view name) {
     engine::Engine::Internals& in = e.internals();
     Task::Handle h = task.release();
     if (!h) return {};
+    // The first step runs inside this call and may start this sequence again.
+    engine::ReentryGuard guard(engine::ReentryFrame::Kind::Sequence, this);
+    if (!guard.admitted()) {
+        h.destroy();
+        return {};
+    }
     if (removed_ || !owner_ || !owner_->activeInHierarchy()) {
         // A switched-off behaviour cannot own a running sequence.
         h.destroy();

@@ -344,11 +344,13 @@ void Engine::switchSceneIfDue() {
 }
 
 void Engine::activateScene(const SceneFile& data, const std::string& name) {
-    // The store carries the player's state across scenes: make it durable first.
-    preferences().flush();
     for (SceneObject* o : objects_)
         if (!o->parent() && !o->survivesLoads()) World::destroy(*o);
     destroyQueued();
+    // The store carries the player's state across scenes, including what the
+    // old scene's disable and destroy hooks just wrote: make it durable now.
+    preferences().flush();
+    forgetSceneFaults();
     std::vector<SceneObject*> built = instantiate(data, *this);
     activeScene_ = name;
     activateRoots(built);

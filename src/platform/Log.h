@@ -18,8 +18,9 @@ void error(std::string_view line);
 // Every later line has each occurrence of `value` replaced by "***".
 void registerSecret(std::string_view value);
 
-// `text` with every registered secret replaced by "***", for text printed
-// outside the log (error lines of the command line, for one).
-std::string masked(std::string_view text);
+// `line` with every registered secret replaced by "***", for text that leaves
+// the process some other way than through this log (printed directly, written
+// to a report). Embedded NUL bytes are kept.
+std::string masked(std::string_view line);
 
 }  // namespace Log

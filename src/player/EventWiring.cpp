@@ -131,8 +131,10 @@ Task DelayTriggerEvent::TimedSequence(float time) {
     while (!approximately(remaining, 0.f)) {
         TimerText->object().setActive(true);
         remaining = moveTowardsZero(remaining, Time::deltaTime());
-        char digits[64];
-        std::snprintf(digits, sizeof digits, "%.0f", static_cast<double>(remaining));
+        // Whole seconds to the nearest, halves away from zero, as a player
+        // reading a countdown expects (2.5 s left still shows 3).
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%ld", std::lround(remaining));
         TimerText->setText(digits);
         co_await nextFrame();
     }

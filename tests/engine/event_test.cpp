@@ -1,6 +1,7 @@
 // Scene events: bound callbacks before run-time listeners, re-binding during
 // an invocation, and faults that end a chain.
 #include "TestSupport.h"
+#include "player/EventWiring.h"
 
 namespace {
 
@@ -93,6 +94,122 @@ TEST_F(Events, ATargetDestroyedSinceBindingIsAFaultNotACrash) {
     EXPECT_TRUE(g_order.empty());
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("line 12"), std::string::npos);
+}
+
+// ---- Events that call each other without end --------------------------------
+
+class RunawayEvents : public EngineTest {
+protected:
+    static Value number(float v) {
+        Value a;
+        a.kind = Value::Kind::Float;
+        a.f = v;
+        return a;
+    }
+};
+
+TEST_F(RunawayEvents, AreCutWithOneLineNamingTheChainAndTheFrameGoesOn) {
+    struct Case {
+        const char* name;
+        std::string scene;
+        const char* startObject;
+        const char* startType;
+        const char* startOp;
+        Value arg;
+        std::vector<std::string> named;  // parts the error line must hold
+    };
+    Value one = number(1);
+    Value zero = number(0);
+    Value intOne;
+    intOne.kind = Value::Kind::Int;
+    intOne.i = 1;
+    const std::vector<Case> cases = {
+        {"an event whose operation fires the same event",
+         R"({ "objects": [ { "id": "d", "name": "Choice", "components": { "Dropdown": { "onValueChanged": [
+              { "target": "#d", "type": "Dropdown", "op": "SetValue", "arg": 0 },
+              { "target": "#d", "type": "Dropdown", "op": "SetValue", "arg": 1 } ] } } } ] })",
+         "Choice", "Dropdown", "SetValue", intOne,
+         {"event \"onValueChanged\" of Dropdown on \"Choice\"", "re-entered 32 deep"}},
+        {"two sliders setting each other",
+         R"({ "objects": [
+              { "id": "a", "name": "Left", "components": { "Slider": { "onValueChanged": [
+                  { "target": "#b", "type": "Slider", "op": "SetValue", "arg": 0 },
+                  { "target": "#b", "type": "Slider", "op": "SetValue", "arg": 1 } ] } } },
+              { "id": "b", "name": "Right", "components": { "Slider": { "onValueChanged": [
+                  { "target": "#a", "type": "Slider", "op": "SetValue", "arg": 0 },
+                  { "target": "#a", "type": "Slider", "op": "SetValue", "arg": 1 } ] } } } ] })",
+         "Left", "Slider", "SetValue", one,
+         {"Slider on \"Left\"", "Slider on \"Right\"", "event \"onValueChanged\"", " > ..."}},
+        {"a zero delay whose event triggers the delay again",
+         R"({ "objects": [
+              { "id": "t", "name": "Label", "components": { "Text": {} } },
+              { "id": "d", "name": "Again", "components": { "DelayTriggerEvent": { "TimerText": "#t", "Events": [
+                  { "target": "#d", "type": "DelayTriggerEvent", "op": "TriggerEvent", "arg": 0 } ] } } } ] })",
+         "Again", "DelayTriggerEvent", "TriggerEvent", zero,
+         {"event \"Events\" of DelayTriggerEvent on \"Again\"", "a sequence of DelayTriggerEvent on \"Again\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(load(c.scene));
+        errors.clear();
+        frames(1);
+        Behaviour* start = object(c.startObject).findBehaviour(typeRegistry().find(c.startType));
+        ASSERT_NE(start, nullptr);
+        callBound(*start, c.startOp, c.arg);
+        ASSERT_EQ(errors.size(), 1u);
+        for (const std::string& part : c.named) EXPECT_NE(errors[0].find(part), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("the innermost call is dropped"), std::string::npos) << errors[0];
+        frames(3);
+        // The limit is per chain, not spent: the next run away is cut the
+        // same way (and, being the same fault, not reported again).
+        callBound(*start, c.startOp, c.arg);
+        EXPECT_EQ(errors.size(), 1u);
+    }
+}
+
+TEST_F(RunawayEvents, AChainJustUnderTheLimitRunsWholeEvenAfterARunawayWasCut) {
+    // Thirty sliders, each setting the next: one chain, 30 events deep; and a
+    // slider that sets itself back and forth.
+    std::string scene = R"({ "objects": [ { "id": "r", "name": "Runaway", "components": { "Slider": {
+        "onValueChanged": [ { "target": "#r", "type": "Slider", "op": "SetValue", "arg": 0 },
+                            { "target": "#r", "type": "Slider", "op": "SetValue", "arg": 1 } ] } } },)";
+    const int kSliders = 30;
+    for (int i = 0; i < kSliders; ++i) {
+        scene += std::string(i ? "," : "") + R"({ "id": "s)" + std::to_string(i) + R"(", "name": "S)" +
+                 std::to_string(i) + R"(", "components": { "Slider": { "onValueChanged": [)";
+        if (i + 1 < kSliders)
+            scene += R"({ "target": "#s)" + std::to_string(i + 1) + R"(", "type": "Slider", "op": "SetValue", "arg": 1 })";
+        scene += "] } } }";
+    }
+    scene += "] }";
+    ASSERT_TRUE(load(scene));
+    callBound(component<Slider>("Runaway"), "SetValue", number(1));
+    ASSERT_EQ(errors.size(), 1u);
+    callBound(component<Slider>("S0"), "SetValue", number(1));
+    EXPECT_EQ(errors.size(), 1u) << errors.back();
+    for (int i = 0; i < kSliders; ++i) EXPECT_EQ(component<Slider>("S" + std::to_string(i)).value(), 1) << i;
+}
+
+// The first frame starts the level chain; the level's start event, bound to
+// the manager's "activate the current level", starts it again.
+TEST_F(RunawayEvents, ALevelWhoseStartRestartsTheLevelChainIsCutOnTheFirstFrames) {
+    ASSERT_TRUE(load(R"({ "objects": [
+      { "id": "env", "name": "Environment" }, { "id": "post", "name": "Post", "components": { "PostProcessVolume": {} } },
+      { "id": "m", "name": "GameManager", "components": {
+          "GameManager": { "Enviorment": "#env", "PostVolume": "#post" }, "SaveManager": {},
+          "ActivityManager": { "Activities": "#levels", "LoadingParent": "#cover" } } },
+      { "id": "cover", "name": "Cover" },
+      { "id": "levels", "name": "Levels" },
+      { "id": "l0", "name": "Level0", "parent": "levels", "components": { "Activity": {
+          "OnStart": [ { "target": "#m", "type": "ActivityManager", "op": "ActivateCurentLevel" } ] } } } ] })"));
+    frames(3);
+    ASSERT_EQ(errors.size(), 1u) << errors.back();
+    EXPECT_NE(errors[0].find("event \"OnStart\" of Activity on \"Levels/Level0\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("re-entered 32 deep"), std::string::npos) << errors[0];
+    EXPECT_GE(count("level 0"), 1);
+    EXPECT_TRUE(object("Level0").activeInHierarchy()) << "the level is on and the game goes on";
+    frames(3);
+    EXPECT_EQ(errors.size(), 1u);
 }
 
 }  // namespace

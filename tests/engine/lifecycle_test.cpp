@@ -2,6 +2,7 @@
 // creation, first-frame timing, switch-off, destruction at the end of the
 // frame, and walks that survive changes made during them.
 #include "TestSupport.h"
+#include "engine/Internals.h"
 #include "platform/Log.h"
 
 namespace {
@@ -206,6 +207,92 @@ TEST_F(Lifecycle, AMissingReferenceStopsTheHookWithOneLineAndTheFrameGoesOn) {
         World::destroy(after.object());
         e.frame(kDt);
     }
+}
+
+// Switches its own object off as it is switched on, and back on as it goes
+// off: without a limit, each hook calls the other for ever.
+class SelfSwitcher : public Behaviour {
+public:
+    static void reflect(Reflect<SelfSwitcher>&) {}
+
+protected:
+    void onEnable() override { object().setActive(false); }
+    void onDisable() override { object().setActive(true); }
+};
+
+TEST_F(Lifecycle, AnEnableHookThatSwitchesItsOwnObjectIsCutAndTheFrameGoesOn) {
+    static bool done = [] {
+        typeRegistry().add<SelfSwitcher>("SelfSwitcher");
+        return true;
+    }();
+    (void)done;
+    ASSERT_TRUE(load(R"({ "objects": [
+        { "id": "h", "name": "Holder" }, { "id": "f", "name": "Flip", "parent": "h", "components": { "SelfSwitcher": {} } },
+        { "id": "a", "name": "After", "components": { "Recorder": {} } } ] })"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("setActive of \"Holder/Flip\": calls re-entered 32 deep"), std::string::npos) << errors[0];
+    frames(2);
+    EXPECT_EQ(component<Recorder>("After").updates, 2) << "the scene plays on";
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+// A parent chain far deeper than the call stack could follow by recursion.
+TEST_F(Lifecycle, AHundredThousandDeepChainActivatesMovesAndGoesAway) {
+    constexpr int kDepth = 100000;
+    std::string scene = R"({ "objects": [ { "id": "n0", "name": "n", "components": { "Recorder": {} } })";
+    scene.reserve(static_cast<std::size_t>(kDepth) * 64);
+    for (int i = 1; i < kDepth; ++i)
+        scene += R"(, { "id": "n)" + std::to_string(i) + R"(", "name": "n", "parent": "n)" + std::to_string(i - 1) +
+                 R"(", "position": [0, 1, 0] })";
+    scene += R"(, { "id": "leaf", "name": "leaf", "parent": "n)" + std::to_string(kDepth - 1) +
+             R"(", "components": { "Recorder": {} } } ] })";
+    ASSERT_TRUE(load(scene));
+    SceneObject& root = object("n");
+    SceneObject& leaf = object("leaf");
+    EXPECT_TRUE(leaf.activeInHierarchy());
+    EXPECT_EQ(g_calls.back(), "leaf:enable");
+    EXPECT_EQ(leaf.path().size(), static_cast<std::size_t>(kDepth) * 2 + 4);
+    EXPECT_EQ(leaf.path().substr(0, 4), "n/n/");
+    EXPECT_FLOAT_EQ(leaf.position().y, kDepth - 1);
+    root.setLocalPosition({0, 0, 5});
+    EXPECT_FLOAT_EQ(leaf.position().z, 5);
+    root.setActive(false);
+    EXPECT_FALSE(leaf.activeInHierarchy());
+    EXPECT_EQ(g_calls.back(), "leaf:disable");
+    root.setActive(true);
+    EXPECT_TRUE(leaf.activeInHierarchy());
+    World::destroy(root);
+    frames(1);
+    EXPECT_EQ(e.liveObjectCount(), 0u);
+    EXPECT_EQ(g_calls.back(), "leaf:destroy");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Lifecycle, EachDistinctFaultIsReportedOncePerSceneAndForgottenWithIt) {
+    static bool done = [] {
+        typeRegistry().add<Faulty>("Faulty");
+        return true;
+    }();
+    (void)done;
+    const std::string behaviourFault = "error: Faulty on \"F\": field \"label\": Text reference is empty";
+    const std::string sceneFault = "error: scene: event target of \"SetActive\" (bound at line 7) is gone";
+    constexpr int kLoads = 300;
+    for (int i = 0; i < kLoads; ++i) {
+        ASSERT_TRUE(load(R"({ "objects": [ { "id": "f", "name": "F", "components": { "Faulty": {} } } ] })"));
+        frames(3);
+        // A binding to a target that is gone, invoked outside any behaviour.
+        SceneObject& gone = e.createObject("Gone");
+        const Handle goneHandle = gone.handle();
+        World::destroy(gone);
+        frames(1);
+        SceneEvent stale;
+        stale.bindings().push_back({goneHandle, typeRegistry().find("SceneObject")->op("SetActive"), {}, 7});
+        stale.invoke();
+        stale.invoke();
+    }
+    EXPECT_EQ(count(behaviourFault), kLoads) << "once in each scene, not once in the process";
+    EXPECT_EQ(count(sceneFault), kLoads);
+    EXPECT_LE(e.internals().reportedFaults.size(), 2u) << "faults of scenes that are gone are forgotten";
 }
 
 }  // namespace

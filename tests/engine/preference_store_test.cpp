@@ -3,8 +3,11 @@
 // writes, and a process killed while it saves.
 #include "engine/prefs/FilePreferenceStore.h"
 
+#include "core/RegisterBehaviours.h"
+#include "engine/Engine.h"
 #include "engine/LogSink.h"
 #include "platform/PreferenceStore.h"
+#include "platform/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -639,6 +642,44 @@ TEST(PreferenceStoreCrash, SigkillWhileFlushingLeavesAWholeConsistentStore) {
     }
 }
 
+// A value written by the old scene's disable hook (the intro, left by
+// another route, marks itself seen) is on disk as soon as the next scene has
+// arrived: the child is killed right then, before any exit flush.
+TEST(PreferenceStoreCrash, TeardownWritesOfTheOldSceneAreOnDiskWhenTheNextOneArrives) {
+    TempDir dir;
+    writeFile(dir.path() / "Intro.jsonc", R"({ "objects": [
+        { "id": "d", "name": "Director", "components": { "TimelinePlayer": {} } },
+        { "id": "c", "name": "Intro", "components": { "TimelineController": { "director": "#d" } } } ] })");
+    writeFile(dir.path() / "Elsewhere.jsonc", R"({ "objects": [ { "id": "e", "name": "Menu" } ] })");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        engine::setLogSink([](bool, std::string_view) {});
+        engine::registerTypes(&registerGameBehaviours);
+        FilePreferenceStore store(dir.file());
+        store.load();
+        engine::Engine e;
+        e.setPreferences(&store);
+        e.addSceneDirectory(dir.path());
+        if (!e.loadSceneNow(dir.path() / "Intro.jsonc")) ::_exit(3);
+        e.frame(1.f / 60);
+        if (store.getInt("skipTimeline") != 0) ::_exit(4);
+        Scenes::load("Elsewhere");
+        e.frame(1.f / 60);
+        if (Scenes::activeName() != "Elsewhere" || store.getInt("skipTimeline") != 1) ::_exit(5);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(6);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "child exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : status);
+    LogCapture log;
+    FilePreferenceStore store(dir.file());
+    ASSERT_EQ(store.load(), Outcome::Loaded);
+    EXPECT_EQ(store.getInt("skipTimeline"), 1);
+}
+
 struct CutRow {
     const char* name;
     std::function<rlim_t(rlim_t newSize)> limit;
@@ -702,6 +743,110 @@ TEST(PreferenceStoreCrash, DeathPartWayThroughTheWriteKeepsTheOldStore) {
         EXPECT_EQ(store.load(), Outcome::Loaded);
         EXPECT_EQ(store.entries(), (Entries{{"Generation", 1}, {"Level", 3}}));
         EXPECT_EQ(log.lineCount(), 0u);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(PreferenceStorePath, ALinkedStoreUpdatesTheFileTheLinkLeadsTo) {
+    struct Row {
+        const char* name;
+        bool relative;
+        std::string before;  // what the linked file holds; empty: it does not exist yet
+    };
+    const std::vector<Row> rows = {
+        {"absolute link to a good store", false, kGoodCopy},
+        {"relative link to a good store", true, kGoodCopy},
+        {"link to a store not written yet", true, ""},
+        {"link to a damaged store", false, "Level=oops\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        fs::create_directories(dir.path() / "saves");
+        const fs::path real = dir.path() / "saves" / "real.txt";
+        if (!row.before.empty()) writeFile(real, row.before);
+        fs::create_symlink(row.relative ? fs::path("saves") / "real.txt" : real, dir.file());
+
+        LogCapture log;
+        FilePreferenceStore store(dir.file());
+        store.load();
+        store.setInt("Level", 9);
+        store.flush();
+        EXPECT_FALSE(store.hasUnsavedChanges());
+        ASSERT_TRUE(fs::is_symlink(fs::symlink_status(dir.file()))) << "the link is still a link";
+        const auto written = readFile(real);
+        ASSERT_TRUE(written);
+        EXPECT_NE(written->find("Level=9\n"), std::string::npos) << *written;
+        EXPECT_FALSE(fs::exists(withSuffix(real, ".tmp")));
+        if (row.before == "Level=oops\n") {
+            EXPECT_EQ(readFile(withSuffix(real, ".bad")), row.before) << "the damaged bytes are kept beside the file";
+        }
+        FilePreferenceStore reader(dir.file());
+        EXPECT_EQ(reader.load(), Outcome::Loaded);
+        EXPECT_EQ(reader.getInt("Level"), 9);
+    }
+}
+
+TEST(PreferenceStorePath, ADirectoryAtThePathIsRefusedAndLeftAsItIs) {
+    for (bool withCopy : {false, true}) {
+        SCOPED_TRACE(withCopy ? "with a last good copy" : "without a copy");
+        TempDir dir;
+        fs::create_directories(dir.file());
+        writeFile(dir.file() / "inside.txt", "someone's file\n");
+        if (withCopy) writeFile(withSuffix(dir.file(), ".bak"), kGoodCopy);
+
+        LogCapture log;
+        FilePreferenceStore store(dir.file());
+        EXPECT_EQ(store.load(), withCopy ? Outcome::RecoveredFromBackup : Outcome::StartedEmpty);
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_NE(log.errors[0].find(dir.file().string() + " is a directory"), std::string::npos) << log.errors[0];
+        EXPECT_EQ(store.getInt("Level"), withCopy ? 4 : 0);
+        store.setInt("Level", 7);
+        store.flush();
+        EXPECT_EQ(log.errors.size(), 1u) << "refused once, not at every flush";
+        store.flushAtExit();
+        ASSERT_EQ(log.errors.size(), 2u);
+        EXPECT_NE(log.errors[1].find("the progress of this session could not be saved"), std::string::npos);
+        EXPECT_NE(log.errors[1].find(dir.file().string()), std::string::npos);
+
+        EXPECT_TRUE(fs::is_directory(dir.file()));
+        EXPECT_EQ(readFile(dir.file() / "inside.txt"), "someone's file\n");
+        EXPECT_FALSE(fs::exists(store.asidePath())) << "never renamed";
+        EXPECT_EQ(readFile(withSuffix(dir.file(), ".bak")), withCopy ? std::optional<std::string>(kGoodCopy)
+                                                                     : std::nullopt);
+    }
+}
+
+// A flush at exit has no later flush to retry it, and says so plainly.
+TEST(PreferenceStoreWriteFailure, AtExitSaysTheSessionsProgressIsLostAndWhere) {
+    struct Row {
+        const char* name;
+        bool throughEngine;
+    };
+    for (const Row& row : {Row{"the store itself", false}, Row{"the engine shutting down", true}}) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        writeFile(dir.file(), kGoodCopy);
+        fs::create_directories(withSuffix(dir.file(), ".tmp") / "occupied");  // the write cannot start
+        LogCapture log;
+        FilePreferenceStore store(dir.file());
+        store.load();
+        store.setInt("Level", 11);
+        if (row.throughEngine) {
+            engine::Engine e;
+            e.setPreferences(&store);
+            e.shutdown();
+            e.setPreferences(nullptr);
+        } else {
+            store.flushAtExit();
+        }
+        ASSERT_EQ(log.errors.size(), 1u);
+        const std::string& line = log.errors[0];
+        EXPECT_NE(line.find("the progress of this session could not be saved"), std::string::npos) << line;
+        EXPECT_NE(line.find(dir.file().string()), std::string::npos) << line;
+        EXPECT_EQ(line.find("next flush"), std::string::npos) << line;
+        EXPECT_EQ(readFile(dir.file()), kGoodCopy) << "what was saved before stays whole";
     }
 }
 

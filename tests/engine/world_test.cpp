@@ -200,4 +200,46 @@ TEST_F(WorldTest, SecretsNeverReachTheLog) {
     EXPECT_EQ(lines, (std::vector<std::string>{"starting with key *** and again ***", "error: ***"}));
 }
 
+TEST_F(WorldTest, RunTimeFaultLinesMaskSecretNames) {
+    Log::registerSecret("hidden-panel-42");
+    ASSERT_TRUE(e.loadSceneText(R"({ "objects": [ { "id": "p", "name": "hidden-panel-42", "components": {
+        "Slider": { "onValueChanged": [ { "target": "#p", "type": "Slider", "op": "SetValue", "arg": 0 },
+                                        { "target": "#p", "type": "Slider", "op": "SetValue", "arg": 1 } ] } } } ] })",
+                                "secret.jsonc"));
+    SceneEvent start;
+    Behaviour* slider = World::find("hidden-panel-42")->findBehaviour(typeRegistry().find("Slider"));
+    Value one;
+    one.kind = Value::Kind::Float;
+    one.f = 1;
+    start.bindings().push_back({slider->handle(), slider->type()->op("SetValue"), one, 1});
+    start.invoke();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Slider on \"***\""), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find("hidden-panel-42"), std::string::npos) << errors[0];
+}
+
+TEST_F(WorldTest, MaskedTextHidesEverySecretAndKeepsTheRest) {
+    Log::registerSecret("sdk-key-123456");
+    Log::registerSecret("player-token-9");
+    Log::registerSecret("ab");  // too short to mask without mangling text
+    using namespace std::string_literals;
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"nothing to hide", "nothing to hide"},
+        {"sdk-key-123456", "***"},
+        {"a sdk-key-123456 and player-token-9 here", "a *** and *** here"},
+        {"sdk-key-123456sdk-key-123456", "******"},
+        {"id \0sdk-key-123456 after\0nul"s, "id \0*** after\0nul"s},
+        {"abc ab", "abc ab"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Log::masked(c.in), c.out) << c.in;
+        lines.clear();
+        Log::error(c.in);
+        EXPECT_EQ(lines, std::vector<std::string>{"error: " + c.out}) << "the log masks exactly the same way";
+    }
+}
+
 }  // namespace

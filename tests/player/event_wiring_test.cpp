@@ -328,6 +328,33 @@ TEST_F(EventDelay, TheLabelCountsDownThreeTwoOneZeroThenHidesAndFires) {
     EXPECT_FALSE(object("TimerLabel").activeSelf());
 }
 
+TEST_F(EventDelay, TheLabelRoundsToTheNearestSecondWithHalvesAwayFromZero) {
+    struct Case {
+        float time, dt;
+        std::vector<std::string> shown;  // frame by frame, until it fires
+    };
+    // Each frame shows what is left after that frame's step; the last shows
+    // the 0 reached, and the next frame fires.
+    const std::vector<Case> cases = {
+        {3, 0.25f, {"3", "3", "2", "2", "2", "2", "1", "1", "1", "1", "0", "0"}},
+        {1.5f, 0.5f, {"1", "1", "0"}},
+        {-1.5f, 0.5f, {"-1", "-1", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.time) + " s at dt " + std::to_string(c.dt));
+        scene(kDelays);
+        frames(1, c.dt);
+        delay(true).TriggerEvent(c.time);
+        std::vector<std::string> shown;
+        for (int i = 0; i < 40 && fired(true) == 0; ++i) {
+            shown.emplace_back(timer().text());
+            frames(1, c.dt);
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(fired(true), 1);
+    }
+}
+
 TEST_F(EventDelay, APausedGameHoldsBothKindsOfDelay) {
     for (bool label : {true, false}) {
         SCOPED_TRACE(label ? "label" : "no label");

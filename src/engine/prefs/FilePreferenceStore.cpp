@@ -29,7 +29,12 @@
 // and fsyncs the directory; then does the same for the last good copy
 // <file>.bak (through <file>.bak.tmp). A rename either happened or not, so at
 // every moment <file> holds the old or the new store, whole. A stale .tmp left
-// by a kill is never read, and the next write replaces it.
+// by a kill is never read, and the next write replaces it. When <file> (or the
+// copy) is a symbolic link, the file it leads to is the one replaced, through
+// a .tmp beside it, so the link stays a link.
+//
+// A directory at the path is never the store: it is reported once, left as it
+// is, and nothing is written there (the last good copy is still read).
 //
 // Reading: an unreadable <file> is renamed to <file>.bad (replacing an older
 // one) and <file>.bak is used if it reads cleanly, else the store starts empty;
@@ -298,7 +303,8 @@ struct Missing {};
 struct Unreadable {
     std::string reason;
 };
-using ReadResult = std::variant<Entries, Missing, Unreadable>;
+struct Directory {};
+using ReadResult = std::variant<Entries, Missing, Unreadable, Directory>;
 
 // Whole-file read through the system calls so that the error codes are exact;
 // O_NONBLOCK keeps a FIFO placed at the path from hanging the game.
@@ -316,6 +322,7 @@ ReadResult readStoreFile(const std::filesystem::path& file) {
 
     struct stat info {};
     if (::fstat(fd, &info) != 0) return Unreadable{"cannot stat it: " + errnoText(errno)};
+    if (S_ISDIR(info.st_mode)) return Directory{};
     if (!S_ISREG(info.st_mode)) return Unreadable{"it is not a regular file"};
     if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) {
         return Unreadable{"it is larger than " + std::to_string(kMaxFileBytes) + " bytes"};
@@ -362,9 +369,30 @@ std::optional<std::string> syncDirectory(const std::filesystem::path& dir) {
     return problem;
 }
 
-// Replaces `target` with `bytes` so that, whenever the process dies, `target`
-// is either its old self or the new contents, never a mixture or empty.
-std::optional<std::string> writeReplacing(const std::filesystem::path& target, std::string_view bytes) {
+// Where a path leads after its symbolic links (those of the last component,
+// which a rename would replace), whether or not the end exists yet.
+std::filesystem::path followLinks(std::filesystem::path path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
+        std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+        if (ec) return path;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;  // a loop: the open or rename fails and says so
+}
+
+bool isDirectory(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Replaces `where` (the file a link there leads to) with `bytes` so that,
+// whenever the process dies, it is either its old self or the new contents,
+// never a mixture or empty.
+std::optional<std::string> writeReplacing(const std::filesystem::path& where, std::string_view bytes) {
+    const std::filesystem::path target = followLinks(where);
+    if (isDirectory(target)) return target.string() + " is a directory";
     const auto temporary = withSuffix(target, ".tmp");
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return "creating " + temporary.string() + ": " + errnoText(errno);
@@ -422,6 +450,7 @@ std::filesystem::path FilePreferenceStore::asidePath() const { return withSuffix
 
 FilePreferenceStore::LoadOutcome FilePreferenceStore::load() {
     ReadResult main = readStoreFile(file_);
+    refused_ = std::holds_alternative<Directory>(main);
     if (auto* entries = std::get_if<Entries>(&main)) {
         values_.replaceAll(std::move(*entries));
         dirty_ = false;
@@ -430,9 +459,24 @@ FilePreferenceStore::LoadOutcome FilePreferenceStore::load() {
 
     const auto backup = backupPath().string();
     std::string line = "preferences file " + file_.string();
+    if (refused_) {
+        // Not renamed: whatever the directory holds is not ours to move.
+        line += " is a directory, not a file: left it as it is, and nothing this session stores can be saved there";
+        ReadResult copy = readStoreFile(backupPath());
+        if (auto* entries = std::get_if<Entries>(&copy)) {
+            values_.replaceAll(std::move(*entries));
+            dirty_ = false;
+            Log::error(line + "; used the last good copy " + backup);
+            return LoadOutcome::RecoveredFromBackup;
+        }
+        values_.replaceAll({});
+        dirty_ = false;
+        Log::error(line + "; started empty");
+        return LoadOutcome::StartedEmpty;
+    }
     if (std::holds_alternative<Missing>(main)) {
         ReadResult copy = readStoreFile(backupPath());
-        if (std::holds_alternative<Missing>(copy)) {
+        if (std::holds_alternative<Missing>(copy) || std::holds_alternative<Directory>(copy)) {
             values_.replaceAll({});
             dirty_ = false;
             return LoadOutcome::Fresh;
@@ -454,11 +498,13 @@ FilePreferenceStore::LoadOutcome FilePreferenceStore::load() {
     // Renamed rather than copied: it keeps the exact bytes, needs no space on
     // a full disk, and if we die right after, the file is simply missing,
     // which the next load recovers from the last good copy again.
-    const auto aside = asidePath();
-    if (::rename(file_.c_str(), aside.c_str()) == 0) {
+    // Through a link, the bad file itself goes aside and the link stays.
+    const auto target = followLinks(file_);
+    const auto aside = target == file_ ? asidePath() : withSuffix(target, ".bad");
+    if (::rename(target.c_str(), aside.c_str()) == 0) {
         // Best effort: at worst a power cut brings the bad file back, and it
         // is recovered from again.
-        (void)syncDirectory(directoryOf(file_));
+        (void)syncDirectory(directoryOf(target));
         line += "kept it aside as " + aside.string();
     } else {
         line += "could not keep it aside as " + aside.string() + " (" + errnoText(errno) + ")";
@@ -475,6 +521,8 @@ FilePreferenceStore::LoadOutcome FilePreferenceStore::load() {
     dirty_ = false;
     if (auto* problem = std::get_if<Unreadable>(&copy)) {
         line += " and started empty (the last good copy " + backup + " is unreadable too: " + problem->reason + ")";
+    } else if (std::holds_alternative<Directory>(copy)) {
+        line += " and started empty (the last good copy " + backup + " is a directory)";
     } else {
         line += " and started empty (there is no last good copy)";
     }
@@ -500,28 +548,45 @@ void FilePreferenceStore::deleteKey(std::string_view key) {
     dirty_ = true;
 }
 
-void FilePreferenceStore::flush() {
+void FilePreferenceStore::flush() { write(false); }
+void FilePreferenceStore::flushAtExit() { write(true); }
+
+void FilePreferenceStore::write(bool atExit) {
     if (!dirty_) return;
+    if (refused_) {
+        // Said at load; at exit, what it cost is said once more, plainly.
+        if (atExit)
+            Log::error("the progress of this session could not be saved: preferences file " + file_.string() +
+                       " is a directory, not a file");
+        return;
+    }
 
     const std::string text = formatEntries(values_.entries());
     std::error_code ec;
-    if (const auto dir = file_.parent_path(); !dir.empty()) std::filesystem::create_directories(dir, ec);
+    const auto target = followLinks(file_);
+    if (const auto dir = target.parent_path(); !dir.empty()) std::filesystem::create_directories(dir, ec);
     std::optional<std::string> problem;
     if (ec) {
-        problem = "creating directory " + file_.parent_path().string() + ": " + ec.message();
+        problem = "creating directory " + target.parent_path().string() + ": " + ec.message();
     } else {
         problem = writeReplacing(file_, text);
     }
     if (problem) {
-        Log::error("could not save preferences file " + file_.string() + " (" + *problem +
-                   "); the values stay in memory and the next flush tries again");
+        if (atExit) {
+            Log::error("the progress of this session could not be saved: writing preferences file " + file_.string() +
+                       " failed at exit (" + *problem + "); it still holds what was saved before");
+        } else {
+            Log::error("could not save preferences file " + file_.string() + " (" + *problem +
+                       "); the values stay in memory and the next flush tries again");
+        }
         return;
     }
     // The main file is already safe; a stale copy only matters if the main
     // file is damaged later, so stay dirty and retry rather than give up.
     if (auto copyProblem = writeReplacing(backupPath(), text)) {
         Log::error("saved preferences file " + file_.string() + " but could not update its last good copy " +
-                   backupPath().string() + " (" + *copyProblem + "); the next flush tries again");
+                   backupPath().string() + " (" + *copyProblem + ")" +
+                   (atExit ? "; the copy stays one save behind" : "; the next flush tries again"));
         return;
     }
     dirty_ = false;

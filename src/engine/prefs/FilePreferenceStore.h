@@ -59,6 +59,9 @@ public:
     bool hasKey(std::string_view key) const override;
     void deleteKey(std::string_view key) override;
     void flush() override;
+    // The last flush of the process: on failure it says that this session's
+    // progress could not be saved, and where, as no later flush will retry.
+    void flushAtExit();
 
     // True while something is in memory that is not yet safely on disk.
     bool hasUnsavedChanges() const { return dirty_; }
@@ -69,9 +72,12 @@ public:
     std::filesystem::path asidePath() const;   // <file>.bad, where an unreadable file is kept
 
 private:
+    void write(bool atExit);
+
     std::filesystem::path file_;
     InMemoryPreferenceStore values_;
     bool dirty_ = false;
+    bool refused_ = false;  // a directory stands at the path: never written to
 };
 
 }  // namespace engine

@@ -1,0 +1,82 @@
+// The layers stay apart: game code reaches the engine only through the
+// platform/ interfaces, so a second back-end can sit beside the first. The
+// source tree itself is scanned, every game folder there is and will be.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folders of game code; those not written yet are checked once they exist.
+const char* const kGameFolders[] = {"core", "player", "ads", "scenes", "surgery", "services", "popups"};
+
+// The path an include directive names, or "" when the line is none (a
+// directive inside a line comment or a string does not count).
+std::string includedPath(const std::string& line) {
+    static const std::regex directive(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
+    std::smatch m;
+    return std::regex_search(line, m, directive) ? m[1].str() : std::string();
+}
+
+bool namesEngineHeader(const std::string& included) {
+    static const std::regex engine(R"((^|/)engine/)");
+    return std::regex_search(included, engine);
+}
+
+bool isSource(const fs::path& p) {
+    const std::string ext = p.extension().string();
+    return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc" || ext == ".inl";
+}
+
+TEST(Layering, TheScannerTellsEngineIncludesFromOthers) {
+    struct Case {
+        const char* line;
+        bool engine;
+    };
+    const Case cases[] = {
+        {"#include \"engine/Engine.h\"", true},
+        {"#  include <engine/prefs/FilePreferenceStore.h>", true},
+        {"  #include \"../engine/Internals.h\"", true},
+        {"#include \"engine/headless/Runner.h\" // the runner", true},
+        {"#include \"platform/Log.h\"", false},
+        {"#include <gameengine/x.h>", false},
+        {"// #include \"engine/Engine.h\"", false},
+        {"const char* s = \"#include \\\"engine/Engine.h\\\"\";", false},
+        {"#include <vector>", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(namesEngineHeader(includedPath(c.line)), c.engine) << c.line;
+}
+
+TEST(Layering, GameCodeIncludesNoEngineHeader) {
+    const fs::path src = fs::path(SURGEON_SOURCE_DIR) / "src";
+    ASSERT_TRUE(fs::is_directory(src / "engine")) << src;
+    std::vector<std::string> offences;
+    std::size_t scanned = 0;
+    for (const char* folder : kGameFolders) {
+        const fs::path dir = src / folder;
+        if (!fs::is_directory(dir)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            if (!entry.is_regular_file() || !isSource(entry.path())) continue;
+            ++scanned;
+            std::ifstream in(entry.path());
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number)
+                if (namesEngineHeader(includedPath(line)))
+                    offences.push_back(fs::relative(entry.path(), src).string() + ":" + std::to_string(number) + ": " +
+                                       line);
+        }
+    }
+    EXPECT_GT(scanned, 0u) << "no game source found under " << src;
+    std::ostringstream list;
+    for (const auto& o : offences) list << "\n  " << o;
+    EXPECT_TRUE(offences.empty()) << "game code must include platform/ headers only:" << list.str();
+}
+
+}  // namespace
