@@ -30,7 +30,8 @@ float horizontal(Vec3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 // PlayerMovement; `at` is the body's position and rotation.
 std::string walkerScene(const std::string& player = "", const std::string& at = R"("position": [0, 1.02, 0])") {
     return R"({ "objects": [
-  { "id": "floor", "name": "Floor", "position": [0, -0.5, 0], "components": { "BoxCollider": { "size": [200, 1, 200] } } },
+  { "id": "floor", "name": "Floor", "position": [0, -0.5, 0],
+    "components": { "BoxCollider": { "size": [200, 1, 200] } } },
   { "id": "player", "name": "Player", )" + at + R"(, "components": {
       "CharacterController": {},
       "PlayerMovement": { "FPSCamera": "#rig")" + (player.empty() ? "" : ", " + player) + R"( } } },
@@ -383,7 +384,8 @@ TEST_F(Walker, TheGameManagerFindsThePlayerOnceAndRefindsItAfterAReload) {
         std::string s = gameSceneText(1);
         if (player) {
             const std::string add = R"(,
-  { "id": "player", "name": "Player", "components": { "CharacterController": {}, "PlayerMovement": { "FPSCamera": "#rig" } } },
+  { "id": "player", "name": "Player",
+    "components": { "CharacterController": {}, "PlayerMovement": { "FPSCamera": "#rig" } } },
   { "id": "rig", "name": "Rig", "parent": "player", "components": { "Camera": {} } }
 ] })";
             s.replace(s.rfind("\n] }"), std::string::npos, add);

@@ -229,7 +229,8 @@ bool parseCommand(const std::vector<std::string>& w, InputCommand& c, std::strin
         // The touch layer's names have blanks ("Mouse X"): every word between
         // the command and the value is the name, so quotes are optional.
         const bool isAxis = cmd == "touch-axis";
-        if (w.size() < 4) return why = isAxis ? "usage: FRAME touch-axis NAME VALUE" : "usage: FRAME touch-button NAME down|up", false;
+        if (w.size() < 4)
+            return why = isAxis ? "usage: FRAME touch-axis NAME VALUE" : "usage: FRAME touch-button NAME down|up", false;
         c.path = unquote(w[2]);
         for (std::size_t i = 3; i + 1 < w.size(); ++i) {
             if (isQuoted(w[2]) || isQuoted(w[i])) return why = "a quoted name is the whole name", false;
