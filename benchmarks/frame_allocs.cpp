@@ -393,15 +393,19 @@ struct Window {
     int level;          // the stored level the game scene starts
     std::uint64_t from, to;  // the measured frames, both included (the first frame is 1)
     const char* what;
+    bool walk = false;  // the touch joystick is held forward from the first frame
 };
 
 // Level 0: idle after the subtitle has been written out and the button is live.
 // Level 1: the five-second countdown runs (it runs out at about frame 300).
 // Level 2: the delayed countdown, then the organ falls under physics into the tray.
+// Level 3: once its subtitle is written out, the player walks on the touch
+// joystick into the ward's trigger volume.
 constexpr Window kWindows[] = {
     {"frame_allocs_level0", 0, 120, 720, "level 0, idle after the subtitle"},
     {"frame_allocs_level1", 1, 10, 250, "level 1, countdown running"},
     {"frame_allocs_level2", 2, 10, 400, "level 2, delayed countdown then physics"},
+    {"frame_allocs_level3", 3, 60, 250, "level 3, walking to the ward after its subtitle, then completion", true},
 };
 
 struct Outcome {
@@ -447,6 +451,7 @@ Outcome play(const Window& w, bool trace) {
         e.addSceneDirectory(sceneDir());
         std::vector<std::string> errors;
         if (e.loadSceneNow(sceneDir() / "Gameplay.jsonc", &errors)) {
+            if (w.walk) e.touchInput().setAxis("Vertical", 1);
             std::uint64_t startNew = 0, startMalloc = 0;
             std::chrono::steady_clock::time_point t0;
             for (std::uint64_t f = 1; f <= w.to; ++f) {

@@ -6,6 +6,7 @@
 #include "core/SaveManager.h"
 #include "core/UIManager.h"
 #include "platform/PreferenceStore.h"
+#include "player/PlayerMovement.h"
 #include "platform/Time.h"
 
 Ref<GameManager> GameManager::Instance() {
@@ -26,6 +27,11 @@ Ref<SaveManager> GameManager::SaveInstance() {
 Ref<UIManager> GameManager::UIInstance() {
     if (!_UIInstance) _UIInstance = getComponent<UIManager>();
     return _UIInstance;
+}
+
+Ref<PlayerMovement> GameManager::PlayerInstance() {
+    if (!_PlayerInstance) _PlayerInstance = World::findFirst<PlayerMovement>();
+    return _PlayerInstance;
 }
 
 // Nothing the player gets depends on an advert: any failure is dropped here.

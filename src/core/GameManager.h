@@ -1,5 +1,5 @@
 // The game scene's point of access to its services: the level logic, the
-// stored progress, the mission panels; it starts the level one frame after
+// stored progress, the mission panels and the player; it starts the level one frame after
 // the first frame, forwards advert requests so a failing advert never
 // disturbs the game, and fades the operation vignette in and out.
 #pragma once
@@ -10,6 +10,7 @@
 class ActivityManager;
 class SaveManager;
 class UIManager;
+class PlayerMovement;
 
 class GameManager : public Behaviour {
 public:
@@ -26,6 +27,9 @@ public:
     Ref<ActivityManager> ActInstance();
     Ref<SaveManager> SaveInstance();
     Ref<UIManager> UIInstance();
+    // The player's walker, wherever it is in the scene; found on first use
+    // and cached; no object in a scene without one.
+    Ref<PlayerMovement> PlayerInstance();
 
     void showAds();
     void RewardAds();
@@ -46,4 +50,5 @@ private:
     static inline Ref<ActivityManager> _ActInstance;
     static inline Ref<SaveManager> _SaveInstance;
     static inline Ref<UIManager> _UIInstance;
+    static inline Ref<PlayerMovement> _PlayerInstance;
 };

@@ -38,10 +38,12 @@ struct Clock {
     std::uint64_t frame = 0;
 };
 
-// Input state for the current frame, written by the back-end (or the runner's
-// script) before the frame runs.
-struct InputState {
+// One source of input as the back-end (or the runner's script) writes it
+// before the frame runs: named axes and buttons, keys and pointer buttons,
+// with what each held on the frame before, for the "down" and "up" edges.
+struct InputSource {
     static constexpr int kKeys = static_cast<int>(KeyCode::Count);
+    static constexpr int kPointerButtons = 3;
     struct Axis {
         std::string name;
         float value;
@@ -54,14 +56,29 @@ struct InputState {
     std::vector<NamedButton> buttons;
     bool keys[kKeys] = {};
     bool keysBefore[kKeys] = {};
-    bool mouse[3] = {};
-    bool mouseBefore[3] = {};
-    Vec2 pointer{};
+    bool mouse[kPointerButtons] = {};
+    bool mouseBefore[kPointerButtons] = {};
 
+    // A name seen for the first time takes a slot for good, so holding and
+    // releasing it later allocates nothing.
     void setAxis(std::string_view name, float v);
     void setButton(std::string_view name, bool down);
     // Called at the end of each frame: this frame's state becomes "before".
     void endFrame();
+};
+
+// The input of the current frame. The fields inherited from InputSource are
+// the device input (Input::); the pointer position is the device's alone.
+// The touch layer (TouchInput::) is a second source of its own: the game
+// reads each where it means that one, so neither ever stands in for the other.
+struct InputState : InputSource {
+    Vec2 pointer{};
+    InputSource touch;
+
+    void endFrame() {
+        InputSource::endFrame();
+        touch.endFrame();
+    }
 };
 
 struct ApplicationState {
@@ -107,6 +124,7 @@ public:
     void frame(float realDelta);
     Clock& clock() { return clock_; }
     InputState& input() { return input_; }
+    InputSource& touchInput() { return input_.touch; }
     ApplicationState& app() { return app_; }
     void setApplicationPaused(bool paused);
     // Ends the game: destroys every object (their when-disabled and

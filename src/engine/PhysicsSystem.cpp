@@ -347,5 +347,6 @@ void Camera::reflect(Reflect<Camera>& r) {
         .field("nearClipPlane", &Camera::nearClipPlane)
         .field("farClipPlane", &Camera::farClipPlane)
         .field("orthographic", &Camera::orthographic)
-        .field("orthographicSize", &Camera::orthographicSize);
+        .field("orthographicSize", &Camera::orthographicSize)
+        .field("lensRoll", &Camera::lensRoll);
 }

@@ -165,14 +165,44 @@ constexpr const char* kKeyNames[] = {
 static_assert(std::size(kKeyNames) == static_cast<std::size_t>(KeyCode::Count));
 
 const engine::InputState& input() { return Engine::current().input(); }
+const engine::InputSource& touch() { return Engine::current().input().touch; }
 int keyIndex(KeyCode k) { return static_cast<int>(k); }
 bool validKey(KeyCode k) { return k > KeyCode::None && k < KeyCode::Count; }
-bool validMouse(int b) { return b >= 0 && b < 3; }
-const engine::InputState::NamedButton* button(std::string_view name) {
-    for (const auto& b : input().buttons)
+bool validMouse(int b) { return b >= 0 && b < engine::InputSource::kPointerButtons; }
+
+// The queries both sources answer alike.
+const engine::InputSource::NamedButton* button(const engine::InputSource& in, std::string_view name) {
+    for (const auto& b : in.buttons)
         if (b.name == name) return &b;
     return nullptr;
 }
+float axis(const engine::InputSource& in, std::string_view name) {
+    for (const auto& a : in.axes)
+        if (a.name == name) return a.value;
+    return 0;
+}
+bool buttonHeld(const engine::InputSource& in, std::string_view name) {
+    auto* b = button(in, name);
+    return b && b->down;
+}
+bool buttonDown(const engine::InputSource& in, std::string_view name) {
+    auto* b = button(in, name);
+    return b && b->down && !b->was;
+}
+bool buttonUp(const engine::InputSource& in, std::string_view name) {
+    auto* b = button(in, name);
+    return b && !b->down && b->was;
+}
+bool keyHeld(const engine::InputSource& in, KeyCode k) { return validKey(k) && in.keys[keyIndex(k)]; }
+bool keyDown(const engine::InputSource& in, KeyCode k) {
+    return validKey(k) && in.keys[keyIndex(k)] && !in.keysBefore[keyIndex(k)];
+}
+bool keyUp(const engine::InputSource& in, KeyCode k) {
+    return validKey(k) && !in.keys[keyIndex(k)] && in.keysBefore[keyIndex(k)];
+}
+bool pointerHeld(const engine::InputSource& in, int b) { return validMouse(b) && in.mouse[b]; }
+bool pointerDown(const engine::InputSource& in, int b) { return validMouse(b) && in.mouse[b] && !in.mouseBefore[b]; }
+bool pointerUp(const engine::InputSource& in, int b) { return validMouse(b) && !in.mouse[b] && in.mouseBefore[b]; }
 }  // namespace
 
 KeyCode keyCodeFromName(std::string_view name) {
@@ -184,7 +214,7 @@ std::string_view keyCodeName(KeyCode key) {
     return validKey(key) || key == KeyCode::None ? kKeyNames[keyIndex(key)] : "None";
 }
 
-void engine::InputState::setAxis(std::string_view name, float v) {
+void engine::InputSource::setAxis(std::string_view name, float v) {
     for (Axis& a : axes)
         if (a.name == name) {
             a.value = v;
@@ -192,7 +222,7 @@ void engine::InputState::setAxis(std::string_view name, float v) {
         }
     axes.push_back({std::string(name), v});
 }
-void engine::InputState::setButton(std::string_view name, bool down) {
+void engine::InputSource::setButton(std::string_view name, bool down) {
     for (NamedButton& b : buttons)
         if (b.name == name) {
             b.down = down;
@@ -200,36 +230,34 @@ void engine::InputState::setButton(std::string_view name, bool down) {
         }
     buttons.push_back({std::string(name), down, false});
 }
-void engine::InputState::endFrame() {
+void engine::InputSource::endFrame() {
     std::copy(std::begin(keys), std::end(keys), keysBefore);
     std::copy(std::begin(mouse), std::end(mouse), mouseBefore);
     for (NamedButton& b : buttons) b.was = b.down;
 }
 
-float Input::getAxis(std::string_view name) {
-    for (const auto& a : input().axes)
-        if (a.name == name) return a.value;
-    return 0;
-}
-bool Input::getButton(std::string_view name) {
-    auto* b = button(name);
-    return b && b->down;
-}
-bool Input::getButtonDown(std::string_view name) {
-    auto* b = button(name);
-    return b && b->down && !b->was;
-}
-bool Input::getButtonUp(std::string_view name) {
-    auto* b = button(name);
-    return b && !b->down && b->was;
-}
-bool Input::getKey(KeyCode k) { return validKey(k) && input().keys[keyIndex(k)]; }
-bool Input::getKeyDown(KeyCode k) { return validKey(k) && input().keys[keyIndex(k)] && !input().keysBefore[keyIndex(k)]; }
-bool Input::getKeyUp(KeyCode k) { return validKey(k) && !input().keys[keyIndex(k)] && input().keysBefore[keyIndex(k)]; }
+float Input::getAxis(std::string_view name) { return axis(input(), name); }
+bool Input::getButton(std::string_view name) { return buttonHeld(input(), name); }
+bool Input::getButtonDown(std::string_view name) { return buttonDown(input(), name); }
+bool Input::getButtonUp(std::string_view name) { return buttonUp(input(), name); }
+bool Input::getKey(KeyCode k) { return keyHeld(input(), k); }
+bool Input::getKeyDown(KeyCode k) { return keyDown(input(), k); }
+bool Input::getKeyUp(KeyCode k) { return keyUp(input(), k); }
 Vec2 Input::pointerPosition() { return input().pointer; }
-bool Input::getMouseButton(int b) { return validMouse(b) && input().mouse[b]; }
-bool Input::getMouseButtonDown(int b) { return validMouse(b) && input().mouse[b] && !input().mouseBefore[b]; }
-bool Input::getMouseButtonUp(int b) { return validMouse(b) && !input().mouse[b] && input().mouseBefore[b]; }
+bool Input::getMouseButton(int b) { return pointerHeld(input(), b); }
+bool Input::getMouseButtonDown(int b) { return pointerDown(input(), b); }
+bool Input::getMouseButtonUp(int b) { return pointerUp(input(), b); }
+
+float TouchInput::getAxis(std::string_view name) { return axis(touch(), name); }
+bool TouchInput::getButton(std::string_view name) { return buttonHeld(touch(), name); }
+bool TouchInput::getButtonDown(std::string_view name) { return buttonDown(touch(), name); }
+bool TouchInput::getButtonUp(std::string_view name) { return buttonUp(touch(), name); }
+bool TouchInput::getKey(KeyCode k) { return keyHeld(touch(), k); }
+bool TouchInput::getKeyDown(KeyCode k) { return keyDown(touch(), k); }
+bool TouchInput::getKeyUp(KeyCode k) { return keyUp(touch(), k); }
+bool TouchInput::getMouseButton(int b) { return b < TouchInput::kPointerButtons && pointerHeld(touch(), b); }
+bool TouchInput::getMouseButtonDown(int b) { return b < TouchInput::kPointerButtons && pointerDown(touch(), b); }
+bool TouchInput::getMouseButtonUp(int b) { return b < TouchInput::kPointerButtons && pointerUp(touch(), b); }
 
 // ---- Scenes ------------------------------------------------------------------
 

@@ -1,4 +1,9 @@
-// Player input: named axes and buttons, keys, and the pointer.
+// Player input, from two sources the game keeps apart:
+//   Input::       the device: named axes and buttons, keys, the pointer
+//   TouchInput::  the on-screen touch controls: their own axes and buttons,
+//                 key presses and pointer buttons
+// A behaviour reads the source its control belongs to; a value set on one is
+// never seen through the other.
 //
 // "Down" and "Up" queries are true only on the frame the state changed.
 #pragma once
@@ -21,8 +26,8 @@ KeyCode keyCodeFromName(std::string_view name);
 std::string_view keyCodeName(KeyCode key);
 
 namespace Input {
-float getAxis(std::string_view name);  // "Horizontal", "Vertical", "Mouse X", "Mouse Y"
-bool getButton(std::string_view name); // "Fire1", "Jump"
+float getAxis(std::string_view name);  // "Horizontal", "Vertical"
+bool getButton(std::string_view name); // "Fire1"
 bool getButtonDown(std::string_view name);
 bool getButtonUp(std::string_view name);
 bool getKey(KeyCode key);
@@ -33,3 +38,18 @@ bool getMouseButton(int button);        // 0 primary, 1 secondary, 2 middle
 bool getMouseButtonDown(int button);
 bool getMouseButtonUp(int button);
 }  // namespace Input
+
+// The touch layer: a joystick, a look area and buttons drawn over the game.
+namespace TouchInput {
+inline constexpr int kPointerButtons = 2;  // 0 primary, 1 secondary
+float getAxis(std::string_view name);      // "Horizontal", "Vertical" in [-1, 1]; "Mouse X", "Mouse Y"
+bool getButton(std::string_view name);     // "Jump"
+bool getButtonDown(std::string_view name);
+bool getButtonUp(std::string_view name);
+bool getKey(KeyCode key);
+bool getKeyDown(KeyCode key);
+bool getKeyUp(KeyCode key);
+bool getMouseButton(int button);
+bool getMouseButtonDown(int button);
+bool getMouseButtonUp(int button);
+}  // namespace TouchInput

@@ -138,6 +138,9 @@ public:
     float farClipPlane = 1000;
     bool orthographic = false;
     float orthographicSize = 5;  // half the view height, world units
+    // Roll about the view axis, degrees, on top of the object's rotation: the
+    // walker's sway sets it while the look behaviour owns the rotation.
+    float lensRoll = 0;
 
     // Viewport points run from (0,0) bottom-left to (1,1) top-right.
     Ray viewportPointToRay(Vec2 viewport) const;

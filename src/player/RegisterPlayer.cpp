@@ -4,6 +4,7 @@
 #include "player/EventWiring.h"
 #include "player/InstructionManager.h"
 #include "player/ObjectUtilities.h"
+#include "player/PlayerMovement.h"
 #include "player/SubtitleManager.h"
 #include "player/TextReveal.h"
 
@@ -29,4 +30,6 @@ void registerPlayerBehaviours(TypeRegistry& r) {
     r.add<GenerateCollider>("GenerateCollider");
     r.add<CombineMesh>("CombineMesh");
     r.add<PEDestoryTimed>("PEDestoryTimed");
+    r.add<PlayerMovement>("PlayerMovement");
+    r.add<movement>("movement");
 }

@@ -225,6 +225,39 @@ bool parseCommand(const std::vector<std::string>& w, InputCommand& c, std::strin
         KeyCode k = keyCodeFromName(w[2]);
         if (k == KeyCode::None) return why = "unknown key \"" + w[2] + "\"", false;
         c.number = static_cast<int>(k);
+    } else if (cmd == "touch-axis" || cmd == "touch-button") {
+        // The touch layer's names have blanks ("Mouse X"): every word between
+        // the command and the value is the name, so quotes are optional.
+        const bool isAxis = cmd == "touch-axis";
+        if (w.size() < 4)
+            return why = isAxis ? "usage: FRAME touch-axis NAME VALUE" : "usage: FRAME touch-button NAME down|up", false;
+        c.path = unquote(w[2]);
+        for (std::size_t i = 3; i + 1 < w.size(); ++i) {
+            if (isQuoted(w[2]) || isQuoted(w[i])) return why = "a quoted name is the whole name", false;
+            c.path += ' ';
+            c.path += w[i];
+        }
+        if (c.path.empty()) return why = "the name must not be empty", false;
+        const std::string& last = w.back();
+        if (isAxis) {
+            c.kind = K::TouchAxis;
+            if (!parseFloat(last, c.x)) return why = "axis value must be a number", false;
+        } else {
+            if (last != "down" && last != "up") return why = "button state must be down or up", false;
+            c.kind = K::TouchButton;
+            c.on = last == "down";
+        }
+    } else if (cmd == "touch-key-down" || cmd == "touch-key-up") {
+        if (!want(3, "touch-key-down|touch-key-up KEY")) return false;
+        c.kind = cmd == "touch-key-down" ? K::TouchKeyDown : K::TouchKeyUp;
+        KeyCode k = keyCodeFromName(w[2]);
+        if (k == KeyCode::None) return why = "unknown key \"" + w[2] + "\"", false;
+        c.number = static_cast<int>(k);
+    } else if (cmd == "touch-pointer-down" || cmd == "touch-pointer-up") {
+        if (!want(3, "touch-pointer-down|touch-pointer-up BUTTON")) return false;
+        c.kind = cmd == "touch-pointer-down" ? K::TouchPointerDown : K::TouchPointerUp;
+        if (!parseNumber(w[2], c.number) || c.number < 0 || c.number >= TouchInput::kPointerButtons)
+            return why = "touch pointer button must be 0 or 1", false;
     } else if (cmd == "network") {
         if (!want(3, "network on|off")) return false;
         if (w[2] != "on" && w[2] != "off") return why = "network must be on or off", false;
@@ -391,6 +424,12 @@ void applyInput(Engine& e, const std::vector<InputCommand>& commands, std::uint6
             case K::PointerUp: in.mouse[c.number] = false; break;
             case K::KeyDown: in.keys[c.number] = true; break;
             case K::KeyUp: in.keys[c.number] = false; break;
+            case K::TouchAxis: in.touch.setAxis(c.path, c.x); break;
+            case K::TouchButton: in.touch.setButton(c.path, c.on); break;
+            case K::TouchKeyDown: in.touch.keys[c.number] = true; break;
+            case K::TouchKeyUp: in.touch.keys[c.number] = false; break;
+            case K::TouchPointerDown: in.touch.mouse[c.number] = true; break;
+            case K::TouchPointerUp: in.touch.mouse[c.number] = false; break;
             case K::Network: e.app().networkReachable = c.on; break;
             case K::App: e.setApplicationPaused(c.on); break;
             case K::Quit: e.app().quitRequested = true; break;

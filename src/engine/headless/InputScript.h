@@ -24,11 +24,16 @@ struct FieldInfo;
 namespace engine {
 
 struct InputCommand {
-    enum class Kind { Press, Call, Axis, Button, Pointer, PointerDown, PointerUp, KeyDown, KeyUp, Network, App, Quit };
+    enum class Kind {
+        Press, Call,
+        Axis, Button, Pointer, PointerDown, PointerUp, KeyDown, KeyUp,  // the device input
+        TouchAxis, TouchButton, TouchKeyDown, TouchKeyUp, TouchPointerDown, TouchPointerUp,  // the touch layer
+        Network, App, Quit
+    };
     std::uint64_t frame = 0;
     Kind kind = Kind::Quit;
     int line = 0;
-    std::string path, type, op, arg;
+    std::string path, type, op, arg;  // Axis, Button and their touch forms: the name in `path`
     bool hasArg = false;
     float x = 0, y = 0;
     int number = 0;

@@ -1,9 +1,12 @@
 // Reading the runner's input file: what each line becomes, what a bad line
-// says, where comments start, and the log record `expect log` searches.
+// says, where comments start, the log record `expect log` searches, and the
+// touch commands feeding the touch layer apart from the device input.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "TestSupport.h"
 #include "core/RegisterBehaviours.h"
 #include "engine/Engine.h"
 #include "engine/headless/InputScript.h"
@@ -126,6 +129,16 @@ TEST_F(InputScriptParse, ABadLineRefusesTheFileWithItsLineAndWhy) {
         {"1 press \"A\"B", "f.txt:1: a blank must follow a closing quote"},
         {"1 axis Horizontal nan", "f.txt:1: axis value must be a number"},
         {"1 key-down Grave", "f.txt:1: unknown key \"Grave\""},
+        {"1 touch-axis Mouse", "f.txt:1: usage: FRAME touch-axis NAME VALUE"},
+        {"1 touch-axis Mouse X", "f.txt:1: axis value must be a number"},
+        {"1 touch-axis \"Mouse\" X 1", "f.txt:1: a quoted name is the whole name"},
+        {"1 touch-axis \"\" 1", "f.txt:1: the name must not be empty"},
+        {"1 touch-button Jump", "f.txt:1: usage: FRAME touch-button NAME down|up"},
+        {"1 touch-button Jump held", "f.txt:1: button state must be down or up"},
+        {"1 touch-key-down", "f.txt:1: usage: FRAME touch-key-down|touch-key-up KEY"},
+        {"1 touch-key-up Grave", "f.txt:1: unknown key \"Grave\""},
+        {"1 touch-pointer-down 2", "f.txt:1: touch pointer button must be 0 or 1"},
+        {"1 touch-pointer-up -1", "f.txt:1: touch pointer button must be 0 or 1"},
         {"scene", "f.txt:1: usage: scene PATH"},
         {"scene a.jsonc\nscene b.jsonc", "f.txt:2: a second scene line; the file plays one scene"},
         {"pref Level", "f.txt:1: usage: pref KEY VALUE"},
@@ -148,6 +161,104 @@ TEST_F(InputScriptParse, ABadLineRefusesTheFileWithItsLineAndWhy) {
     };
     for (const Row& r : rows) EXPECT_EQ(refuse(r.text), r.error) << r.text;
     EXPECT_EQ(refuse(std::string("1 press A\n2 press A\0B", 22)), "f.txt:2: a NUL byte is not text");
+}
+
+TEST_F(InputScriptParse, TouchCommandsNameTheirControlWithOrWithoutQuotes) {
+    using K = InputCommand::Kind;
+    struct Row {
+        std::string line;
+        K kind;
+        std::string name;  // axis or button name; "" for keys and pointer buttons
+        float x;           // axis value
+        bool on;           // button held
+        int number;        // key code or pointer button
+    };
+    const Row rows[] = {
+        {"1 touch-axis Mouse X 0.5", K::TouchAxis, "Mouse X", 0.5f, false, 0},
+        {"1 touch-axis \"Mouse Y\" -1", K::TouchAxis, "Mouse Y", -1, false, 0},
+        {"1 touch-axis Horizontal 0.2   # a comment", K::TouchAxis, "Horizontal", 0.2f, false, 0},
+        {"1 touch-button Jump down", K::TouchButton, "Jump", 0, true, 0},
+        {"1 touch-button Jump up", K::TouchButton, "Jump", 0, false, 0},
+        {"1 touch-key-down Alpha1", K::TouchKeyDown, "", 0, false, static_cast<int>(KeyCode::Alpha1)},
+        {"1 touch-key-up BackQuote", K::TouchKeyUp, "", 0, false, static_cast<int>(KeyCode::BackQuote)},
+        {"1 touch-pointer-down 1", K::TouchPointerDown, "", 0, false, 1},
+        {"1 touch-pointer-up 0", K::TouchPointerUp, "", 0, false, 0},
+    };
+    for (const Row& r : rows) {
+        InputScript s = parse(r.line + "\n");
+        ASSERT_EQ(s.commands.size(), 1u) << r.line;
+        const InputCommand& c = s.commands[0];
+        EXPECT_EQ(c.kind, r.kind) << r.line;
+        EXPECT_EQ(c.path, r.name) << r.line;
+        EXPECT_FLOAT_EQ(c.x, r.x) << r.line;
+        EXPECT_EQ(c.on, r.on) << r.line;
+        EXPECT_EQ(c.number, r.number) << r.line;
+    }
+}
+
+// Applying a file's commands: each reaches its own source only, holds until
+// changed, and shows its down and up edges on one frame.
+class TouchCommands : public EngineTest {
+protected:
+    void apply(std::uint64_t frame) { engine::applyInput(e, script.commands, frame, cursor); }
+    InputScript script;
+    std::size_t cursor = 0;
+};
+
+TEST_F(TouchCommands, FeedTheTouchLayerApartFromTheDeviceInput) {
+    ASSERT_TRUE(load(R"({ "objects": [] })"));
+    std::string error;
+    ASSERT_TRUE(engine::parseInputScript(R"(1 touch-axis Mouse X 0.5
+1 axis Horizontal 0.25
+1 touch-button Jump down
+1 button Fire1 down
+1 touch-key-down Alpha1
+1 key-down BackQuote
+1 touch-pointer-down 1
+1 pointer-down 0
+2 touch-button Jump up
+2 touch-key-up Alpha1
+2 touch-pointer-up 1
+)",
+                                         "t.txt", script, error))
+        << error;
+    struct Row {
+        const char* query;
+        std::function<bool()> answer;
+        bool frame1, frame2;
+    };
+    const Row rows[] = {
+        {"touch axis Mouse X is 0.5", [] { return TouchInput::getAxis("Mouse X") == 0.5f; }, true, true},
+        {"device axis Mouse X is set", [] { return Input::getAxis("Mouse X") != 0; }, false, false},
+        {"device axis Horizontal is 0.25", [] { return Input::getAxis("Horizontal") == 0.25f; }, true, true},
+        {"touch axis Horizontal is set", [] { return TouchInput::getAxis("Horizontal") != 0; }, false, false},
+        {"touch Jump down", [] { return TouchInput::getButtonDown("Jump"); }, true, false},
+        {"touch Jump held", [] { return TouchInput::getButton("Jump"); }, true, false},
+        {"touch Jump up", [] { return TouchInput::getButtonUp("Jump"); }, false, true},
+        {"device Jump held", [] { return Input::getButton("Jump"); }, false, false},
+        {"device Fire1 down", [] { return Input::getButtonDown("Fire1"); }, true, false},
+        {"device Fire1 held", [] { return Input::getButton("Fire1"); }, true, true},
+        {"touch Fire1 held", [] { return TouchInput::getButton("Fire1"); }, false, false},
+        {"touch Alpha1 down", [] { return TouchInput::getKeyDown(KeyCode::Alpha1); }, true, false},
+        {"touch Alpha1 up", [] { return TouchInput::getKeyUp(KeyCode::Alpha1); }, false, true},
+        {"device Alpha1 held", [] { return Input::getKey(KeyCode::Alpha1); }, false, false},
+        {"device BackQuote down", [] { return Input::getKeyDown(KeyCode::BackQuote); }, true, false},
+        {"device BackQuote held", [] { return Input::getKey(KeyCode::BackQuote); }, true, true},
+        {"touch BackQuote held", [] { return TouchInput::getKey(KeyCode::BackQuote); }, false, false},
+        {"touch pointer 1 down", [] { return TouchInput::getMouseButtonDown(1); }, true, false},
+        {"touch pointer 1 up", [] { return TouchInput::getMouseButtonUp(1); }, false, true},
+        {"device pointer 1 held", [] { return Input::getMouseButton(1); }, false, false},
+        {"device pointer 0 down", [] { return Input::getMouseButtonDown(0); }, true, false},
+        {"device pointer 0 held", [] { return Input::getMouseButton(0); }, true, true},
+        {"touch pointer 0 held", [] { return TouchInput::getMouseButton(0); }, false, false},
+    };
+    apply(1);
+    for (const Row& r : rows) EXPECT_EQ(r.answer(), r.frame1) << "frame 1: " << r.query;
+    e.frame(kDt);
+    apply(2);
+    for (const Row& r : rows) EXPECT_EQ(r.answer(), r.frame2) << "frame 2: " << r.query;
+    EXPECT_FALSE(TouchInput::getMouseButton(2)) << "the touch layer has two pointer buttons";
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST(LogLines, FindsTheFirstLineContainingTheTextFromAPosition) {
