@@ -14,7 +14,7 @@
 
 #include "core/RegisterBehaviours.h"
 #include "engine/Engine.h"
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/headless/InputScript.h"
 #include "engine/prefs/FilePreferenceStore.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "platform/Reflect.h"
 
 namespace {
