@@ -27,6 +27,7 @@ public:
 
 class SceneProbeFancyLabel : public SceneProbeLabel {
 public:
+    using Base = SceneProbeLabel;
     int size = 0;
     static void reflect(Reflect<SceneProbeFancyLabel>& r) { r.field("size", &SceneProbeFancyLabel::size); }
 };
@@ -100,7 +101,7 @@ void registerProbes() {
         engine::registerTypes(nullptr);
         TypeRegistry& r = typeRegistry();
         r.add<SceneProbeLabel>("SceneProbeLabel");
-        r.add<SceneProbeFancyLabel, SceneProbeLabel>("SceneProbeFancyLabel");
+        r.add<SceneProbeFancyLabel>("SceneProbeFancyLabel");
         r.add<SceneProbe>("SceneProbe");
         return true;
     }();

@@ -70,10 +70,14 @@ struct Builder {
                     fill<Vec3>(at, items, [](auto& it) { return Vec3{it.v[0], it.v[1], it.v[2]}; });
                     break;
                 case FieldKind::BehaviourRef: {
-                    std::vector<Handle> handles;
-                    handles.reserve(items.size());
-                    for (const scenefile::Item& it : items) handles.push_back(handleOf(it));
-                    w.field->assignRefs(b, handles);
+                    // The element type is known only to the behaviour's code:
+                    // its list makes the elements, written as handle bytes.
+                    const ValueInfo& list = *w.field->value;
+                    list.resize(at, items.size());
+                    for (std::size_t i = 0; i < items.size(); ++i) {
+                        Handle h = handleOf(items[i]);
+                        std::memcpy(list.at(at, i), &h, sizeof h);
+                    }
                     break;
                 }
                 case FieldKind::ObjectRef:
