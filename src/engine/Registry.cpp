@@ -46,7 +46,12 @@ std::string detail::readableName(const std::type_info& type) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
                                                 std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+    std::string text = status == 0 && name ? std::string(name.get()) : std::string(type.name());
+    // Test and file-local types: the namespace says nothing a reader needs.
+    constexpr std::string_view kAnonymous = "(anonymous namespace)::";
+    for (auto at = text.find(kAnonymous); at != std::string::npos; at = text.find(kAnonymous, at))
+        text.erase(at, kAnonymous.size());
+    return text;
 }
 
 // ---- Walking reflected values --------------------------------------------------

@@ -402,7 +402,9 @@ template <class M>
 const TypeInfo* recordType() {
     static const TypeInfo info = [] {
         TypeInfo t;
-        t.name = t.cppName = readableName(typeid(M));
+        t.cppName = readableName(typeid(M));
+        // Messages name it as its own code does inside its owner: "Data".
+        t.name = t.cppName.substr(t.cppName.rfind("::") == std::string::npos ? 0 : t.cppName.rfind("::") + 2);
         t.isRecord = true;
         Reflect<M> r(t);
         M::reflect(r);

@@ -51,6 +51,11 @@ struct Builder {
             }
             return;
         }
+        if (isNested(*w.field)) {
+            const scenefile::Item* cursor = file.items.data() + w.items.off;
+            writeNested(*w.field->value, at, cursor);
+            return;
+        }
         std::span<const scenefile::Item> items(file.items.data() + w.items.off, w.items.len);
         if (kind == FieldKind::List) {
             switch (w.field->element) {
@@ -116,6 +121,59 @@ struct Builder {
             }
             default:
                 break;
+        }
+    }
+
+    // Reads the value's run of items (see isNested) from `cursor` on.
+    void writeNested(const ValueInfo& v, void* at, const scenefile::Item*& cursor) const {
+        const scenefile::Item& it = *cursor++;
+        switch (v.kind) {
+            case FieldKind::List: {
+                const auto n = static_cast<std::size_t>(it.integer);
+                v.resize(at, n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (v.at)
+                        writeNested(*v.element, v.at(at, i), cursor);
+                    else
+                        v.setBool(at, i, cursor++->flag);
+                }
+                break;
+            }
+            case FieldKind::Record:
+                for (int k = 0; k < it.integer; ++k) {
+                    const FieldInfo& f = v.record->fields[static_cast<std::size_t>(cursor++->integer)];
+                    writeNested(*f.value, f.at(at), cursor);
+                }
+                break;
+            case FieldKind::Bool:
+                *static_cast<bool*>(at) = it.flag;
+                break;
+            case FieldKind::Int:
+                *static_cast<int*>(at) = it.integer;
+                break;
+            case FieldKind::Float:
+                *static_cast<float*>(at) = it.v[0];
+                break;
+            case FieldKind::String:
+                static_cast<std::string*>(at)->assign(file.text(it.str));
+                break;
+            case FieldKind::Vec3:
+                *static_cast<Vec3*>(at) = Vec3{it.v[0], it.v[1], it.v[2]};
+                break;
+            case FieldKind::Color:
+                *static_cast<Color*>(at) = Color{it.v[0], it.v[1], it.v[2], it.v[3]};
+                break;
+            case FieldKind::Enum:
+                v.setInt(at, it.integer);
+                break;
+            case FieldKind::ObjectRef:
+            case FieldKind::BehaviourRef: {
+                Handle h = handleOf(it);
+                std::memcpy(at, &h, sizeof h);
+                break;
+            }
+            case FieldKind::Event:
+                break;  // refused while checking
         }
     }
 

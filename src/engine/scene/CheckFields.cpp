@@ -35,6 +35,12 @@ void Checker::checkFields(std::uint32_t component) {
 
 void Checker::checkField(std::uint32_t component, const FieldInfo& field, const Node& value) {
     scenefile::WritePlan write{&field, component, {static_cast<std::uint32_t>(out_.items.size()), 0}};
+    if (isNested(field)) {
+        if (!nested(*field.value, &field, value, value.keyLine)) return;
+        write.items.len = static_cast<std::uint32_t>(out_.items.size()) - write.items.off;
+        out_.writes.push_back(write);
+        return;
+    }
     switch (field.kind) {
         case FieldKind::Vec3: {
             scenefile::Item item;
@@ -77,6 +83,8 @@ void Checker::checkField(std::uint32_t component, const FieldInfo& field, const 
                 } else if (!scalar(element, wantFor(field.element), field.refType, item, why)) {
                     refuse(element.line, why);
                     ok = false;
+                } else {
+                    ok = inBounds(&field, field.element, item, element.line) && ok;
                 }
                 out_.items.push_back(item);
             }
@@ -90,6 +98,7 @@ void Checker::checkField(std::uint32_t component, const FieldInfo& field, const 
                 refuse(value.keyLine, why);
                 return;
             }
+            if (!inBounds(&field, field.kind, item, value.keyLine)) return;
             out_.items.push_back(item);
             break;
         }

@@ -49,6 +49,14 @@ inline const char* describe(const Node& n) {
     return "a value";
 }
 
+// A number as the file wrote it, for messages.
+inline std::string literal(const Tree& t, const Node& n) {
+    if (n.kind == NodeKind::Int) return std::to_string(n.num.i);
+    if (n.kind == NodeKind::UInt) return std::to_string(n.num.u);
+    if (n.kind == NodeKind::Float) return std::string(t.str(n));
+    return describe(n);
+}
+
 inline bool isNumber(const Node& n) {
     return n.kind == NodeKind::Int || n.kind == NodeKind::UInt || n.kind == NodeKind::Float;
 }
@@ -194,6 +202,13 @@ private:
 
     bool scalar(const Node& n, Want want, const TypeInfo* const* refType, scenefile::Item& out, Refusal& why);
     bool vec3(const Node& n, std::uint32_t line, float out[3]);
+    // Nested values (CheckValues.cpp): appends their run of items.
+    bool nested(const ValueInfo& v, const FieldInfo* bound, const Node& n, std::uint32_t line);
+    bool record(const TypeInfo& record, const Node& n, std::uint32_t line);
+    bool color(const Node& n, std::uint32_t line, float out[4]);
+    bool enumeration(const EnumInfo& e, const Node& n, std::uint32_t line, int& out);
+    // False (with a fault) when `bound` sets a least value above `value`.
+    bool inBounds(const FieldInfo* bound, FieldKind kind, const scenefile::Item& value, std::uint32_t line);
     std::uint32_t findComponent(std::uint32_t object, const TypeInfo* type) const;
     const TypeInfo* lookupType(std::string_view name);
     const TypeInfo* typeForKey(std::uint32_t key);

@@ -34,7 +34,7 @@ struct Item {
     std::uint32_t object = kNone;     // references: object index; kNone is the empty reference
     std::uint32_t component = kNone;  // behaviour references: index into SceneFile::components
     int integer = 0;
-    float v[3] = {0, 0, 0};  // Float uses v[0]
+    float v[4] = {0, 0, 0, 0};  // Float uses v[0], Vec3 three, Color four
     bool flag = false;
 };
 
@@ -67,6 +67,17 @@ struct BindingPlan {
     Item arg;
     std::uint32_t line = 0;
 };
+
+// Values with nested parts or a shape of their own (records, colours,
+// enumerations, lists of those or of lists) are written as a pre-order run of
+// items: a list as its length then its elements, a record as the number of
+// fields given then, for each, its index in the record and its value.
+inline bool isNested(FieldKind k) {
+    return k == FieldKind::Record || k == FieldKind::Color || k == FieldKind::Enum || k == FieldKind::List;
+}
+inline bool isNested(const FieldInfo& f) {
+    return isNested(f.kind) && (f.kind != FieldKind::List || isNested(f.element));
+}
 
 }  // namespace scenefile
 
