@@ -224,7 +224,8 @@ void Dropdown::setValue(int v) {
     onValueChanged.invoke();
 }
 void Dropdown::reflect(Reflect<Dropdown>& r) {
-    r.field("options", &Dropdown::options).field("value", &Dropdown::value_).field("onValueChanged", &Dropdown::onValueChanged);
+    r.field("options", &Dropdown::options).field("value", &Dropdown::value_)
+        .atLeast(-1).field("onValueChanged", &Dropdown::onValueChanged);
     r.op("SetValue", &Dropdown::setValue);
 }
 
@@ -283,6 +284,7 @@ void TimelinePlayer::update() {
 }
 void TimelinePlayer::reflect(Reflect<TimelinePlayer>& r) {
     r.field("duration", &TimelinePlayer::duration)
+        .atLeast(0)
         .field("playOnAwake", &TimelinePlayer::playOnAwake)
         .field("deactivateOnEnd", &TimelinePlayer::deactivateOnEnd)
         .field("stopped", &TimelinePlayer::stopped);
