@@ -23,14 +23,21 @@ std::vector<std::string>& secrets() {
     return s;
 }
 
+std::string mask(std::string_view line) {
+    std::string out(line);
+    for (const std::string& secret : secrets())
+        for (std::size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 3))
+            out.replace(at, secret.size(), "***");
+    return out;
+}
+
 void emit(bool isError, std::string_view line) {
-    for (const std::string& secret : secrets()) {
-        if (line.find(secret) == std::string_view::npos) continue;
-        std::string masked(line);
-        for (std::size_t at = masked.find(secret); at != std::string::npos; at = masked.find(secret, at + 3))
-            masked.replace(at, secret.size(), "***");
-        return emit(isError, masked);
-    }
+    for (const std::string& secret : secrets())
+        if (line.find(secret) != std::string_view::npos) {
+            const std::string masked = mask(line);
+            sink()(isError, masked);
+            return;
+        }
     sink()(isError, line);
 }
 }  // namespace
@@ -45,6 +52,7 @@ LogSink setLogSink(LogSink s) {
 namespace Log {
 void info(std::string_view line) { engine::emit(false, line); }
 void error(std::string_view line) { engine::emit(true, line); }
+std::string masked(std::string_view line) { return engine::mask(line); }
 void registerSecret(std::string_view value) {
     // Too short to mask without mangling ordinary text, or the mask itself.
     if (value.size() < 3 || value.find("***") != std::string_view::npos) return;

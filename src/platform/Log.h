@@ -7,6 +7,7 @@
 // logged by accident.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace Log {
@@ -16,5 +17,9 @@ void error(std::string_view line);
 
 // Every later line has each occurrence of `value` replaced by "***".
 void registerSecret(std::string_view value);
+
+// `line` with the registered secrets masked, for text that reaches the user
+// by another way than the log (a validation report, say).
+std::string masked(std::string_view line);
 
 }  // namespace Log

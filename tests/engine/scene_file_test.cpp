@@ -486,7 +486,7 @@ TEST_F(SceneFileTest, ReadsFilesAndNamesTheMissingOne) {
 
     errors.clear();
     EXPECT_FALSE(engine::readSceneFile(dir, errors));
-    EXPECT_EQ(errors, std::vector<std::string>{dir.string() + ": cannot open"});
+    EXPECT_EQ(errors, std::vector<std::string>{dir.string() + ": not a regular file"});
 
     fs::path good = dir / "Level1.jsonc";
     std::ofstream(good) << "// first level\n{ \"objects\": [ { \"id\": \"a\" } ] }\n";

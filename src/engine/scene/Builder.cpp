@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "engine/Engine.h"
+#include "engine/Internals.h"
 #include "engine/scene/Plan.h"
 
 namespace engine {
@@ -203,12 +204,33 @@ std::vector<SceneObject*> instantiate(const SceneFile& file, Engine& engine) {
         if (p.hasScale) o.setLocalScale(p.scale);
         b.objects.push_back(&o);
     }
-    // In file order, so each parent's children keep the order they were written in.
-    for (std::size_t i = 0; i < file.objects.size(); ++i)
-        if (file.objects[i].parent != kNone) b.objects[i]->setParent(b.objects[file.objects[i].parent], false);
-    // After parenting: surviving a load is decided for whole trees.
-    for (std::size_t i = 0; i < file.objects.size(); ++i)
-        if (file.objects[i].surviveLoads) b.objects[i]->markSurviveLoads();
+    // In file order, so each parent's children keep the order they were
+    // written in. The checker has ruled out cycles and nothing is live yet, so
+    // the links are made directly: re-parenting one at a time would walk every
+    // chain once per link.
+    for (std::size_t i = 0; i < file.objects.size(); ++i) {
+        const std::uint32_t p = file.objects[i].parent;
+        if (p == kNone) continue;
+        EngineAccess::parent(*b.objects[i]) = b.objects[p];
+        EngineAccess::children(*b.objects[p]).push_back(b.objects[i]);
+    }
+    // After parenting: surviving a load is decided for whole trees, so the
+    // mark goes on the root. Each object's root is found once.
+    std::vector<std::uint32_t> root(file.objects.size(), kNone);
+    std::vector<std::uint32_t> chain;
+    for (std::size_t i = 0; i < file.objects.size(); ++i) {
+        if (!file.objects[i].surviveLoads) continue;
+        std::uint32_t at = static_cast<std::uint32_t>(i);
+        chain.clear();
+        while (root[at] == kNone && file.objects[at].parent != kNone) {
+            chain.push_back(at);
+            at = file.objects[at].parent;
+        }
+        const std::uint32_t top = root[at] == kNone ? at : root[at];
+        for (std::uint32_t k : chain) root[k] = top;
+        root[at] = top;
+        b.objects[top]->markSurviveLoads();
+    }
 
     b.components.reserve(file.components.size());
     for (const scenefile::ComponentPlan& c : file.components) {

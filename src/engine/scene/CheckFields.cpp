@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/scene/Checker.h"
+#include "platform/Log.h"
 
 namespace engine {
 namespace scenefile {
@@ -208,7 +209,9 @@ void Checker::checkBinding(const Node& binding) {
 bool Checker::report(std::vector<std::string>& errors) {
     if (faults_.empty()) return false;
     std::stable_sort(faults_.begin(), faults_.end(), [](const Fault& a, const Fault& b) { return a.line < b.line; });
-    for (const Fault& f : faults_) errors.push_back(out_.fileName + ":" + std::to_string(f.line) + ": " + f.text);
+    // Values echoed from the file may be secrets the log masks.
+    for (const Fault& f : faults_)
+        errors.push_back(Log::masked(out_.fileName + ":" + std::to_string(f.line) + ": " + f.text));
     return true;
 }
 }  // namespace scenefile

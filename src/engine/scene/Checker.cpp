@@ -280,12 +280,12 @@ void Checker::resolveParents() {
             std::uint32_t first = *std::min_element(std::find(chain.begin(), chain.end(), at), chain.end());
             std::string cycle;
             for (std::uint32_t k = first;;) {
-                cycle += t_.text(out_.objects[k].id);
+                appendEscaped(cycle, t_.text(out_.objects[k].id));
                 cycle += " -> ";
                 k = out_.objects[k].parent;
                 if (k == first) break;
             }
-            cycle += t_.text(out_.objects[first].id);
+            appendEscaped(cycle, t_.text(out_.objects[first].id));
             object_ = first;
             fault(drafts_[first].parent->keyLine, "parent cycle " + cycle);
         }

@@ -20,11 +20,27 @@ namespace scenefile {
 // ---------------------------------------------------------------------------
 // Checking: walks the tree, reports every fault, and fills in the plan.
 
+// Text from the file as a message shows it: control characters (a NUL would
+// end the line for whatever prints it) written as \u00XX.
+inline void appendEscaped(std::string& out, std::string_view s) {
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f) {
+            out += c;
+            continue;
+        }
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[u >> 4];
+        out += kHex[u & 15];
+    }
+}
+
 inline std::string quoted(std::string_view s) {
     std::string r;
     r.reserve(s.size() + 2);
     r += '"';
-    r += s;
+    appendEscaped(r, s);
     r += '"';
     return r;
 }

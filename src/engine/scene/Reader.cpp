@@ -153,6 +153,8 @@ private:
     // becomes "unexpected '}'; expected string literal": the line is reported
     // separately, from our own count.
     static std::string describeSyntaxError(std::string_view what) {
+        if (what.starts_with("[json.exception.") && !what.starts_with("[json.exception.parse_error"))
+            if (auto close = what.find("] "); close != std::string_view::npos) what.remove_prefix(close + 2);
         if (auto at = what.find("parse error"); at != std::string_view::npos) {
             what.remove_prefix(at);
             if (auto colon = what.find(": "); colon != std::string_view::npos) what.remove_prefix(colon + 2);

@@ -1,8 +1,13 @@
 // The scene-file entry points: read, check, name.
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <limits>
 
 #include "engine/scene/Checker.h"
+#include "platform/Log.h"
 
 namespace engine {
 
@@ -12,7 +17,7 @@ SceneFilePtr parseScene(std::string_view text, std::string_view fileName, std::v
     SceneFilePtr file(new SceneFile);
     file->fileName = fileName;
     if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
-        errors.push_back(file->fileName + ": file too large");
+        errors.push_back(Log::masked(file->fileName + ": file too large"));
         return nullptr;
     }
 
@@ -20,7 +25,8 @@ SceneFilePtr parseScene(std::string_view text, std::string_view fileName, std::v
     std::string syntaxError;
     std::uint32_t errorLine = 0;
     if (!scenefile::parseTree(text, tree, syntaxError, errorLine)) {
-        errors.push_back(file->fileName + ":" + std::to_string(errorLine) + ": syntax error: " + syntaxError);
+        errors.push_back(
+            Log::masked(file->fileName + ":" + std::to_string(errorLine) + ": syntax error: " + syntaxError));
         return nullptr;
     }
 
@@ -33,21 +39,38 @@ SceneFilePtr parseScene(std::string_view text, std::string_view fileName, std::v
 }
 
 SceneFilePtr readSceneFile(const std::filesystem::path& file, std::vector<std::string>& errors) {
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(file, ec)) in.open(file, std::ios::binary);
+    // Opened without blocking and checked on the open descriptor: a FIFO must
+    // not wait for a writer, and a directory or device is no scene, whatever
+    // the path named a moment earlier.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        errors.push_back(Log::masked(file.string() + ": cannot open"));
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errors.push_back(Log::masked(file.string() + ": not a regular file"));
+        return nullptr;
+    }
     std::string text;
-    if (in) {
-        in.seekg(0, std::ios::end);
-        std::streamoff size = in.tellg();
-        in.seekg(0, std::ios::beg);
-        if (size >= 0) {
-            text.resize(static_cast<std::size_t>(size));
-            in.read(text.data(), size);
+    bool ok = true;
+    if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ok = false;
+            break;
         }
     }
-    if (!in) {
-        errors.push_back(file.string() + ": cannot open");
+    ::close(fd);
+    if (!ok) {
+        errors.push_back(Log::masked(file.string() + ": cannot read"));
         return nullptr;
     }
     return parseScene(text, file.string(), errors);
