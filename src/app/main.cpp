@@ -14,6 +14,7 @@
 
 #include "core/RegisterBehaviours.h"
 #include "engine/Engine.h"
+#include "engine/scene/Schema.h"
 #include "engine/scene/SceneFile.h"
 #include "engine/headless/InputScript.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -23,7 +24,9 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: surgeon --headless --scene FILE --frames N [--dt SECONDS] [--prefs FILE] [--input FILE] [--seed N]\n"
-                 "       surgeon validate FILE...\n");
+                 "       surgeon validate FILE...\n"
+                 "       surgeon types [NAME]\n"
+                 "       surgeon schema\n");
     return 2;
 }
 
@@ -122,6 +125,10 @@ int runHeadless(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "validate") return validate(argc, argv);
+    if (argc >= 2 && (std::string(argv[1]) == "types" || std::string(argv[1]) == "schema")) {
+        engine::registerTypes(&registerGameBehaviours);
+        return std::string(argv[1]) == "schema" ? engine::printSchema() : engine::printTypes(argc > 2 ? argv[2] : nullptr);
+    }
     if (argc < 2) return usage();
     return runHeadless(argc, argv);
 }
