@@ -1,4 +1,10 @@
 // Building a checked plan: objects, parents, behaviours, then field values.
+// Everything that can be wrong was found while checking, so building never
+// stops half-way.
+//
+//   Builder::write         one field: scalars, flat lists, events
+//   Builder::writeNested   records, colours, enumerations and nested lists
+//   instantiate            the entry point
 #include <cstring>
 #include <span>
 #include <type_traits>

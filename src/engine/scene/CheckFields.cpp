@@ -1,4 +1,9 @@
 // Checking, part two: behaviour fields, their values, and event bindings.
+//
+//   checkFields    one behaviour's fields object
+//   checkField     one field: scalars, flat lists, events (nested: CheckValues.cpp)
+//   checkBinding   one {target, type, op, arg}
+//   report         the faults, in line order, as FILE:LINE lines
 #include <algorithm>
 
 #include "engine/scene/Checker.h"

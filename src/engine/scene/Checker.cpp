@@ -1,5 +1,10 @@
 // Checking, part one: the top level, object entries, components, parents, and
 // the scalar values every other check reads through.
+//
+//   checkTopLevel, checkEntry   the file and each object entry
+//   checkComponents             the behaviours an entry attaches
+//   resolveParents              parent ids and cycles, one walk per chain
+//   scalar, vec3                single values and [x, y, z]
 #include <algorithm>
 #include <cfloat>
 #include <cmath>

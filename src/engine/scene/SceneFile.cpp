@@ -1,4 +1,8 @@
-// The scene-file entry points: read, check, name.
+// The scene-file entry points.
+//
+//   parseScene      text to a checked plan (Reader.cpp, Checker*.cpp)
+//   readSceneFile   a regular file's text to a checked plan
+//   sceneName       the plan's scene name
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -236,6 +236,17 @@ public:
     static void reflect(Reflect<OtherTakenName>&) {}
 };
 
+// A derived type that does not declare its own table would silently register
+// its base's fields under its name; registration asks for T's own.
+class InheritsTable : public TakenName {
+public:
+    using Base = TakenName;
+};
+static_assert(detail::HasReflect<TakenName>);
+static_assert(!detail::HasReflect<InheritsTable>, "a base's reflect() does not count as the type's own");
+static_assert(std::is_same_v<detail::BaseOf<InheritsTable>::type, TakenName>);
+static_assert(std::is_same_v<detail::BaseOf<TakenName>::type, Behaviour>);
+
 TEST_F(Records, ANameRegisteredTwiceIsRefusedWithOneLineNamingBoth) {
     static TypeRegistry r;  // outlives the test: type slots point into it
     r.add<TakenName>("Taken");
