@@ -159,7 +159,8 @@ bool Checker::enumeration(const EnumInfo& e, const Node& n, std::uint32_t line, 
         const bool inRange = n.kind == NodeKind::Int ? n.num.i >= std::numeric_limits<int>::min() &&
                                                            n.num.i <= std::numeric_limits<int>::max()
                                                      : n.num.u <= std::numeric_limits<int>::max();
-        const int v = inRange ? static_cast<int>(n.kind == NodeKind::Int ? n.num.i : static_cast<std::int64_t>(n.num.u)) : 0;
+        const int v =
+            inRange ? static_cast<int>(n.kind == NodeKind::Int ? n.num.i : static_cast<std::int64_t>(n.num.u)) : 0;
         if (inRange && e.nameOf(v)) {
             out = v;
             return true;

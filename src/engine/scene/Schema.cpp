@@ -8,8 +8,8 @@
 #include "engine/scene/Schema.h"
 
 #include <charconv>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -72,8 +72,7 @@ Json toJson(const ValueInfo& v, const void* value) {
         }
         case FieldKind::Record: {
             Json out = Json::object();
-            for (const FieldInfo& f : v.record->fields)
-                out[f.name] = toJson(*f.value, f.at(const_cast<void*>(value)));
+            for (const FieldInfo& f : v.record->fields) out[f.name] = toJson(*f.value, f.at(const_cast<void*>(value)));
             return out;
         }
     }
@@ -182,7 +181,7 @@ public:
                         numbers.push_back(value);
                     }
                     defs_[name] = Json{{"oneOf", Json::array({Json{{"type", "string"}, {"enum", names}},
-                                                               Json{{"type", "integer"}, {"enum", numbers}}})}};
+                                                              Json{{"type", "integer"}, {"enum", numbers}}})}};
                 }
                 return ref(name);
             }
@@ -223,12 +222,12 @@ private:
 std::string sceneSchema(const TypeRegistry& registry) {
     Json defs = Json::object();
     defs["vector"] = Json{{"type", "array"}, {"items", Json{{"type", "number"}}}, {"minItems", 3}, {"maxItems", 3}};
-    defs["colour"] = Json{
-        {"oneOf", Json::array({Json{{"type", "array"},
-                                    {"items", Json{{"type", "number"}, {"minimum", 0}, {"maximum", 1}}},
-                                    {"minItems", 3},
-                                    {"maxItems", 4}},
-                               Json{{"type", "string"}, {"pattern", "^#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$"}}})}};
+    defs["colour"] =
+        Json{{"oneOf", Json::array({Json{{"type", "array"},
+                                         {"items", Json{{"type", "number"}, {"minimum", 0}, {"maximum", 1}}},
+                                         {"minItems", 3},
+                                         {"maxItems", 4}},
+                                    Json{{"type", "string"}, {"pattern", "^#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$"}}})}};
     defs["reference"] = Json{{"description", "\"#id\" of an object in this file, or null"},
                              {"type", Json::array({"string", "null"})},
                              {"pattern", "^#."}};
@@ -242,8 +241,7 @@ std::string sceneSchema(const TypeRegistry& registry) {
         std::unique_ptr<Behaviour> sample(t->create());
         const std::string name = "type " + t->name;
         defs[name] = writer.fields(*t, sample.get());
-        components[t->name] =
-            Json{{"oneOf", Json::array({ref(name), Json{{"type", "array"}, {"items", ref(name)}}})}};
+        components[t->name] = Json{{"oneOf", Json::array({ref(name), Json{{"type", "array"}, {"items", ref(name)}}})}};
     }
     defs["binding"] = Json{{"type", "object"},
                            {"properties", Json{{"target", ref("reference")},

@@ -48,16 +48,15 @@ TEST_F(Bounds, ValuesTheGameGivesAMeaningStayAccepted) {
         const char *type, *field, *value;
     };
     const Case cases[] = {
-        {"Image", "fillAmount", "1.5"},       // stored as 1
-        {"Image", "fillAmount", "-0.5"},      // stored as 0
-        {"Timer", "passedTime", "-3"},        // already expired
-        {"Timer", "TotalTime", "0"},
-        {"SubtitleManager", "activeChildIndex", "-1"},
-        {"SubtitleManager", "wait", "0"},
-        {"Animator", "speed", "-1"},          // plays backwards
-        {"Slider", "value", "-10"},           // clamped to the slider's range
+        {"Image", "fillAmount", "1.5"},   // stored as 1
+        {"Image", "fillAmount", "-0.5"},  // stored as 0
+        {"Timer", "passedTime", "-3"},    // already expired
+        {"Timer", "TotalTime", "0"},      {"SubtitleManager", "activeChildIndex", "-1"},
+        {"SubtitleManager", "wait", "0"}, {"Animator", "speed", "-1"},  // plays backwards
+        {"Slider", "value", "-10"},                                     // clamped to the slider's range
     };
-    for (const Case& c : cases) EXPECT_EQ(check(c.type, c.field, c.value), std::vector<std::string>{}) << c.type << "." << c.field;
+    for (const Case& c : cases)
+        EXPECT_EQ(check(c.type, c.field, c.value), std::vector<std::string>{}) << c.type << "." << c.field;
 }
 
 }  // namespace

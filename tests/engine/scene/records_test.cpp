@@ -163,26 +163,44 @@ TEST_F(Records, FaultsInsideValuesNameTheirLineAndFieldPath) {
   { "go": "a" }] }])",
          "r.jsonc:3: object \"op\": RecordProbe.organType[0].markers[1].go: expected \"#id\" or null, got \"a\" "
          "(a reference starts with '#')"},
-        {R"("organType": [{ "label": "#a" }])", "r.jsonc:2: object \"op\": RecordProbe.organType[0].label: object \"a\" has no Text"},
-        {R"("main": { "organSprite": [] })", "r.jsonc:2: object \"op\": RecordProbe.main: unknown field \"organSprite\""},
-        {R"("main": [])", "r.jsonc:2: object \"op\": RecordProbe.main: expected an object of Organs fields, got an array"},
+        {R"("organType": [{ "label": "#a" }])",
+         "r.jsonc:2: object \"op\": RecordProbe.organType[0].label: object \"a\" has no Text"},
+        {R"("main": { "organSprite": [] })",
+         "r.jsonc:2: object \"op\": RecordProbe.main: unknown field \"organSprite\""},
+        {R"("main": [])",
+         "r.jsonc:2: object \"op\": RecordProbe.main: expected an object of Organs fields, got an array"},
         {R"("main": { "wait": 1, "wait": 2 })", "r.jsonc:2: object \"op\": RecordProbe.main: duplicate field \"wait\""},
         {R"("grid": [[1],
-  [2, 2.5]])", "r.jsonc:3: object \"op\": RecordProbe.grid[1][1]: expected an integer, got 2.5"},
+  [2, 2.5]])",
+         "r.jsonc:3: object \"op\": RecordProbe.grid[1][1]: expected an integer, got 2.5"},
         {R"("grid": [1])", "r.jsonc:2: object \"op\": RecordProbe.grid[0]: expected an array, got a number"},
-        {R"("tint": [0, 1.5, 0])", "r.jsonc:2: object \"op\": RecordProbe.tint[1]: expected a colour channel from 0 to 1, got 1.5"},
-        {R"("tint": [0, -0.1, 0, 1])", "r.jsonc:2: object \"op\": RecordProbe.tint[1]: expected a colour channel from 0 to 1, got -0.1"},
-        {R"("tint": [0, 0])", "r.jsonc:2: object \"op\": RecordProbe.tint: expected a colour [r, g, b] or [r, g, b, a], got 2 values"},
-        {R"("tint": "#12345G")", "r.jsonc:2: object \"op\": RecordProbe.tint: expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"#12345G\""},
-        {R"("tints": ["#1234567"])", "r.jsonc:2: object \"op\": RecordProbe.tints[0]: expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"#1234567\""},
-        {R"("organName": "Lungs")", "r.jsonc:2: object \"op\": RecordProbe.organName: expected Organ: one of \"Mouth\" (0), \"Eye\" (1), \"Lung\" (2), by name or number, got \"Lungs\""},
-        {R"("order": [0, 3])", "r.jsonc:2: object \"op\": RecordProbe.order[1]: expected Organ: one of \"Mouth\" (0), \"Eye\" (1), \"Lung\" (2), by name or number, got 3"},
-        {R"("organType": [{ "organ": 1.0 }])", "r.jsonc:2: object \"op\": RecordProbe.organType[0].organ: expected Organ: one of \"Mouth\" (0), \"Eye\" (1), \"Lung\" (2), by name or number, got 1.0"},
+        {R"("tint": [0, 1.5, 0])",
+         "r.jsonc:2: object \"op\": RecordProbe.tint[1]: expected a colour channel from 0 to 1, got 1.5"},
+        {R"("tint": [0, -0.1, 0, 1])",
+         "r.jsonc:2: object \"op\": RecordProbe.tint[1]: expected a colour channel from 0 to 1, got -0.1"},
+        {R"("tint": [0, 0])",
+         "r.jsonc:2: object \"op\": RecordProbe.tint: expected a colour [r, g, b] or [r, g, b, a], got 2 values"},
+        {R"("tint": "#12345G")",
+         "r.jsonc:2: object \"op\": RecordProbe.tint: expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"#12345G\""},
+        {R"("tints": ["#1234567"])",
+         "r.jsonc:2: object \"op\": RecordProbe.tints[0]: expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got "
+         "\"#1234567\""},
+        {R"("organName": "Lungs")",
+         "r.jsonc:2: object \"op\": RecordProbe.organName: expected Organ: one of \"Mouth\" (0), \"Eye\" (1), \"Lung\" "
+         "(2), by name or number, got \"Lungs\""},
+        {R"("order": [0, 3])",
+         "r.jsonc:2: object \"op\": RecordProbe.order[1]: expected Organ: one of \"Mouth\" (0), \"Eye\" (1), \"Lung\" "
+         "(2), by name or number, got 3"},
+        {R"("organType": [{ "organ": 1.0 }])",
+         "r.jsonc:2: object \"op\": RecordProbe.organType[0].organ: expected Organ: one of \"Mouth\" (0), \"Eye\" (1), "
+         "\"Lung\" (2), by name or number, got 1.0"},
         {R"("delay": -0.5)", "r.jsonc:2: object \"op\": RecordProbe.delay: expected at least 0, got -0.5"},
         {R"("index": -2)", "r.jsonc:2: object \"op\": RecordProbe.index: expected at least -1, got -2"},
         {R"("delays": [1,
-  -3])", "r.jsonc:3: object \"op\": RecordProbe.delays[1]: expected at least 0, got -3"},
-        {R"("organType": [{ "wait": -1 }])", "r.jsonc:2: object \"op\": RecordProbe.organType[0].wait: expected at least 0, got -1"},
+  -3])",
+         "r.jsonc:3: object \"op\": RecordProbe.delays[1]: expected at least 0, got -3"},
+        {R"("organType": [{ "wait": -1 }])",
+         "r.jsonc:2: object \"op\": RecordProbe.organType[0].wait: expected at least 0, got -1"},
     };
     for (const Case& c : cases) {
         std::string text = std::string(R"({ "objects": [ { "id": "a" }, { "id": "op", "components": { "RecordProbe": {
@@ -198,9 +216,10 @@ TEST_F(Records, AStaleReferenceInsideARecordNamesItsPathAtRunTime) {
     frames(1);
     callBound(p, "Show");
     EXPECT_EQ(p.shown, 0) << "the step stops at the fault";
-    EXPECT_EQ(count("error: RecordProbe on \"op\": field \"organType[0].organSprites[1]\": SceneObject reference points "
-                    "to a destroyed object"),
-              1)
+    EXPECT_EQ(
+        count("error: RecordProbe on \"op\": field \"organType[0].organSprites[1]\": SceneObject reference points "
+              "to a destroyed object"),
+        1)
         << ::testing::PrintToString(lines);
 }
 

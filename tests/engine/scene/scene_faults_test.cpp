@@ -52,9 +52,11 @@ TEST_F(SceneFaults, NumbersBeyondFloatRangeInTransformsAreRefused) {
         const char *entry, *error;
     };
     const Case cases[] = {
-        {R"("position": [1e39, 0, 0])", "f.jsonc:2: object \"a\": position[0]: expected a number in float range, got 1e39"},
+        {R"("position": [1e39, 0, 0])",
+         "f.jsonc:2: object \"a\": position[0]: expected a number in float range, got 1e39"},
         {R"("rotation": [0, -1e400, 0])", "f.jsonc:2: syntax error: number overflow parsing '-1e400'"},
-        {R"("scale": [1, 1, 3.5e38])", "f.jsonc:2: object \"a\": scale[2]: expected a number in float range, got 3.5e38"},
+        {R"("scale": [1, 1, 3.5e38])",
+         "f.jsonc:2: object \"a\": scale[2]: expected a number in float range, got 3.5e38"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refused(std::string("{ \"objects\": [ { \"id\": \"a\",\n") + c.entry + " } ] }"),

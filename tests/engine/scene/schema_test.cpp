@@ -1,5 +1,7 @@
 // The generated scene schema: every scene the game ships passes it, and the
 // faults an editor should flag do not; `surgeon types` tells the same table.
+#include "engine/scene/Schema.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/scene/Schema.h"
 #include "engine/scene/SceneFile.h"
 
 namespace {
