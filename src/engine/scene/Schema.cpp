@@ -243,7 +243,18 @@ std::string sceneSchema(const TypeRegistry& registry) {
         defs[name] = writer.fields(*t, sample.get());
         components[t->name] = Json{{"oneOf", Json::array({ref(name), Json{{"type", "array"}, {"items", ref(name)}}})}};
     }
+    // Each type's operations, for completion and checking once "type" is known.
+    Json opsByType = Json::array();
+    for (const auto& t : registry.types()) {
+        Json ops = Json::array();
+        for (const TypeInfo* from = t.get(); from; from = from->base)
+            for (const OpInfo& o : from->ops) ops.push_back(o.name);
+        opsByType.push_back(
+            Json{{"if", Json{{"properties", Json{{"type", Json{{"const", t->name}}}}}, {"required", {"type"}}}},
+                 {"then", Json{{"properties", Json{{"op", Json{{"enum", ops}}}}}}}});
+    }
     defs["binding"] = Json{{"type", "object"},
+                           {"allOf", opsByType},
                            {"properties", Json{{"target", ref("reference")},
                                                {"type", Json{{"type", "string"}, {"enum", typeNames}}},
                                                {"op", Json{{"type", "string"}}},

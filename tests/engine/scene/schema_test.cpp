@@ -97,6 +97,8 @@ TEST_F(Schema, RefusesWhatTheLoaderRefuses) {
         {"a binding without op", "/objects/0/components/Timer/LevelFailed/0", R"({ "target": "#a", "type": "Text" })"},
         {"a binding to an unknown type", "/objects/0/components/Timer/LevelFailed/0/type", "\"Txt\""},
         {"an unknown top-level key", "/objcts", "[]"},
+        {"an operation the type lacks", "/objects/0/components/Timer/LevelFailed/0/op", "\"SetTxt\""},
+        {"a base type's operation on another type", "/objects/0/components/Timer/LevelFailed/0/op", "\"SetActive\""},
     };
     for (const Case& c : cases) {
         nlohmann::json doc = nlohmann::json::parse(good);
