@@ -30,6 +30,12 @@ TypeInfo& TypeRegistry::adopt(std::unique_ptr<TypeInfo> info) {
     return *types_.back();
 }
 
+const TypeInfo* TypeRegistry::closerBase(const Behaviour& probe, const TypeInfo& base) const {
+    for (const auto& t : types_)
+        if (t.get() != &base && t->holds && t->holds(probe) && t->isA(&base)) return t.get();
+    return nullptr;
+}
+
 TypeInfo& TypeRegistry::refuse(std::unique_ptr<TypeInfo> info, const std::string& why) {
     std::string line = "type name \"" + info->name + "\" ";
     if (why.empty())

@@ -115,6 +115,7 @@ struct TypeInfo {
     std::vector<OpInfo> ops;
     std::function<Behaviour*()> create;                  // nullptr for SceneObject
     std::function<Behaviour*(const Behaviour&)> copy;
+    bool (*holds)(const Behaviour&) = nullptr;  // is it (or does it derive from) this type
 
     bool isA(const TypeInfo* other) const {
         for (const TypeInfo* t = this; t; t = t->base)
@@ -444,9 +445,19 @@ public:
             info->create = []() -> Behaviour* { return new T(); };
             info->copy = [](const Behaviour& b) -> Behaviour* { return new T(static_cast<const T&>(b)); };
         }
+        info->holds = [](const Behaviour& b) { return dynamic_cast<const T*>(&b) != nullptr; };
         if (!info->base)
             return refuse(std::move(info), "its base " + detail::readableName(typeid(Base)) + " is not registered");
         if (find(name)) return refuse(std::move(info), {});
+        // A `using Base` inherited from a registered parent names the wrong
+        // level: the parent's own fields and operations would be lost.
+        if constexpr (!std::is_abstract_v<T>) {
+            T probe;  // constructors only set defaults: no engine is needed
+            if (const TypeInfo* skipped = closerBase(probe, *info->base))
+                return refuse(std::move(info), "it derives from " + skipped->cppName + " but declares " +
+                                                   info->base->cppName + " as its base (add `using Base = " +
+                                                   skipped->cppName + ";`)");
+        }
         TypeSlot<T>::info = info.get();
         Reflect<T> r(*info);
         if constexpr (detail::HasReflect<T>) T::reflect(r);  // else the assertion above has spoken
@@ -460,6 +471,9 @@ public:
     const std::vector<std::string>& errors() const { return errors_; }
 
 private:
+    // A registered type that `probe` is an instance of, derived from `base`
+    // but not on `base`'s own chain; nullptr if none.
+    const TypeInfo* closerBase(const Behaviour& probe, const TypeInfo& base) const;
     // Records the refusal (`why` empty: the name is taken) and keeps the
     // type aside, so the caller's chained settings still have somewhere to go.
     TypeInfo& refuse(std::unique_ptr<TypeInfo> info, const std::string& why);

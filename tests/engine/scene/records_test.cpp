@@ -277,6 +277,42 @@ TEST_F(Records, ANameRegisteredTwiceIsRefusedWithOneLineNamingBoth) {
     EXPECT_EQ(TypeSlot<OtherTakenName>::info, nullptr);
 }
 
+class MiddleName : public TakenName {
+public:
+    using Base = TakenName;
+    int middle = 0;
+    static void reflect(Reflect<MiddleName>& r) { r.field("middle", &MiddleName::middle); }
+};
+// Inherits MiddleName's `using Base = TakenName;`.
+class LeafName : public MiddleName {
+public:
+    static void reflect(Reflect<LeafName>&) {}
+};
+class Unregistered : public Behaviour {
+public:
+    static void reflect(Reflect<Unregistered>&) {}
+};
+class ChildOfUnregistered : public Unregistered {
+public:
+    using Base = Unregistered;
+    static void reflect(Reflect<ChildOfUnregistered>&) {}
+};
+
+TEST_F(Records, ABaseDeclaredAtTheWrongLevelOrUnregisteredIsRefused) {
+    static TypeRegistry r;
+    r.add<TakenName>("Top");
+    r.add<MiddleName>("Middle");
+    r.add<LeafName>("Leaf");
+    r.add<ChildOfUnregistered>("Child");
+    EXPECT_EQ(r.errors(), (std::vector<std::string>{
+                              "type name \"Leaf\" (LeafName) refused: it derives from MiddleName but declares "
+                              "TakenName as its base (add `using Base = MiddleName;`)",
+                              "type name \"Child\" (ChildOfUnregistered) refused: its base Unregistered is "
+                              "not registered"}));
+    EXPECT_FALSE(r.find("Leaf"));
+    EXPECT_TRUE(r.find("Middle"));
+}
+
 TEST_F(Records, FieldsAreFoundThroughTheDeclaredBase) {
     const TypeInfo* box = typeRegistry().find("BoxCollider");
     ASSERT_TRUE(box);
