@@ -5,6 +5,7 @@
 //   color         [r, g, b], [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA"
 //   enumeration   a registered name, or its number
 //   inBounds      the least value a field declares
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -68,21 +69,29 @@ bool Checker::record(const TypeInfo& type, const Node& n, std::uint32_t line) {
     }
     const std::size_t head = out_.items.size();
     out_.items.emplace_back();
-    // Records are small: a bit per field finds keys given twice.
+    // Records are small: a bit per field finds keys given twice (a list of
+    // the fields met, past the 64th).
     std::uint64_t seen = 0;
+    std::vector<std::size_t> seenLate;
     bool ok = true;
     int given = 0;
     for (const Node& m : t_.kids(n)) {
         std::string_view name = t_.key(m);
         const FieldInfo* field = type.field(name);
         const auto index = field ? static_cast<std::size_t>(field - type.fields.data()) : 0;
-        const std::uint64_t bit = index < 64 ? std::uint64_t{1} << index : 0;
-        if (!field || (seen & bit)) {
+        bool twice = false;
+        if (field && index < 64) {
+            twice = seen & (std::uint64_t{1} << index);
+            seen |= std::uint64_t{1} << index;
+        } else if (field) {
+            twice = std::find(seenLate.begin(), seenLate.end(), index) != seenLate.end();
+            seenLate.push_back(index);
+        }
+        if (!field || twice) {
             fault(m.keyLine, (field ? "duplicate field " : "unknown field ") + quoted(name));
             ok = false;
             continue;
         }
-        seen |= bit;
         scenefile::Item key;
         key.integer = static_cast<int>(index);
         out_.items.push_back(key);
