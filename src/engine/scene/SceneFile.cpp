@@ -57,6 +57,11 @@ SceneFilePtr readSceneFile(const std::filesystem::path& file, std::vector<std::s
         errors.push_back(Log::masked(file.string() + ": not a regular file"));
         return nullptr;
     }
+    if (static_cast<std::uint64_t>(st.st_size) >= std::numeric_limits<std::uint32_t>::max()) {
+        ::close(fd);
+        errors.push_back(Log::masked(file.string() + ": file too large"));
+        return nullptr;
+    }
     std::string text;
     bool ok = true;
     if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
