@@ -24,6 +24,7 @@ constexpr float kDt = 1.f / 60;
 class Ticker final : public Behaviour {
 public:
     std::uint64_t ticks = 0;
+    static void reflect(Reflect<Ticker>&) {}
 
 protected:
     void update() override { ++ticks; }

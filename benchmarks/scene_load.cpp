@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "platform/Object.h"
 
 namespace {

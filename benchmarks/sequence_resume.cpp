@@ -29,6 +29,7 @@ class Looper final : public Behaviour {
 public:
     std::uint64_t laps = 0;
     SequenceId running;
+    static void reflect(Reflect<Looper>&) {}
 
     Task loop() {
         for (;;) {

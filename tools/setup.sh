@@ -1,7 +1,7 @@
 # Installs what building the game needs on a Debian machine, if it is missing.
 # Sourced by ./play, ./test and ./bench.
 surgeon_packages=(cmake ninja-build g++ pkg-config libbullet-dev libglm-dev nlohmann-json3-dev
-                  libgtest-dev libgmock-dev libbenchmark-dev)
+                  libgtest-dev libgmock-dev libbenchmark-dev libvalijson-dev)
 
 surgeon_install_missing() {
     local missing=()

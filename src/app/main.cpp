@@ -10,14 +10,18 @@
 
 #include "core/RegisterBehaviours.h"
 #include "engine/Engine.h"
-#include "engine/SceneFile.h"
 #include "engine/headless/Runner.h"
+#include "engine/scene/SceneFile.h"
+#include "engine/scene/Schema.h"
 
 namespace {
 
 int usage() {
     std::fputs(engine::headless::usage(), stderr);
-    std::fputs("       surgeon validate FILE...\n", stderr);
+    std::fputs("       surgeon validate FILE...\n"
+               "       surgeon types [NAME]\n"
+               "       surgeon schema\n",
+               stderr);
     return 2;
 }
 
@@ -41,5 +45,9 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
     if (command == "validate") return validate(argc, argv);
+    if (command == "types" || command == "schema") {
+        engine::registerTypes(&registerGameBehaviours);
+        return command == "schema" ? engine::printSchema() : engine::printTypes(argc > 2 ? argv[2] : nullptr);
+    }
     return engine::headless::run(argc, argv, &registerGameBehaviours);
 }

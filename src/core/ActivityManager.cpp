@@ -118,7 +118,8 @@ void ActivityManager::reflect(Reflect<ActivityManager>& r) {
         .field("LoadingParent", &ActivityManager::LoadingParent)
         .field("Activity", &ActivityManager::Activity)
         .field("LoadingSlider", &ActivityManager::LoadingSlider)
-        .field("currentLevel", &ActivityManager::currentLevel);
+        .field("currentLevel", &ActivityManager::currentLevel)
+        .atLeast(-1);
     r.op("GetRefrence", &ActivityManager::GetRefrence)
         .op("ActivateCurentLevel", &ActivityManager::ActivateCurentLevel)
         .op("NextActivityUnlock", &ActivityManager::NextActivityUnlock)

@@ -84,6 +84,7 @@ void GameManager::update() {
 
 void GameManager::reflect(Reflect<GameManager>& r) {
     r.field("GameCurrentLevel", &GameManager::GameCurrentLevel)
+        .atLeast(-1)
         .field("Enviorment", &GameManager::Enviorment)
         .field("isVignetOn", &GameManager::isVignetOn)
         .field("PostVolume", &GameManager::PostVolume);

@@ -34,6 +34,6 @@ void SaveManager::SetCurrentLevelIndex() {
 }
 
 void SaveManager::reflect(Reflect<SaveManager>& r) {
-    r.field("currentLevel", &SaveManager::currentLevel);
+    r.field("currentLevel", &SaveManager::currentLevel).atLeast(-1);
     r.op("SetCurrentLevelIndex", &SaveManager::SetCurrentLevelIndex).op("UnlockLevel", &SaveManager::UnlockLevel);
 }

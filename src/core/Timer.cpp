@@ -34,6 +34,7 @@ void Timer::startTime() {
 void Timer::reflect(Reflect<Timer>& r) {
     r.field("time", &Timer::time)
         .field("TotalTime", &Timer::TotalTime)
+        .atLeast(0)
         .field("passedTime", &Timer::passedTime)
         .field("isTimeComplete", &Timer::isTimeComplete)
         .field("isTimerStop", &Timer::isTimerStop)

@@ -15,22 +15,11 @@ std::string describe(const Behaviour* b) {
 }
 
 namespace {
-// Which reflected field of `b` lives at `where` (a list field also owns the
-// elements it holds).
-const FieldInfo* fieldAt(Behaviour* b, const void* where) {
-    if (!b || !where || !b->type()) return nullptr;
-    for (const TypeInfo* t = b->type(); t; t = t->base)
-        for (const FieldInfo& f : t->fields) {
-            void* addr = f.address(*b);
-            if (addr == where) return &f;
-            if (f.kind == FieldKind::List && f.elements) {
-                auto [first, bytes] = f.elements(*b);
-                auto* w = static_cast<const char*>(where);
-                auto* lo = static_cast<const char*>(first);
-                if (bytes && w >= lo && w < lo + bytes) return &f;
-            }
-        }
-    return nullptr;
+// Where in `b`'s reflected fields `where` lives: "LevelFailed", or inside a
+// record or list "organType[3].organSprites[1]"; empty if nowhere.
+std::string fieldAt(Behaviour* b, const void* where) {
+    if (!b || !where) return {};
+    return fieldPathAt(*b, where);
 }
 }  // namespace
 
@@ -39,8 +28,8 @@ void reportCurrentException(Behaviour* who, std::exception_ptr e) {
     try {
         std::rethrow_exception(e);
     } catch (const SceneFault& f) {
-        const FieldInfo* field = fieldAt(who, f.where);
-        if (field) line += "field \"" + field->name + "\": ";
+        const std::string field = fieldAt(who, f.where);
+        if (!field.empty()) line += "field \"" + field + "\": ";
         line += f.what;
     } catch (const std::exception& ex) {
         line += std::string("unexpected failure: ") + ex.what();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "platform/Physics.h"
 #include "platform/Sequence.h"
 

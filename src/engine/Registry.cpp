@@ -1,9 +1,15 @@
 // The reflection registry, the engine's own reflected types, and the headless
 // models of widgets, animation and sound.
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "engine/Internals.h"
 #include "platform/Animation.h"
+#include "platform/Log.h"
 #include "platform/Audio.h"
 #include "platform/Physics.h"
 #include "platform/Time.h"
@@ -12,14 +18,107 @@
 // ---- Registry ----------------------------------------------------------------
 
 const TypeInfo* TypeRegistry::find(std::string_view name) const {
-    for (const auto& t : types_)
-        if (t->name == name) return t.get();
-    return nullptr;
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
 }
 
 TypeInfo& TypeRegistry::adopt(std::unique_ptr<TypeInfo> info) {
+    if (find(info->name)) return refuse(std::move(info), {});
+    if (info->cppName.empty()) info->cppName = info->name;
+    byName_.emplace(info->name, info.get());
     types_.push_back(std::move(info));
     return *types_.back();
+}
+
+const TypeInfo* TypeRegistry::closerBase(const Behaviour& probe, const TypeInfo& base) const {
+    for (const auto& t : types_)
+        if (t.get() != &base && t->holds && t->holds(probe) && t->isA(&base)) return t.get();
+    return nullptr;
+}
+
+TypeInfo& TypeRegistry::refuse(std::unique_ptr<TypeInfo> info, const std::string& why) {
+    std::string line = "type name \"" + info->name + "\" ";
+    if (why.empty())
+        line += "registered twice: " + find(info->name)->cppName + " and " + info->cppName;
+    else
+        line += "(" + info->cppName + ") refused: " + why;
+    Log::error(line);
+    errors_.push_back(std::move(line));
+    refused_.push_back(std::move(info));
+    return *refused_.back();
+}
+
+std::string detail::readableName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                std::free);
+    std::string text = status == 0 && name ? std::string(name.get()) : std::string(type.name());
+    // Test and file-local types: the namespace says nothing a reader needs.
+    constexpr std::string_view kAnonymous = "(anonymous namespace)::";
+    for (auto at = text.find(kAnonymous); at != std::string::npos; at = text.find(kAnonymous, at))
+        text.erase(at, kAnonymous.size());
+    return text;
+}
+
+// ---- Walking reflected values --------------------------------------------------
+
+namespace {
+bool pathTo(const ValueInfo& v, void* value, const void* where, std::string& path) {
+    if (value == where) return true;
+    if (v.kind == FieldKind::List && v.at) {
+        const std::size_t n = v.size(value);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t mark = path.size();
+            path += '[' + std::to_string(i) + ']';
+            if (pathTo(*v.element, v.at(value, i), where, path)) return true;
+            path.resize(mark);
+        }
+    } else if (v.kind == FieldKind::Record) {
+        for (const FieldInfo& f : v.record->fields) {
+            const std::size_t mark = path.size();
+            path += '.' + f.name;
+            if (pathTo(*f.value, f.at(value), where, path)) return true;
+            path.resize(mark);
+        }
+    }
+    return false;
+}
+}  // namespace
+
+std::string fieldPathAt(Behaviour& b, const void* where) {
+    if (!where || !b.type()) return {};
+    for (const TypeInfo* t = b.type(); t; t = t->base)
+        for (const FieldInfo& f : t->fields) {
+            std::string path = f.name;
+            if (pathTo(*f.value, f.address(b), where, path)) return path;
+        }
+    return {};
+}
+
+void forEachReference(const ValueInfo& v, void* value, const std::function<void(Handle&)>& fn) {
+    switch (v.kind) {
+        case FieldKind::ObjectRef:
+        case FieldKind::BehaviourRef: {
+            // Every Ref<T> is one Handle, whatever T is.
+            Handle h;
+            std::memcpy(&h, value, sizeof h);
+            fn(h);
+            std::memcpy(value, &h, sizeof h);
+            break;
+        }
+        case FieldKind::List:
+            if (v.at && (v.element->kind == FieldKind::ObjectRef || v.element->kind == FieldKind::BehaviourRef ||
+                         v.element->kind == FieldKind::List || v.element->kind == FieldKind::Record)) {
+                const std::size_t n = v.size(value);
+                for (std::size_t i = 0; i < n; ++i) forEachReference(*v.element, v.at(value, i), fn);
+            }
+            break;
+        case FieldKind::Record:
+            for (const FieldInfo& f : v.record->fields) forEachReference(*f.value, f.at(value), fn);
+            break;
+        default:
+            break;
+    }
 }
 
 TypeRegistry& typeRegistry() {
@@ -60,10 +159,10 @@ void registerTypes(void (*registerGame)(TypeRegistry&)) {
         r.add<AudioSource>("AudioSource");
         // The base collider is abstract in scene data: only its shapes are made.
         r.add<Collider>("Collider").create = nullptr;
-        r.add<BoxCollider, Collider>("BoxCollider");
-        r.add<SphereCollider, Collider>("SphereCollider");
-        r.add<CapsuleCollider, Collider>("CapsuleCollider");
-        r.add<MeshCollider, Collider>("MeshCollider");
+        r.add<BoxCollider>("BoxCollider");
+        r.add<SphereCollider>("SphereCollider");
+        r.add<CapsuleCollider>("CapsuleCollider");
+        r.add<MeshCollider>("MeshCollider");
         r.add<MeshRenderer>("MeshRenderer");
         r.add<Rigidbody>("Rigidbody");
         r.add<CharacterController>("CharacterController");
@@ -73,6 +172,9 @@ void registerTypes(void (*registerGame)(TypeRegistry&)) {
         gameDone = true;
         registerGame(r);
     }
+    // A refused registration would leave scene files naming the wrong type:
+    // the line is out already, and nothing may start on a half-known table.
+    if (!r.errors().empty()) std::exit(1);
 }
 }  // namespace engine
 
@@ -128,7 +230,8 @@ void Dropdown::setValue(int v) {
     onValueChanged.invoke();
 }
 void Dropdown::reflect(Reflect<Dropdown>& r) {
-    r.field("options", &Dropdown::options).field("value", &Dropdown::value_).field("onValueChanged", &Dropdown::onValueChanged);
+    r.field("options", &Dropdown::options).field("value", &Dropdown::value_)
+        .atLeast(-1).field("onValueChanged", &Dropdown::onValueChanged);
     r.op("SetValue", &Dropdown::setValue);
 }
 
@@ -187,6 +290,7 @@ void TimelinePlayer::update() {
 }
 void TimelinePlayer::reflect(Reflect<TimelinePlayer>& r) {
     r.field("duration", &TimelinePlayer::duration)
+        .atLeast(0)
         .field("playOnAwake", &TimelinePlayer::playOnAwake)
         .field("deactivateOnEnd", &TimelinePlayer::deactivateOnEnd)
         .field("stopped", &TimelinePlayer::stopped);

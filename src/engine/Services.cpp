@@ -94,8 +94,8 @@ void remapReferences(Behaviour& b, const std::vector<std::pair<Handle, Handle>>&
                     remap(eb.target, map);
                     if (eb.arg.kind == Value::Kind::Object) remap(eb.arg.h, map);
                 }
-            if (f.kind == FieldKind::List && (f.element == FieldKind::ObjectRef || f.element == FieldKind::BehaviourRef))
-                for (Ref<SceneObject>& r : *static_cast<List<Ref<SceneObject>>*>(addr)) fix(&r);
+            if (f.kind == FieldKind::List || f.kind == FieldKind::Record)
+                forEachReference(*f.value, addr, [&](Handle& h) { remap(h, map); });
         }
 }
 }  // namespace

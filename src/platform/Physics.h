@@ -32,18 +32,21 @@ private:
 
 class BoxCollider : public Collider {
 public:
+    using Base = Collider;
     Vec3 size = Vec3::one();
     static void reflect(Reflect<BoxCollider>& r);
 };
 
 class SphereCollider : public Collider {
 public:
+    using Base = Collider;
     float radius = 0.5f;
     static void reflect(Reflect<SphereCollider>& r);
 };
 
 class CapsuleCollider : public Collider {
 public:
+    using Base = Collider;
     float radius = 0.5f;
     float height = 2;
     int direction = 1;  // 0 x, 1 y, 2 z
@@ -54,6 +57,7 @@ public:
 // "Cube", "Quad", "Plane"). Moving (dynamic) ones use the mesh's convex hull.
 class MeshCollider : public Collider {
 public:
+    using Base = Collider;
     std::string mesh = "Cube";
     static void reflect(Reflect<MeshCollider>& r);
 };

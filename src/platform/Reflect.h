@@ -1,40 +1,99 @@
 // Reflection: each behaviour declares its scene-data fields and its operations
 // callable by name in one place, its static reflect():
 //
-//     static void reflect(Reflect<Timer>& r) {
-//         r.field("TotalTime", &Timer::TotalTime)
-//          .field("LevelFailed", &Timer::LevelFailed)
-//          .op("InitTime", &Timer::InitTime);
-//     }
+//     class Timer : public Behaviour {
+//         ...
+//         static void reflect(Reflect<Timer>& r) {
+//             r.field("TotalTime", &Timer::TotalTime).atLeast(0)
+//              .field("LevelFailed", &Timer::LevelFailed)
+//              .op("InitTime", &Timer::InitTime);
+//         }
+//     };
 //
-// That one table feeds the scene loader, event bindings, copying objects and
-// the `validate` command. An operation takes at most one argument (bool, int,
-// float, string, or a reference); anything else fails to compile.
+// A behaviour derived from another registered one names it once, in the class:
+// `using Base = Collider;`. That one table feeds the scene loader, event
+// bindings, copying objects, `surgeon types`, `surgeon schema` and `validate`.
+//
+// Field values are bool, int, float, std::string, Vec3, Color, references
+// (Ref<SceneObject>, Ref<T>), SceneEvent (behaviours only), enumerations with
+// registered names (reflectEnum), records, and List<> of any of these except
+// events. A record is a plain struct with its own
+// `static void reflect(Reflect<R>& r)` listing fields (no operations); a scene
+// file writes it as a JSON object. An operation takes at most one argument
+// (bool, int, float, string, or a reference); anything else fails to compile.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "platform/Color.h"
 #include "platform/Object.h"
 #include "platform/SceneEvent.h"
 
-enum class FieldKind : std::uint8_t { Bool, Int, Float, String, Vec3, ObjectRef, BehaviourRef, Event, List };
+enum class FieldKind : std::uint8_t {
+    Bool, Int, Float, String, Vec3, ObjectRef, BehaviourRef, Event, List, Color, Enum, Record
+};
+
+// The names of an enumeration's values, as scene files write them.
+struct EnumInfo {
+    std::string name;
+    std::vector<std::pair<std::string, int>> values;
+
+    const std::string* nameOf(int v) const {
+        for (const auto& [n, value] : values)
+            if (value == v) return &n;
+        return nullptr;
+    }
+    const int* valueOf(std::string_view n) const {
+        for (const auto& [text, value] : values)
+            if (text == n) return &value;
+        return nullptr;
+    }
+};
+
+// The shape of one value type, nested as deep as the type is: what the loader
+// reads, the copy path and fault reports walk, and `surgeon types` prints.
+struct ValueInfo {
+    FieldKind kind = FieldKind::Bool;
+    const TypeInfo* const* refType = nullptr;  // BehaviourRef: the referenced type's slot
+    const ValueInfo* element = nullptr;        // List
+    const TypeInfo* record = nullptr;          // Record: its fields
+    const EnumInfo* enumeration = nullptr;     // Enum
+    // List: its length, the address of element i (nullptr for bools, which
+    // have none), and a fresh list of n default elements.
+    std::size_t (*size)(const void* list) = nullptr;
+    void* (*at)(void* list, std::size_t i) = nullptr;
+    void (*resize)(void* list, std::size_t n) = nullptr;
+    // List of bools: element i.
+    bool (*getBool)(const void* list, std::size_t i) = nullptr;
+    void (*setBool)(void* list, std::size_t i, bool v) = nullptr;
+    // Enum: the value as its number.
+    int (*getInt)(const void* value) = nullptr;
+    void (*setInt)(void* value, int v) = nullptr;
+};
 
 struct FieldInfo {
     std::string name;
     FieldKind kind;
-    FieldKind element = FieldKind::Bool;     // List: kind of its elements
-    const TypeInfo* const* refType = nullptr; // BehaviourRef (or list of them): the referenced type's slot
-    std::function<void*(Behaviour&)> address;
-    // List of references: where its elements are, as {first byte, byte count}.
-    std::function<std::pair<const void*, std::size_t>(Behaviour&)> elements;
-    // List of behaviour references: replaces its elements (only the
-    // behaviour's own code knows the element type).
-    std::function<void(Behaviour&, const std::vector<Handle>&)> assignRefs;
+    FieldKind element = FieldKind::Bool;       // List: kind of its elements
+    const TypeInfo* const* refType = nullptr;  // BehaviourRef (or list of them): the referenced type's slot
+    const ValueInfo* value = nullptr;          // the whole shape
+    // The field inside its owner: a behaviour (passed as Behaviour*) or a record.
+    std::function<void*(void*)> at;
+    // Numbers (and lists of numbers): the least value that means anything.
+    bool hasMin = false;
+    double min = 0;
+
+    void* address(Behaviour& b) const { return at(&b); }
 };
 
 enum class ArgKind : std::uint8_t { None, Bool, Int, Float, String, ObjectRef, BehaviourRef };
@@ -48,12 +107,15 @@ struct OpInfo {
 };
 
 struct TypeInfo {
-    std::string name;
+    std::string name;     // as scene files write it
+    std::string cppName;  // as the code writes it, for diagnostics
     const TypeInfo* base = nullptr;
+    bool isRecord = false;  // a value record, not a behaviour
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
     std::function<Behaviour*()> create;                  // nullptr for SceneObject
     std::function<Behaviour*(const Behaviour&)> copy;
+    bool (*holds)(const Behaviour&) = nullptr;  // is it (or does it derive from) this type
 
     bool isA(const TypeInfo* other) const {
         for (const TypeInfo* t = this; t; t = t->base)
@@ -74,27 +136,146 @@ struct TypeInfo {
     }
 };
 
+template <class T>
+class Reflect;
+
+// The registered names of enumeration E; filled by reflectEnum.
+template <class E>
+struct EnumSlot {
+    static inline EnumInfo info;
+};
+
 namespace detail {
+// "OperationHandlerScript::Data" rather than the compiler's mangled name.
+std::string readableName(const std::type_info& type);
+}  // namespace detail
+
+// Names the values of enumeration E for scene files (by name or by number):
+//     reflectEnum<OrgarName>({{"Mouth", 0}, {"Eye", 1}});
+// Call it before a field of type E is declared (in the reflect() that uses it).
+template <class E>
+void reflectEnum(const char* name, std::initializer_list<std::pair<const char*, int>> values) {
+    static_assert(std::is_enum_v<E>, "reflectEnum names the values of an enumeration");
+    EnumInfo& info = EnumSlot<E>::info;
+    info.name = name;
+    info.values.clear();
+    for (const auto& [n, v] : values) info.values.emplace_back(n, v);
+}
+template <class E>
+void reflectEnum(std::initializer_list<std::pair<const char*, int>> values) {
+    reflectEnum<E>(detail::readableName(typeid(E)).c_str(), values);
+}
+
+namespace detail {
+template <class R>
+concept Record = std::is_class_v<R> && !std::is_base_of_v<EngineObject, R> && std::is_default_constructible_v<R> &&
+                 std::is_copy_constructible_v<R> && requires(Reflect<R>& r) { R::reflect(r); };
+
 template <class M>
-struct FieldTraits;
-template <> struct FieldTraits<bool> { static constexpr FieldKind kind = FieldKind::Bool; };
-template <> struct FieldTraits<int> { static constexpr FieldKind kind = FieldKind::Int; };
-template <> struct FieldTraits<float> { static constexpr FieldKind kind = FieldKind::Float; };
-template <> struct FieldTraits<std::string> { static constexpr FieldKind kind = FieldKind::String; };
-template <> struct FieldTraits<Vec3> { static constexpr FieldKind kind = FieldKind::Vec3; };
-template <> struct FieldTraits<SceneEvent> { static constexpr FieldKind kind = FieldKind::Event; };
-template <> struct FieldTraits<Ref<SceneObject>> {
-    static constexpr FieldKind kind = FieldKind::ObjectRef;
-    static const TypeInfo* const* refType() { return nullptr; }
+struct ValueMaker {
+    static_assert(std::is_enum_v<M> || Record<M>,
+                  "a reflected field holds bool, int, float, std::string, Vec3, Color, Ref<>, SceneEvent, List<>, "
+                  "an enumeration, or a record (a struct with static void reflect(Reflect<R>&))");
+    static ValueInfo make();
 };
-template <class T> struct FieldTraits<Ref<T>> {
-    static constexpr FieldKind kind = FieldKind::BehaviourRef;
-    static const TypeInfo* const* refType() { return &TypeSlot<T>::info; }
+
+template <class M>
+const ValueInfo* valueInfo() {
+    static const ValueInfo info = ValueMaker<M>::make();
+    return &info;
+}
+
+template <FieldKind K>
+struct Plain {
+    static ValueInfo make() {
+        ValueInfo v;
+        v.kind = K;
+        return v;
+    }
 };
-template <class E> struct FieldTraits<List<E>> {
-    static constexpr FieldKind kind = FieldKind::List;
-    static constexpr FieldKind element = FieldTraits<E>::kind;
-    static_assert(element != FieldKind::List && element != FieldKind::Event, "lists hold plain values or references");
+template <> struct ValueMaker<bool> : Plain<FieldKind::Bool> {};
+template <> struct ValueMaker<int> : Plain<FieldKind::Int> {};
+template <> struct ValueMaker<float> : Plain<FieldKind::Float> {};
+template <> struct ValueMaker<std::string> : Plain<FieldKind::String> {};
+template <> struct ValueMaker<Vec3> : Plain<FieldKind::Vec3> {};
+template <> struct ValueMaker<Color> : Plain<FieldKind::Color> {};
+template <> struct ValueMaker<SceneEvent> : Plain<FieldKind::Event> {};
+template <> struct ValueMaker<Ref<SceneObject>> : Plain<FieldKind::ObjectRef> {};
+template <class T>
+struct ValueMaker<Ref<T>> {
+    static ValueInfo make() {
+        ValueInfo v;
+        v.kind = FieldKind::BehaviourRef;
+        v.refType = &TypeSlot<T>::info;
+        return v;
+    }
+};
+template <class E>
+struct ValueMaker<List<E>> {
+    static_assert(!std::is_same_v<E, SceneEvent>, "lists hold values, references or records, not events");
+    static ValueInfo make() {
+        ValueInfo v;
+        v.kind = FieldKind::List;
+        v.element = valueInfo<E>();
+        v.size = [](const void* l) { return static_cast<const List<E>*>(l)->size(); };
+        v.resize = [](void* l, std::size_t n) {
+            auto& list = *static_cast<List<E>*>(l);
+            list.clear();
+            list.resize(n);
+        };
+        if constexpr (std::is_same_v<E, bool>) {
+            v.getBool = [](const void* l, std::size_t i) -> bool { return static_cast<const List<E>*>(l)->at(i); };
+            v.setBool = [](void* l, std::size_t i, bool b) { static_cast<List<E>*>(l)->at(i) = b; };
+        } else {
+            v.at = [](void* l, std::size_t i) -> void* { return static_cast<List<E>*>(l)->data() + i; };
+        }
+        return v;
+    }
+};
+
+template <class M>
+const TypeInfo* recordType();
+
+template <class M>
+ValueInfo ValueMaker<M>::make() {
+    ValueInfo v;
+    if constexpr (std::is_enum_v<M>) {
+        v.kind = FieldKind::Enum;
+        v.enumeration = &EnumSlot<M>::info;
+        v.getInt = [](const void* p) { return static_cast<int>(*static_cast<const M*>(p)); };
+        v.setInt = [](void* p, int i) { *static_cast<M*>(p) = static_cast<M>(i); };
+    } else {
+        v.kind = FieldKind::Record;
+        v.record = recordType<M>();
+    }
+    return v;
+}
+
+// The owner of a field: behaviours are passed as Behaviour*, records as themselves.
+template <class T>
+T* ownerCast(void* owner) {
+    if constexpr (std::is_base_of_v<Behaviour, T>)
+        return static_cast<T*>(static_cast<Behaviour*>(owner));
+    else
+        return static_cast<T*>(owner);
+}
+
+template <class M>
+concept Numeric = std::is_same_v<M, int> || std::is_same_v<M, float> || std::is_same_v<M, List<int>> ||
+                  std::is_same_v<M, List<float>>;
+
+template <class T>
+concept HasReflect = requires(Reflect<T>& r) { T::reflect(r); };
+
+// The base a behaviour declares with `using Base = ...;`, else Behaviour.
+template <class T>
+struct BaseOf {
+    using type = Behaviour;
+};
+template <class T>
+    requires requires { typename T::Base; }
+struct BaseOf<T> {
+    using type = typename T::Base;
 };
 
 template <class A>
@@ -132,35 +313,54 @@ class Reflect {
 public:
     explicit Reflect(TypeInfo& info) : info_(info) {}
 
+    // The field just declared, to add a bound to it; everything else goes on
+    // to the next declaration.
     template <class M>
-    Reflect& field(const char* name, M T::*member) {
-        using Traits = detail::FieldTraits<M>;
-        FieldInfo f{name, Traits::kind, FieldKind::Bool, nullptr,
-                    [member](Behaviour& b) -> void* { return &(static_cast<T&>(b).*member); }, nullptr, nullptr};
-        if constexpr (Traits::kind == FieldKind::BehaviourRef) f.refType = Traits::refType();
-        if constexpr (Traits::kind == FieldKind::List) {
-            f.element = Traits::element;
-            if constexpr (Traits::element == FieldKind::ObjectRef || Traits::element == FieldKind::BehaviourRef)
-                f.elements = [member](Behaviour& b) {
-                    const M& list = static_cast<T&>(b).*member;
-                    return std::pair<const void*, std::size_t>(list.data(),
-                                                                list.size() * sizeof(typename M::value_type));
-                };
-            if constexpr (Traits::element == FieldKind::BehaviourRef) {
-                f.refType = detail::FieldTraits<typename M::value_type>::refType();
-                f.assignRefs = [member](Behaviour& b, const std::vector<Handle>& handles) {
-                    M& list = static_cast<T&>(b).*member;
-                    list.clear();
-                    for (Handle h : handles) list.push_back(M::value_type::fromHandle(h));
-                };
-            }
+    class Declared {
+    public:
+        Declared(Reflect& r, std::size_t index) : r_(r), index_(index) {}
+        // Values below `min` mean nothing for this field (for a list: for
+        // each element); a scene file giving one is refused.
+        Declared& atLeast(double min)
+            requires detail::Numeric<M>
+        {
+            FieldInfo& f = r_.info().fields[index_];
+            f.hasMin = true;
+            f.min = min;
+            return *this;
         }
+        template <class N>
+        Declared<N> field(const char* name, N T::*member) {
+            return r_.field(name, member);
+        }
+        template <class F>
+        Reflect& op(const char* name, F fn) {
+            return r_.op(name, fn);
+        }
+        Reflect& sequence(const char* name, Task (T::*fn)()) { return r_.sequence(name, fn); }
+
+    private:
+        Reflect& r_;
+        std::size_t index_;
+    };
+
+    template <class M>
+    Declared<M> field(const char* name, M T::*member) {
+        static_assert(std::is_base_of_v<Behaviour, T> || !std::is_same_v<M, SceneEvent>,
+                      "events are fields of behaviours, not of records");
+        FieldInfo f{name, FieldKind::Bool, FieldKind::Bool, nullptr, detail::valueInfo<M>(),
+                    [member](void* owner) -> void* { return &(detail::ownerCast<T>(owner)->*member); }};
+        f.kind = f.value->kind;
+        if (f.kind == FieldKind::List) f.element = f.value->element->kind;
+        if (f.kind == FieldKind::BehaviourRef) f.refType = f.value->refType;
+        if (f.kind == FieldKind::List && f.element == FieldKind::BehaviourRef) f.refType = f.value->element->refType;
         info_.fields.push_back(std::move(f));
-        return *this;
+        return Declared<M>(*this, info_.fields.size() - 1);
     }
 
     template <class R>
     Reflect& op(const char* name, R (T::*fn)()) {
+        static_assert(std::is_base_of_v<EngineObject, T>, "records have fields only");
         OpInfo o{name, ArgKind::None, nullptr, std::is_same_v<R, Task>, nullptr};
         if constexpr (std::is_same_v<R, Task>) {
             o.call = [fn, n = std::string(name)](EngineObject& self, const Value&) {
@@ -176,6 +376,7 @@ public:
 
     template <class R, class A>
     Reflect& op(const char* name, R (T::*fn)(A)) {
+        static_assert(std::is_base_of_v<EngineObject, T>, "records have fields only");
         using Arg = std::remove_cvref_t<A>;
         using Traits = detail::ArgTraits<Arg>;
         static_assert(!std::is_same_v<R, Task>, "sequences bound by name take no argument");
@@ -196,29 +397,91 @@ private:
     TypeInfo& info_;
 };
 
+namespace detail {
+// A record's fields, read once from its reflect().
+template <class M>
+const TypeInfo* recordType() {
+    static const TypeInfo info = [] {
+        TypeInfo t;
+        t.cppName = readableName(typeid(M));
+        // Messages name it as its own code does inside its owner: "Data".
+        t.name = t.cppName.substr(t.cppName.rfind("::") == std::string::npos ? 0 : t.cppName.rfind("::") + 2);
+        t.isRecord = true;
+        Reflect<M> r(t);
+        M::reflect(r);
+        return t;
+    }();
+    return &info;
+}
+}  // namespace detail
+
+// The path of the reflected value at `where` inside `b`, through records and
+// list elements ("organType[3].organSprites[1]"); empty if no field holds it.
+std::string fieldPathAt(Behaviour& b, const void* where);
+
+// Calls `fn` with every reference held in the value at `value` of shape `v`,
+// inside records and lists too (not event bindings).
+void forEachReference(const ValueInfo& v, void* value, const std::function<void(Handle&)>& fn);
+
 // The one registry of reflected types.
 class TypeRegistry {
 public:
-    template <class T, class Base = Behaviour>
+    // Registers behaviour T under `name`. A refused registration (a name
+    // already taken, an unregistered base) is recorded in errors() and logged.
+    template <class T>
     TypeInfo& add(const char* name) {
+        static_assert(std::is_base_of_v<Behaviour, T>, "registered types are behaviours");
+        static_assert(detail::HasReflect<T>,
+                      "a registered behaviour declares its fields and operations in "
+                      "`static void reflect(Reflect<T>& r)` (an empty one if it has none)");
+        using Base = typename detail::BaseOf<T>::type;
+        static_assert(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>,
+                      "`using Base = ...;` in a behaviour names the registered behaviour it derives from");
         auto info = std::make_unique<TypeInfo>();
         info->name = name;
+        info->cppName = detail::readableName(typeid(T));
         info->base = TypeSlot<Base>::info;
         if constexpr (!std::is_abstract_v<T>) {
             info->create = []() -> Behaviour* { return new T(); };
             info->copy = [](const Behaviour& b) -> Behaviour* { return new T(static_cast<const T&>(b)); };
         }
+        info->holds = [](const Behaviour& b) { return dynamic_cast<const T*>(&b) != nullptr; };
+        if (!info->base)
+            return refuse(std::move(info), "its base " + detail::readableName(typeid(Base)) + " is not registered");
+        if (find(name)) return refuse(std::move(info), {});
+        // A `using Base` inherited from a registered parent names the wrong
+        // level: the parent's own fields and operations would be lost.
+        if constexpr (!std::is_abstract_v<T>) {
+            T probe;  // constructors only set defaults: no engine is needed
+            if (const TypeInfo* skipped = closerBase(probe, *info->base))
+                return refuse(std::move(info), "it derives from " + skipped->cppName + " but declares " +
+                                                   info->base->cppName + " as its base (add `using Base = " +
+                                                   skipped->cppName + ";`)");
+        }
         TypeSlot<T>::info = info.get();
         Reflect<T> r(*info);
-        if constexpr (requires { T::reflect(r); }) T::reflect(r);
+        if constexpr (detail::HasReflect<T>) T::reflect(r);  // else the assertion above has spoken
         return adopt(std::move(info));
     }
     const TypeInfo* find(std::string_view name) const;
     const std::vector<std::unique_ptr<TypeInfo>>& types() const { return types_; }
+    // Files a type made by hand (the scene object, the behaviour base).
     TypeInfo& adopt(std::unique_ptr<TypeInfo> info);
+    // One line per refused registration.
+    const std::vector<std::string>& errors() const { return errors_; }
 
 private:
+    // A registered type that `probe` is an instance of, derived from `base`
+    // but not on `base`'s own chain; nullptr if none.
+    const TypeInfo* closerBase(const Behaviour& probe, const TypeInfo& base) const;
+    // Records the refusal (`why` empty: the name is taken) and keeps the
+    // type aside, so the caller's chained settings still have somewhere to go.
+    TypeInfo& refuse(std::unique_ptr<TypeInfo> info, const std::string& why);
+
     std::vector<std::unique_ptr<TypeInfo>> types_;
+    std::vector<std::unique_ptr<TypeInfo>> refused_;
+    std::unordered_map<std::string_view, const TypeInfo*> byName_;
+    std::vector<std::string> errors_;
 };
 
 // The process-wide registry, filled once at start-up.

@@ -6,6 +6,7 @@
 
 class InstructionManager : public LetterByLetterLine {
 public:
+    using Base = LetterByLetterLine;
     // Leaves the label with no text at all, as before the first instruction.
     void ResetInstrauction() { subtitleText->clearToAbsent(); }
 

@@ -11,8 +11,8 @@
 void registerPlayerBehaviours(TypeRegistry& r) {
     // The shared letter-by-letter line is only a base: scene files name its two kinds.
     r.add<LetterByLetterLine>("LetterByLetterLine").create = nullptr;
-    r.add<SubtitleManager, LetterByLetterLine>("SubtitleManager");
-    r.add<InstructionManager, LetterByLetterLine>("InstructionManager");
+    r.add<SubtitleManager>("SubtitleManager");
+    r.add<InstructionManager>("InstructionManager");
     r.add<ConditionalTriggerEvents>("ConditionalTriggerEvents");
     r.add<ButtonEventsAssign>("ButtonEventsAssign");
     r.add<ButtonEventManager>("ButtonEventManager");

@@ -11,6 +11,7 @@ void SubtitleManager::AssignEventToIndexObject(int index) {
 void SubtitleManager::reflect(Reflect<SubtitleManager>& r) {
     r.field("ButtonEeventsParent", &SubtitleManager::ButtonEeventsParent)
         .field("activeChildIndex", &SubtitleManager::activeChildIndex)
+        .atLeast(-1)
         .field("IsButtonEventsAllowed", &SubtitleManager::IsButtonEventsAllowed);
     r.op("ChildIndexSet", &SubtitleManager::ChildIndexSet)
         .op("ButtonEventsAllowed", &SubtitleManager::ButtonEventsAllowed)

@@ -7,6 +7,7 @@
 
 class SubtitleManager : public LetterByLetterLine {
 public:
+    using Base = LetterByLetterLine;
     Ref<SceneObject> ButtonEeventsParent;
     int activeChildIndex = 0;
     bool IsButtonEventsAllowed = false;

@@ -90,6 +90,7 @@ void LetterByLetterLine::reflect(Reflect<LetterByLetterLine>& r) {
     r.field("subtitle", &LetterByLetterLine::subtitle)
         .field("subtitleText", &LetterByLetterLine::subtitleText)
         .field("Arr", &LetterByLetterLine::Arr)
-        .field("wait", &LetterByLetterLine::wait);
+        .field("wait", &LetterByLetterLine::wait)
+        .atLeast(0);
     r.op("AddSubtitle", &LetterByLetterLine::AddSubtitle).op("ClearSubtitle", &LetterByLetterLine::ClearSubtitle);
 }

@@ -16,6 +16,7 @@ public:
     bool destroyOtherOnUpdate = false;
     Ref<SceneObject> other;
     int updates = 0;
+    static void reflect(Reflect<Recorder>&) {}
 
 protected:
     void note(const char* hook) { g_calls.push_back(object().name() + ":" + hook); }
@@ -189,7 +190,7 @@ TEST_F(Lifecycle, AMissingReferenceStopsTheHookWithOneLineAndTheFrameGoesOn) {
     };
     for (const Row& row : {Row{0, "error: Faulty on \"holder/faulty\": field \"label\": Text reference is empty"},
                            Row{1, "error: Faulty on \"holder/faulty\": field \"numbers\": index 3 is out of range (0 entries)"},
-                           Row{2, "error: Faulty on \"holder/faulty\": field \"labels\": Text reference is empty"}}) {
+                           Row{2, "error: Faulty on \"holder/faulty\": field \"labels[0]\": Text reference is empty"}}) {
         lines.clear();
         built.clear();
         SceneObject& holder = e.createObject("holder");

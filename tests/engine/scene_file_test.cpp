@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "platform/Reflect.h"
 
 namespace {
@@ -27,6 +27,7 @@ public:
 
 class SceneProbeFancyLabel : public SceneProbeLabel {
 public:
+    using Base = SceneProbeLabel;
     int size = 0;
     static void reflect(Reflect<SceneProbeFancyLabel>& r) { r.field("size", &SceneProbeFancyLabel::size); }
 };
@@ -100,7 +101,7 @@ void registerProbes() {
         engine::registerTypes(nullptr);
         TypeRegistry& r = typeRegistry();
         r.add<SceneProbeLabel>("SceneProbeLabel");
-        r.add<SceneProbeFancyLabel, SceneProbeLabel>("SceneProbeFancyLabel");
+        r.add<SceneProbeFancyLabel>("SceneProbeFancyLabel");
         r.add<SceneProbe>("SceneProbe");
         return true;
     }();
@@ -485,7 +486,7 @@ TEST_F(SceneFileTest, ReadsFilesAndNamesTheMissingOne) {
 
     errors.clear();
     EXPECT_FALSE(engine::readSceneFile(dir, errors));
-    EXPECT_EQ(errors, std::vector<std::string>{dir.string() + ": cannot open"});
+    EXPECT_EQ(errors, std::vector<std::string>{dir.string() + ": not a regular file"});
 
     fs::path good = dir / "Level1.jsonc";
     std::ofstream(good) << "// first level\n{ \"objects\": [ { \"id\": \"a\" } ] }\n";
