@@ -2,6 +2,7 @@
 // through its level object's children, the saw's sound and particles, a
 // completion cut short, and scene-data faults met on the way.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SurgeryScene.h"
@@ -59,8 +60,20 @@ std::string fillBarScene() {
   { "id": "task", "name": "Task", "components": { "assignEventsScript": {
       "mainScript": "#bar", "newEvents": )" + hit(50) + R"( } } },
   { "id": "orphan", "name": "Orphan", "components": { "assignEventsScript": { "newEvents": )" + hit(60) + R"( } } },
-  { "id": "bare", "name": "Bare" }
-] })";
+  { "id": "bare", "name": "Bare" },
+  { "id": "hud", "name": "Hud" })";
+    // The buttons a level would bind to the bars.
+    const std::vector<std::pair<std::string, std::string>> buttons = {
+        {"Syringe25", R"("op": "FilBar", "arg": 0.25)"},
+        {"Syringe30", R"("op": "FilBar", "arg": 0.3)"},
+        {"Saw25", R"("op": "FillBarForSaw", "arg": 0.25)"},
+        {"TaskStep", R"("op": "FillerBarIncrement", "arg": "#task")"},
+    };
+    for (const auto& [name, binding] : buttons)
+        s += R"(,
+  { "id": ")" + name + R"(", "name": ")" + name + R"(", "parent": "hud", "components": { "Button": {
+      "onClick": [ { "target": "#bar", "type": "FillBar", )" + binding + R"( } ] } } })";
+    s += "\n] }";
     return s;
 }
 
@@ -97,43 +110,41 @@ protected:
 
 // ---- Filling and completion ------------------------------------------------------
 
-TEST_F(FillBarScene, TheFirstCallOnAFullBarFiresTheLevelsEventsAndEmptiesIt) {
+TEST_F(FillBarScene, TheFirstPressOnAFullBarFiresTheLevelsEventsAndEmptiesIt) {
     struct Case {
         const char* what;
-        const char* op;
-        float range;  // the step; the generic bar's is fixed
+        const char* button;
+        float step;
         int level;
-        int callsToFull;
+        int pressesToFull;
         std::vector<int> fired;  // the bar's own binding, then the level's events
     };
     const std::vector<Case> cases = {
-        {"syringe bar by 0.25", "FilBar", 0.25f, 0, 4, {100, 10}},
-        {"syringe bar by 0.3: the fourth step is clamped to full", "FilBar", 0.3f, 2, 4, {100, 12}},
-        {"saw bar by 0.25, first completion: the level object's own events", "FillBarForSaw", 0.25f, 1, 4, {100, 21}},
-        {"generic bar: 1001 steps of 0.001 in float", "FillerBarIncrement", FillBar::kFillerIncrement, 0, 1001,
-         {100, 50}},
+        {"syringe bar by 0.25", "Syringe25", 0.25f, 0, 4, {100, 10}},
+        {"syringe bar by 0.3: the fourth step is clamped to full", "Syringe30", 0.3f, 2, 4, {100, 12}},
+        {"saw bar by 0.25, first completion: the level object's own events", "Saw25", 0.25f, 1, 4, {100, 21}},
+        {"generic bar: 1001 steps of 0.001 in float", "TaskStep", FillBar::kFillerIncrement, 0, 1001, {100, 50}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         scene(c.level);
-        const bool generic = std::string(c.op) == "FillerBarIncrement";
-        const Value arg = generic ? objectArg(&object("Task")) : floatArg(c.range);
-        for (int i = 1; i < c.callsToFull; ++i) {
-            call(c.op, arg);
-            ASSERT_LT(fill(), 1.f) << "after call " << i;
+        Button& button = component<Button>(c.button);
+        for (int i = 1; i < c.pressesToFull; ++i) {
+            button.click();
+            ASSERT_LT(fill(), 1.f) << "after press " << i;
         }
         EXPECT_TRUE(probe().order.empty());
-        call(c.op, arg);
-        EXPECT_EQ(fill(), 1.f) << "full after call " << c.callsToFull;
+        button.click();
+        EXPECT_EQ(fill(), 1.f) << "full after press " << c.pressesToFull;
         EXPECT_TRUE(probe().order.empty()) << "reaching full fires nothing yet";
 
-        call(c.op, arg);
+        button.click();
         EXPECT_EQ(probe().order, c.fired);
-        EXPECT_EQ(fill(), 0.f) << "the completion call empties the bar";
+        EXPECT_EQ(fill(), 0.f) << "the completion press empties the bar";
         EXPECT_FALSE(bar().isBarFilled);
 
-        call(c.op, arg);
-        EXPECT_EQ(fill(), c.range) << "filling again from empty";
+        button.click();
+        EXPECT_EQ(fill(), c.step) << "filling again from empty";
         EXPECT_EQ(probe().order, c.fired);
         EXPECT_TRUE(errors.empty()) << errors.front();
     }
