@@ -9,22 +9,28 @@
 
 namespace {
 
-assignEventsScript& binderOn(SceneObject& o) {
-    Ref<assignEventsScript> binder = o.getComponent<assignEventsScript>();
-    if (!binder) throw SceneFault{SceneFault::Kind::Missing, nullptr, "\"" + o.path() + "\" has no assignEventsScript"};
-    return *binder;
-}
-
-}  // namespace
-
-void runFollowUp(assignEventsScript& binder) {
-    // Checked here so the fault line names the binder, not only this bar.
+// A binder that names no bar is reported with the binder's own object, which
+// the bar's fault line alone would not show.
+assignEventsScript& checked(assignEventsScript& binder) {
     if (!binder.mainScript)
         throw SceneFault{SceneFault::Kind::Missing, nullptr,
                          "the assignEventsScript on \"" + binder.object().path() + "\" has no mainScript"};
+    return binder;
+}
+
+assignEventsScript& binderOn(SceneObject& o) {
+    Ref<assignEventsScript> binder = o.getComponent<assignEventsScript>();
+    if (!binder) throw SceneFault{SceneFault::Kind::Missing, nullptr, "\"" + o.path() + "\" has no assignEventsScript"};
+    return checked(*binder);
+}
+
+// Re-binds the binder's bar to the binder's events, then fires the bar.
+void runFollowUp(assignEventsScript& binder) {
     binder.assignNewEvents();
     binder.playEvents();
 }
+
+}  // namespace
 
 void FillBar::start() {
     thisImage = getComponent<Image>();
@@ -73,7 +79,7 @@ bool FillBar::completeSyringe() {
         Log::info("NUll");
         return false;
     }
-    runFollowUp(*binder);
+    runFollowUp(checked(*binder));
     return true;
 }
 

@@ -9,8 +9,6 @@
 #include "platform/Reflect.h"
 #include "platform/UI.h"
 
-class assignEventsScript;
-
 class FillBar : public Behaviour {
 public:
     Ref<Image> thisImage;                     // the bar; taken from this object
@@ -50,7 +48,3 @@ private:
     bool completeSaw();
     Image& image();
 };
-
-// Runs the follow-up events of a binder: re-binds its bar's completion event
-// to the binder's events, then fires it.
-void runFollowUp(assignEventsScript& binder);
