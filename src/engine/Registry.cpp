@@ -11,6 +11,7 @@
 #include "platform/Animation.h"
 #include "platform/Log.h"
 #include "platform/Audio.h"
+#include "platform/Effects.h"
 #include "platform/Physics.h"
 #include "platform/Time.h"
 #include "platform/UI.h"
@@ -157,6 +158,7 @@ void registerTypes(void (*registerGame)(TypeRegistry&)) {
         r.add<Animator>("Animator");
         r.add<TimelinePlayer>("TimelinePlayer");
         r.add<AudioSource>("AudioSource");
+        r.add<ParticleSystem>("ParticleSystem");
         // The base collider is abstract in scene data: only its shapes are made.
         r.add<Collider>("Collider").create = nullptr;
         r.add<BoxCollider>("BoxCollider");

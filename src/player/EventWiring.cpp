@@ -81,32 +81,6 @@ void ButtonEventManager::reflect(Reflect<ButtonEventManager>& r) {
         .op("AssignEventToObject", &ButtonEventManager::AssignEventToObject);
 }
 
-// ---- Progress bar chaining ------------------------------------------------------
-
-SceneEvent& assignEventsScript::barFilled() const {
-    Behaviour& bar = *mainScript;
-    const FieldInfo* f = bar.type() ? bar.type()->field("BarFilled") : nullptr;
-    if (!f || f->kind != FieldKind::Event) {
-        std::string type = bar.type() ? bar.type()->name : std::string("behaviour");
-        throw SceneFault{SceneFault::Kind::Missing, nullptr,
-                         "mainScript " + type + " on \"" + bar.object().path() + "\" has no BarFilled event"};
-    }
-    return *static_cast<SceneEvent*>(f->address(bar));
-}
-
-void assignEventsScript::assignNewEvents() {
-    SceneEvent& filled = barFilled();
-    filled.removeAllListeners();
-    filled.addListener<&assignEventsScript::fireNewEvents>(this);
-}
-
-void assignEventsScript::playEvents() { barFilled().invoke(); }
-
-void assignEventsScript::reflect(Reflect<assignEventsScript>& r) {
-    r.field("mainScript", &assignEventsScript::mainScript).field("newEvents", &assignEventsScript::newEvents);
-    r.op("assignNewEvents", &assignEventsScript::assignNewEvents).op("playEvents", &assignEventsScript::playEvents);
-}
-
 // ---- Delays -----------------------------------------------------------------------
 
 namespace {

@@ -59,23 +59,6 @@ public:
     static void reflect(Reflect<ButtonEventManager>& r);
 };
 
-// Chains a progress bar's BarFilled to another event. The bar is any
-// behaviour with a reflected event field named "BarFilled".
-class assignEventsScript : public Behaviour {
-public:
-    Ref<Behaviour> mainScript;
-    SceneEvent newEvents;
-
-    void assignNewEvents();
-    void playEvents();
-
-    static void reflect(Reflect<assignEventsScript>& r);
-
-private:
-    SceneEvent& barFilled() const;
-    void fireNewEvents() { newEvents.invoke(); }
-};
-
 // Fires Events after a delay, optionally counting the seconds down on a label.
 class DelayTriggerEvent : public Behaviour {
 public:

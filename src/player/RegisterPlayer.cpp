@@ -1,6 +1,7 @@
 // The player-side behaviour types under the names scene files use.
 #include "player/RegisterPlayer.h"
 
+#include "player/AssignEventsScript.h"
 #include "player/EventWiring.h"
 #include "player/InstructionManager.h"
 #include "player/ObjectUtilities.h"

@@ -1,6 +1,6 @@
-// Event wiring: one-shot buttons and their gate, progress-bar chaining,
-// delays with and without a countdown label, trigger volumes, lifecycle
-// events, animation keys and the intro timeline.
+// Event wiring: one-shot buttons and their gate, delays with and without a
+// countdown label, trigger volumes, lifecycle events, animation keys and the
+// intro timeline.
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,19 +26,6 @@ public:
     static void reflect(Reflect<EventProbe>& r) { r.op("Hit", &EventProbe::Hit); }
 };
 
-// Progress bars as assignEventsScript meets them: a proper one, and one whose
-// BarFilled is not an event.
-class TestBar : public Behaviour {
-public:
-    SceneEvent BarFilled;
-    static void reflect(Reflect<TestBar>& r) { r.field("BarFilled", &TestBar::BarFilled); }
-};
-class FloatBar : public Behaviour {
-public:
-    float BarFilled = 0;
-    static void reflect(Reflect<FloatBar>& r) { r.field("BarFilled", &FloatBar::BarFilled); }
-};
-
 std::string hit(int which) {
     return R"([ { "target": "#probe", "type": "PlayerEventProbe", "op": "Hit", "arg": )" + std::to_string(which) +
            " } ]";
@@ -55,8 +42,6 @@ protected:
     EventScene() {
         static const bool registered = [] {
             typeRegistry().add<EventProbe>("PlayerEventProbe");
-            typeRegistry().add<TestBar>("PlayerTestBar");
-            typeRegistry().add<FloatBar>("PlayerFloatBar");
             return true;
         }();
         (void)registered;
@@ -216,53 +201,6 @@ TEST_F(EventButtons, ASlotWithoutItsPartsIsOneErrorLineAndTheGateStaysOpen) {
     EXPECT_NE(errors[1].find("has no ButtonEventsAssign"), std::string::npos) << errors[1];
     manager().AssignEventToIndexObject(1);
     EXPECT_TRUE(live(1)) << "a failed hand-out did not use up the opening";
-}
-
-// ---- Progress-bar chaining -----------------------------------------------------------
-
-TEST_F(EventScene, AChainedBarFiresTheNewEventsOnceAndDropsEarlierListeners) {
-    scene(R"(
-  { "id": "bar", "name": "Bar", "components": { "PlayerTestBar": { "BarFilled": )" + hit(7) + R"( } } },
-  { "id": "chain", "name": "Chain", "components": { "assignEventsScript": {
-      "mainScript": "#bar", "newEvents": )" + hit(8) + R"( } } })");
-    TestBar& bar = component<TestBar>("Bar");
-    EventProbe& probe = component<EventProbe>("Probe");
-    bar.BarFilled.addListener<&EventProbe::Poke>(&probe);
-
-    auto& chain = component<assignEventsScript>("Chain");
-    chain.assignNewEvents();
-    chain.assignNewEvents();
-    chain.playEvents();
-    EXPECT_EQ(hits(8), 1);
-    EXPECT_EQ(hits(7), 1) << "what the scene data bound stays";
-    EXPECT_EQ(probe.pokes, 0) << "the earlier run-time listener is gone";
-
-    bar.BarFilled.invoke();  // the bar filling by itself
-    EXPECT_EQ(hits(8), 2);
-    EXPECT_TRUE(errors.empty());
-}
-
-TEST_F(EventScene, ABarWithoutABarFilledEventIsReportedAndNothingFires) {
-    struct Case {
-        const char* what;
-        const char* barComponent;
-    };
-    for (const Case& c : {Case{"no such field", R"("PlayerEventProbe": {})"},
-                          Case{"a float of that name", R"("PlayerFloatBar": {})"}}) {
-        SCOPED_TRACE(c.what);
-        errors.clear();
-        scene(R"(
-  { "id": "bar", "name": "Bar", "components": { )" + std::string(c.barComponent) + R"( } },
-  { "id": "chain", "name": "Chain", "components": { "assignEventsScript": {
-      "mainScript": "#bar", "newEvents": )" + hit(8) + R"( } } })");
-        auto& chain = component<assignEventsScript>("Chain");
-        callBound(chain, "assignNewEvents");
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("has no BarFilled event"), std::string::npos) << errors[0];
-        callBound(chain, "playEvents");
-        EXPECT_EQ(errors.size(), 1u) << "the same fault of the same script is reported once";
-        EXPECT_EQ(hits(8), 0);
-    }
 }
 
 // ---- Delays ------------------------------------------------------------------------

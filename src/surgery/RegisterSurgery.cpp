@@ -1,0 +1,12 @@
+// The surgery behaviour types under the names scene files use.
+#include "surgery/RegisterSurgery.h"
+
+#include "surgery/FillBar.h"
+#include "surgery/InjectionBaseHandler.h"
+#include "surgery/InjectionFillerScript.h"
+
+void registerSurgeryBehaviours(TypeRegistry& r) {
+    r.add<FillBar>("FillBar");
+    r.add<InjectionFillerScript>("InjectionFillerScript");
+    r.add<InjectionBaseHandler>("InjectionBaseHandler");
+}
