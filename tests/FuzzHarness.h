@@ -36,17 +36,14 @@ namespace fuzz {
 inline constexpr int kFrames = 5;
 inline constexpr float kDt = 1.f / 60;
 
-// Keeps the log out of the fuzzer's output (thousands of runs a second) while
-// counting what was said, and puts the previous sink back.
+// Keeps the log out of the fuzzer's output (thousands of runs a second), and
+// puts the previous sink back.
 class QuietLog {
 public:
-    QuietLog()
-        : previous_(engine::setLogSink([this](bool isError, std::string_view) { ++(isError ? errors : infos); })) {}
+    QuietLog() : previous_(engine::setLogSink([](bool, std::string_view) {})) {}
     ~QuietLog() { engine::setLogSink(std::move(previous_)); }
     QuietLog(const QuietLog&) = delete;
     QuietLog& operator=(const QuietLog&) = delete;
-
-    std::size_t infos = 0, errors = 0;
 
 private:
     engine::LogSink previous_;

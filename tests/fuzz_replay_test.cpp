@@ -50,20 +50,15 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     return name;
 }
 
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class CorpusReplay : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CorpusReplay, RunsThroughAndKeepsTheRules) {
     const Case& c = GetParam();
     if (c.file.filename().string().rfind("pending-", 0) == 0)
         GTEST_SKIP() << c.file.filename().string() << " shows a fault whose repair has not landed yet";
-    std::ifstream probe(c.file, std::ios::binary);
-    ASSERT_TRUE(probe) << "cannot read " << c.file;
-    const std::string bytes = readAll(c.file);
+    std::ifstream in(c.file, std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read " << c.file;
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string fault;
     if (c.kind == "scene") fault = fuzz::sceneFile(bytes);
     else if (c.kind == "input") fault = fuzz::inputFile(bytes);
@@ -72,6 +67,17 @@ TEST_P(CorpusReplay, RunsThroughAndKeepsTheRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusReplay, ::testing::ValuesIn(corpus()), caseName);
+
+// A folder moved or misspelt would make the replay pass by replaying nothing.
+TEST(CorpusReplayFolders, EveryKindHasSeedsAndARegressionFolder) {
+    const std::vector<Case> cases = corpus();
+    for (const char* kind : {"scene", "input", "store"}) {
+        EXPECT_TRUE(std::any_of(cases.begin(), cases.end(),
+                                [&](const Case& c) { return c.kind == kind && !c.regression; }))
+            << "no seeds for " << kind;
+        EXPECT_TRUE(fs::is_directory(fs::path(SURGEON_SOURCE_DIR) / "tests" / "corpus" / "regression" / kind)) << kind;
+    }
+}
 
 // The rules themselves must be able to fail, or a replay that passes proves
 // nothing: each is broken here on purpose by an input built to break it.
