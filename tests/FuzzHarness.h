@@ -1,0 +1,272 @@
+// What the fuzz targets do with one input, shared with the test that replays
+// the regression corpus, so that a file found by the fuzzer fails the same way
+// in ./test.
+//
+// Each harness feeds arbitrary bytes to one reader of outside data (a scene
+// file, an input file, the preference store file), plays a few frames where
+// that makes sense, and checks what must hold for any input. It returns the
+// first broken rule, or an empty string. A crash, a hang or a leak is left to
+// the sanitizers and the fuzzer to notice.
+//
+// Everything here is deterministic: the same bytes take the same path on
+// every run, and no file outlives the call.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "core/RegisterBehaviours.h"
+#include "engine/Engine.h"
+#include "engine/LogSink.h"
+#include "engine/SceneFile.h"  // the scene reader; its one include here
+#include "engine/headless/InputScript.h"
+#include "engine/prefs/FilePreferenceStore.h"
+
+namespace fuzz {
+
+inline constexpr int kFrames = 5;
+inline constexpr float kDt = 1.f / 60;
+
+// Keeps the log out of the fuzzer's output (thousands of runs a second), and
+// puts the previous sink back.
+class QuietLog {
+public:
+    QuietLog() : previous_(engine::setLogSink([](bool, std::string_view) {})) {}
+    ~QuietLog() { engine::setLogSink(std::move(previous_)); }
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
+
+private:
+    engine::LogSink previous_;
+};
+
+inline bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// A refused file must say where: every line starts with the file's name.
+inline std::string checkErrorsNameFile(const std::vector<std::string>& errors, std::string_view fileName,
+                                       std::string_view what) {
+    if (errors.empty()) return std::string(what) + " refused without a message";
+    for (const std::string& e : errors)
+        if (!startsWith(e, std::string(fileName) + ":"))
+            return std::string(what) + " fault does not name the file: " + e;
+    return {};
+}
+
+// Plays a scene in a fresh engine with the game's behaviours and a store kept
+// in memory, then tears it down.
+class Stage {
+public:
+    Stage() {
+        engine::registerTypes(&registerGameBehaviours);
+        e.setPreferences(&prefs);
+    }
+    ~Stage() {
+        e.shutdown();
+        e.setPreferences(nullptr);
+    }
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    engine::InMemoryPreferenceStore prefs;  // outlives the engine's last flush
+    engine::Engine e;
+};
+
+// ---- Scene files -----------------------------------------------------------
+
+inline std::string sceneFile(std::string_view bytes) {
+    static constexpr std::string_view kName = "fuzz.jsonc";
+    QuietLog quiet;
+    engine::registerTypes(&registerGameBehaviours);
+
+    std::vector<std::string> parseErrors;
+    bool parsed = engine::parseScene(bytes, kName, parseErrors) != nullptr;
+    if (!parsed) return checkErrorsNameFile(parseErrors, kName, "scene");
+
+    Stage stage;
+    std::vector<std::string> loadErrors;
+    if (!stage.e.loadSceneText(bytes, kName, &loadErrors))
+        return "scene accepted by the checker but refused by the loader: " +
+               (loadErrors.empty() ? std::string("(no message)") : loadErrors.front());
+    for (int i = 0; i < kFrames; ++i) stage.e.frame(kDt);
+    stage.e.shutdown();
+    if (stage.e.liveObjectCount() != 0)
+        return std::to_string(stage.e.liveObjectCount()) + " objects still live after shutdown";
+    return {};
+}
+
+// ---- Input files -------------------------------------------------------------
+
+// What the commands act on: a little of everything the runner can reach
+// (buttons live and not, a slider, labels, a body, lifecycle events), with
+// paths that nest and names that repeat.
+inline constexpr std::string_view kInputStage = R"({
+  "name": "InputStage",
+  "objects": [
+    { "id": "panel", "name": "Panel" },
+    { "id": "label", "name": "Label", "parent": "panel", "components": { "Text": { "text": "ready" } } },
+    { "id": "ok", "name": "Ok", "parent": "panel", "components": { "Button": {
+        "onClick": [ { "target": "#label", "type": "Text", "op": "SetText", "arg": "pressed" },
+                     { "target": "#bar", "type": "Slider", "op": "SetValue", "arg": 0.5 } ] } } },
+    { "id": "off", "name": "Off", "parent": "panel", "components": { "Button": { "interactable": false } } },
+    { "id": "hidden", "name": "Hidden", "parent": "panel", "active": false, "components": { "Button": {
+        "onClick": [ { "target": "#panel", "type": "SceneObject", "op": "SetActive", "arg": false } ] } } },
+    { "id": "bar", "name": "Bar", "parent": "panel", "components": { "Slider": {
+        "onValueChanged": [ { "target": "#fill", "type": "Image", "op": "SetFillAmount", "arg": 1 } ] } } },
+    { "id": "fill", "name": "Fill", "parent": "bar", "components": { "Image": { "fillAmount": 0 } } },
+    { "id": "again", "name": "Label", "components": { "Text": {} } },
+    { "id": "hooks", "name": "Hooks", "components": { "EventTriggers": {
+        "OnDisableEvents": [ { "target": "#label", "type": "Text", "op": "SetText", "arg": "gone" } ] } } },
+    { "id": "box", "name": "Box", "position": [0, 2, 0], "components": {
+        "BoxCollider": {}, "Rigidbody": { "mass": 1 } } },
+    { "id": "floor", "name": "Floor", "components": { "BoxCollider": { "size": [10, 1, 10] } } }
+  ]
+})";
+
+// Where a word the parser took ends in `line`, searching from `from`; npos if
+// the word is not found as written (the parser may have unquoted it).
+inline std::size_t endOfWord(const std::string& line, const std::string& word, std::size_t from) {
+    if (from == std::string::npos || word.empty()) return std::string::npos;
+    std::size_t at = line.find(word, from);
+    return at == std::string::npos ? at : at + word.size();
+}
+
+// A "#PATH" written where a call's argument goes is the argument: a comment
+// must never swallow it.
+inline std::string checkCallKeepsArgument(const std::string& text, const engine::InputCommand& c) {
+    if (c.kind != engine::InputCommand::Kind::Call || c.hasArg) return {};
+    std::size_t start = 0;
+    for (int n = 1; n < c.line && start != std::string::npos; ++n) {
+        start = text.find('\n', start);
+        if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return {};
+    std::size_t stop = text.find('\n', start);
+    std::string line = text.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos) return {};
+    at = line.find_first_of(" \t", at);  // past the frame number
+    static const std::string kCall = "call";
+    for (const std::string* w : {&kCall, &c.path, &c.type, &c.op}) at = endOfWord(line, *w, at);
+    if (at == std::string::npos) return {};
+    std::size_t rest = line.find_first_not_of(" \t", at);
+    if (rest == std::string::npos || rest == at || rest + 1 >= line.size()) return {};
+    char next = line[rest + 1];
+    if (line[rest] == '#' && next != ' ' && next != '\t' && next != '\r')
+        return "line " + std::to_string(c.line) + ": argument \"" + line.substr(rest) + "\" of " + c.op + " was dropped";
+    return {};
+}
+
+inline std::string inputFile(std::string_view bytes) {
+    static const std::string kName = "fuzz.txt";
+    QuietLog quiet;
+    const std::string text(bytes);
+    std::vector<engine::InputCommand> commands;
+    std::string error;
+    if (!engine::parseInputScript(text, kName, commands, error)) return checkErrorsNameFile({error}, kName, "input file");
+    for (const engine::InputCommand& c : commands)
+        if (std::string fault = checkCallKeepsArgument(text, c); !fault.empty()) return fault;
+
+    Stage stage;
+    std::vector<std::string> errors;
+    if (!stage.e.loadSceneText(kInputStage, "InputStage.jsonc", &errors))
+        return "the input stage scene is refused: " + (errors.empty() ? std::string() : errors.front());
+    std::size_t cursor = 0;
+    for (std::uint64_t f = 1; f <= kFrames; ++f) {
+        engine::applyInput(stage.e, commands, f, cursor);
+        stage.e.frame(kDt);
+        if (stage.e.app().quitRequested) break;
+    }
+    return {};
+}
+
+// ---- The preference store file ---------------------------------------------------
+
+// A folder of its own for one call, removed with everything in it.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "surgeon-fuzz-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline bool writeFile(const std::filesystem::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// Loads what is at `file` (and its last good copy), writes a few keys, flushes
+// and loads again: whatever was on disk, what the store held before the
+// flush is what a fresh store reads back, and the file then reads cleanly.
+inline std::string storeRoundTrip(const std::filesystem::path& file, std::string_view keySeed) {
+    using Outcome = engine::FilePreferenceStore::LoadOutcome;
+    engine::InMemoryPreferenceStore::Entries expected;
+    try {
+        engine::FilePreferenceStore store(file);
+        store.load();
+        // A key made of the input's own bytes exercises the escaping; an empty
+        // key is legitimate too.
+        std::string odd(keySeed.substr(0, 16));
+        store.setInt(odd, store.hasKey(odd) ? 1 : 2);
+        store.setInt("Level", 3);
+        store.deleteKey("UnlockedLevels");
+        store.setInt("Level", -2147483647 - 1);
+        store.flush();
+        if (store.hasUnsavedChanges()) return "flush left changes unsaved in a writable folder";
+        expected = store.entries();
+    } catch (const std::exception& ex) {
+        return std::string("the store threw: ") + ex.what();
+    } catch (...) {
+        return "the store threw";
+    }
+    try {
+        engine::FilePreferenceStore again(file);
+        Outcome outcome = again.load();
+        if (outcome != Outcome::Loaded) return "a file the store wrote does not read back cleanly";
+        if (again.entries() != expected) return "values written before the flush differ after reloading";
+    } catch (const std::exception& ex) {
+        return std::string("the store threw on reload: ") + ex.what();
+    } catch (...) {
+        return "the store threw on reload";
+    }
+    return {};
+}
+
+inline std::string storeFile(std::string_view bytes) {
+    QuietLog quiet;
+    // The bytes once as the store file itself, once as its last good copy
+    // with the file gone, which is the other path into the reader.
+    for (bool asBackup : {false, true}) {
+        ScratchDir dir;
+        if (dir.path().empty()) return {};  // no temporary folder: nothing to test
+        std::filesystem::path file = dir.path() / "preferences.txt";
+        engine::FilePreferenceStore paths(file);
+        if (!writeFile(asBackup ? paths.backupPath() : file, bytes)) return {};
+        if (std::string fault = storeRoundTrip(file, bytes); !fault.empty())
+            return (asBackup ? "as the last good copy: " : "as the store file: ") + fault;
+    }
+    return {};
+}
+
+}  // namespace fuzz
