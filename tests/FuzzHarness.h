@@ -27,7 +27,7 @@
 #include "core/RegisterBehaviours.h"
 #include "engine/Engine.h"
 #include "engine/LogSink.h"
-#include "engine/SceneFile.h"  // the scene reader; its one include here
+#include "engine/scene/SceneFile.h"  // the scene reader; its one include here
 #include "engine/headless/InputScript.h"
 #include "engine/prefs/FilePreferenceStore.h"
 
@@ -169,9 +169,10 @@ inline std::string inputFile(std::string_view bytes) {
     static const std::string kName = "fuzz.txt";
     QuietLog quiet;
     const std::string text(bytes);
-    std::vector<engine::InputCommand> commands;
+    engine::InputScript script;
     std::string error;
-    if (!engine::parseInputScript(text, kName, commands, error)) return checkErrorsNameFile({error}, kName, "input file");
+    if (!engine::parseInputScript(text, kName, script, error)) return checkErrorsNameFile({error}, kName, "input file");
+    const std::vector<engine::InputCommand>& commands = script.commands;
     for (const engine::InputCommand& c : commands)
         if (std::string fault = checkCallKeepsArgument(text, c); !fault.empty()) return fault;
 
@@ -180,9 +181,16 @@ inline std::string inputFile(std::string_view bytes) {
     if (!stage.e.loadSceneText(kInputStage, "InputStage.jsonc", &errors))
         return "the input stage scene is refused: " + (errors.empty() ? std::string() : errors.front());
     std::size_t cursor = 0;
+    // Expectations are checked too (against an empty log): whether they hold
+    // is the file's business, but checking one must never fail the game.
+    engine::LogLines noLines;
+    std::size_t logCursor = 0;
+    std::string failure;
     for (std::uint64_t f = 1; f <= kFrames; ++f) {
         engine::applyInput(stage.e, commands, f, cursor);
         stage.e.frame(kDt);
+        for (const engine::Expectation& x : script.expectations)
+            if (x.frame == f) engine::checkExpectation(x, noLines, logCursor, failure);
         if (stage.e.app().quitRequested) break;
     }
     return {};
