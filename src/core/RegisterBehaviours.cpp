@@ -7,6 +7,7 @@
 #include "core/Timer.h"
 #include "core/UIManager.h"
 #include "player/RegisterPlayer.h"
+#include "surgery/RegisterFace.h"
 
 void registerGameBehaviours(TypeRegistry& r) {
     r.add<GameManager>("GameManager");
@@ -16,4 +17,5 @@ void registerGameBehaviours(TypeRegistry& r) {
     r.add<UIManager>("UIManager");
     r.add<Timer>("Timer");
     registerPlayerBehaviours(r);
+    registerFaceBehaviours(r);
 }

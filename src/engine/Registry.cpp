@@ -5,6 +5,7 @@
 #include "engine/Internals.h"
 #include "platform/Animation.h"
 #include "platform/Audio.h"
+#include "platform/Blend.h"
 #include "platform/Physics.h"
 #include "platform/Time.h"
 #include "platform/UI.h"
@@ -58,6 +59,7 @@ void registerTypes(void (*registerGame)(TypeRegistry&)) {
         r.add<Animator>("Animator");
         r.add<TimelinePlayer>("TimelinePlayer");
         r.add<AudioSource>("AudioSource");
+        r.add<SkinnedMeshRenderer>("SkinnedMeshRenderer");
         // The base collider is abstract in scene data: only its shapes are made.
         r.add<Collider>("Collider").create = nullptr;
         r.add<BoxCollider, Collider>("BoxCollider");
