@@ -6,6 +6,7 @@
 #include "platform/Animation.h"
 #include "platform/Audio.h"
 #include "platform/Blend.h"
+#include "platform/CameraShake.h"
 #include "platform/Physics.h"
 #include "platform/Time.h"
 #include "platform/UI.h"
@@ -60,6 +61,8 @@ void registerTypes(void (*registerGame)(TypeRegistry&)) {
         r.add<TimelinePlayer>("TimelinePlayer");
         r.add<AudioSource>("AudioSource");
         r.add<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+        r.add<ImpulseSource>("ImpulseSource");
+        r.add<ImpulseListener>("ImpulseListener");
         // The base collider is abstract in scene data: only its shapes are made.
         r.add<Collider>("Collider").create = nullptr;
         r.add<BoxCollider, Collider>("BoxCollider");
