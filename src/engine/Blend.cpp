@@ -6,14 +6,17 @@
 
 #include "engine/Internals.h"
 
+namespace {
+std::string shapesText(std::size_t n) { return std::to_string(n) + (n == 1 ? " blend shape" : " blend shapes"); }
+}  // namespace
+
 void SkinnedMeshRenderer::awake() {
     const std::size_t shapes = blendShapes.size();
     if (weights.size() > shapes) {
         const std::size_t given = weights.size();
         weights.resize(shapes);
         throw SceneFault{SceneFault::Kind::IndexOutOfRange, &weights,
-                         std::to_string(given) + " weights for " + std::to_string(shapes) +
-                             " blend shapes; the extra ones are dropped"};
+                         std::to_string(given) + " weights for " + shapesText(shapes) + "; the extra ones are dropped"};
     }
     // Every shape gets its slot now, so setting a weight later never grows the list.
     weights.resize(shapes, 0.f);
@@ -23,8 +26,7 @@ void SkinnedMeshRenderer::requireIndex(int index) const {
     if (index >= 0 && index < blendShapeCount()) return;
     throw SceneFault{SceneFault::Kind::IndexOutOfRange, nullptr,
                      "blend shape index " + std::to_string(index) + " of " + engine::describe(this) +
-                         " is out of range (" + std::to_string(blendShapes.size()) +
-                         (blendShapes.size() == 1 ? " blend shape)" : " blend shapes)")};
+                         " is out of range (" + shapesText(blendShapes.size()) + ")"};
 }
 
 void SkinnedMeshRenderer::setBlendShapeWeight(int index, float weight) {

@@ -70,7 +70,7 @@ TEST_F(Blend, MoreWeightsThanShapesIsAFaultOfTheSceneData) {
     ASSERT_TRUE(load(R"({ "objects": [ { "id": "m", "name": "Eye", "components": { "SkinnedMeshRenderer": {
         "blendShapes": ["Look"], "weights": [1, 2, 3] } } } ] })"));
     EXPECT_EQ(errors, (std::vector<std::string>{
-                          "SkinnedMeshRenderer on \"Eye\": field \"weights\": 3 weights for 1 blend shapes; the extra "
+                          "SkinnedMeshRenderer on \"Eye\": field \"weights\": 3 weights for 1 blend shape; the extra "
                           "ones are dropped"}));
     SkinnedMeshRenderer& m = component<SkinnedMeshRenderer>("Eye");
     EXPECT_EQ(m.getBlendShapeWeight(0), 1.f);

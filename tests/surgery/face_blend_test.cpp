@@ -188,8 +188,9 @@ TEST_F(FaceScene, AMissingMeshIsOneFaultAndTheAnimationStillRunsItsCourse) {
     EXPECT_FALSE(bare.isRunning()) << "stops on the frame it would have";
     callBound(bare, "FaceBlendShapControl", number(3));
     callBound(bare, "RestEyes");
-    EXPECT_EQ(errors,
-              (std::vector<std::string>{"FaceBlendSHapHandeler on \"Bare\": no SkinnedMeshRenderer on its own object"}));
+    EXPECT_EQ(
+        errors,
+        (std::vector<std::string>{"FaceBlendSHapHandeler on \"Bare\": no SkinnedMeshRenderer on its own object"}));
 
     // Found on the next use once it is there.
     object("Bare").addComponent<SkinnedMeshRenderer>([](SkinnedMeshRenderer& m) { m.blendShapes = {"Lids"}; });
