@@ -8,6 +8,7 @@
 #include "core/UIManager.h"
 #include "player/RegisterPlayer.h"
 #include "surgery/RegisterSurgery.h"
+#include "surgery/RegisterFace.h"
 
 void registerGameBehaviours(TypeRegistry& r) {
     r.add<GameManager>("GameManager");
@@ -18,4 +19,5 @@ void registerGameBehaviours(TypeRegistry& r) {
     r.add<Timer>("Timer");
     registerPlayerBehaviours(r);
     registerSurgeryBehaviours(r);
+    registerFaceBehaviours(r);
 }

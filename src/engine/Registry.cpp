@@ -12,6 +12,8 @@
 #include "platform/Log.h"
 #include "platform/Audio.h"
 #include "platform/Effects.h"
+#include "platform/Blend.h"
+#include "platform/CameraShake.h"
 #include "platform/Physics.h"
 #include "platform/Time.h"
 #include "platform/UI.h"
@@ -159,6 +161,9 @@ void registerTypes(void (*registerGame)(TypeRegistry&)) {
         r.add<TimelinePlayer>("TimelinePlayer");
         r.add<AudioSource>("AudioSource");
         r.add<ParticleSystem>("ParticleSystem");
+        r.add<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+        r.add<ImpulseSource>("ImpulseSource");
+        r.add<ImpulseListener>("ImpulseListener");
         // The base collider is abstract in scene data: only its shapes are made.
         r.add<Collider>("Collider").create = nullptr;
         r.add<BoxCollider>("BoxCollider");
