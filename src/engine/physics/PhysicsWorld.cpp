@@ -9,6 +9,7 @@
 #include <cmath>
 #include <glm/common.hpp>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -52,10 +53,14 @@ void require(bool ok, const char* what) {
     if (!ok) throw std::invalid_argument(what);
 }
 
-void validate(const BodyDesc& d) {
-    require(d.layer <= 31, "PhysicsWorld: layer must be 0..31");
-    require(d.mass > 0.f && std::isfinite(d.mass), "PhysicsWorld: mass must be > 0");
-    const ShapeDesc& s = d.shape;
+bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(glm::quat q) { return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z); }
+bool finite(const Pose& p) { return finite(p.position) && finite(p.rotation); }
+
+void checkShape(const ShapeDesc& s) {
+    require(finite(s.center) && finite(s.scale) && finite(s.halfExtents) && std::isfinite(s.radius) &&
+                std::isfinite(s.height),
+            "PhysicsWorld: shape sizes, offset and scale must be finite");
     switch (s.kind) {
         case ShapeKind::Box:
             break;
@@ -71,7 +76,20 @@ void validate(const BodyDesc& d) {
                     "PhysicsWorld: a mesh needs whole triangles, 3 indices each");
             for (std::uint32_t i : s.indices)
                 require(i < s.vertices.size(), "PhysicsWorld: mesh index past its vertices");
+            for (glm::vec3 v : s.vertices) require(finite(v), "PhysicsWorld: mesh vertices must be finite");
             break;
+    }
+}
+
+void validate(const BodyDesc& d, const Pose& pose) {
+    require(d.layer <= 31, "PhysicsWorld: layer must be 0..31");
+    require(d.mass > 0.f && std::isfinite(d.mass), "PhysicsWorld: mass must be > 0");
+    require(finite(pose), "PhysicsWorld: a body's pose must be finite");
+    if (d.parts.empty()) checkShape(d.shape);
+    for (const PartDesc& p : d.parts) {
+        require(p.layer <= 31, "PhysicsWorld: layer must be 0..31");
+        require(finite(p.pose), "PhysicsWorld: a part's pose must be finite");
+        checkShape(p.shape);
     }
 }
 
@@ -173,8 +191,29 @@ struct PhysicsWorld::Impl {
         glm::quat characterRotation{1.f, 0.f, 0.f, 0.f};  // reported; the capsule itself stays upright
         btVector3 offset{0, 0, 0};
         std::unique_ptr<btTriangleMesh> mesh;
+        // A compound's parts, in the order of the compound's children (Bullet
+        // fills a removed child's place with its last one, and so does this).
+        struct Part {
+            PartId id;
+            std::uint64_t user;
+            std::uint32_t layer;
+            std::unique_ptr<btCollisionShape> shape;
+            btTransform offset;  // the shape's centre in the part's frame
+        };
+        std::vector<Part> parts;
+        std::unordered_map<PartId, std::size_t> partIndex;
+        PartId nextPart = 1;
+        std::uint32_t layerBits = 0;  // every layer this body or one of its parts has had
+        bool aabbStale = false;       // parts moved or went since the bounds were last taken
         std::unique_ptr<btCollisionShape> shape;
         std::unique_ptr<btRigidBody> rb;  // last, so it goes before the shape it uses
+
+        bool compound() const { return !parts.empty(); }
+        btCompoundShape& compoundShape() const { return static_cast<btCompoundShape&>(*shape); }
+        const Part* partAt(int childIndex) const {
+            return childIndex >= 0 && static_cast<std::size_t>(childIndex) < parts.size() ? &parts[childIndex]
+                                                                                           : nullptr;
+        }
     };
 
     static Body* bodyOf(const btCollisionObject* o) { return o ? static_cast<Body*>(o->getUserPointer()) : nullptr; }
@@ -195,26 +234,55 @@ struct PhysicsWorld::Impl {
         return a.motion == Motion::Dynamic || b.motion == Motion::Dynamic;
     }
 
+    // Also the cap on pairs: past it, a pair not yet kept is refused. The
+    // broadphase asks again for pairs it already keeps, which stay.
     struct PairFilter final : btOverlapFilterCallback {
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
             const Body* a = bodyOf(p0);
             const Body* b = bodyOf(p1);
-            return a && b && pairWanted(*a, *b);
+            if (!a || !b || !pairWanted(*a, *b)) return false;
+            if (static_cast<std::size_t>(cache->getNumOverlappingPairs()) < limit || cache->findPair(p0, p1))
+                return true;
+            refused = true;
+            return false;
         }
+        btOverlappingPairCache* cache = nullptr;
+        std::size_t limit = kDefaultPairLimit;
+        mutable bool refused = false;
+    };
+
+    // The cap on contact manifolds: a pair with no collision algorithm yet is
+    // not started once the manifolds are full. Pairs already running go on, so
+    // no contact is dropped half way.
+    struct Dispatcher final : btCollisionDispatcher {
+        explicit Dispatcher(btCollisionConfiguration* c) : btCollisionDispatcher(c) { setNearCallback(&nearCallback); }
+        static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+            auto& self = static_cast<Dispatcher&>(d);
+            if (!pair.m_algorithm && static_cast<std::size_t>(self.getNumManifolds()) >= self.limit) {
+                self.refused = true;
+                return;
+            }
+            defaultNearCallback(pair, d, info);
+        }
+        std::size_t limit = kDefaultPairLimit;
+        bool refused = false;
     };
 
     struct Overlap {
         BodyId trigger;
+        PartId triggerPart;
         BodyId other;
+        PartId otherPart;
         std::uint64_t triggerUser;
         std::uint64_t otherUser;
-        bool operator<(const Overlap& o) const { return trigger != o.trigger ? trigger < o.trigger : other < o.other; }
-        bool samePair(const Overlap& o) const { return trigger == o.trigger && other == o.other; }
+        auto key() const { return std::tie(trigger, triggerPart, other, otherPart); }
+        bool operator<(const Overlap& o) const { return key() < o.key(); }
+        bool samePair(const Overlap& o) const { return key() == o.key(); }
     };
 
     PairFilter filter;  // before the broadphase, which calls it
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -223,18 +291,21 @@ struct PhysicsWorld::Impl {
     std::unordered_map<BodyId, std::unique_ptr<Body>> bodies;
     BodyId nextId = 1;
 
+    std::vector<BodyId> staleBounds;
     std::vector<Overlap> overlaps;  // sorted; as of the last step
     std::vector<Overlap> scratch;   // this step's, before it replaces `overlaps`
     std::vector<TriggerEvent> events;
 
     Impl() {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        filter.cache = broadphase.getOverlappingPairCache();
         world.setGravity(gravity);
         // Static bodies move only when teleported, which refreshes their bounds
         // there; the step need only refresh the moving bodies, which never sleep.
         world.setForceUpdateAllAabbs(false);
         overlaps.reserve(64);
         scratch.reserve(64);
+        staleBounds.reserve(64);
         events.reserve(64);
     }
 
@@ -314,7 +385,7 @@ struct PhysicsWorld::Impl {
     }
 
     BodyId create(const BodyDesc& d, const Pose& pose, bool isCharacter) {
-        validate(d);
+        validate(d, pose);
         auto b = std::make_unique<Body>();
         b->id = nextId++;
         b->user = d.user;
@@ -326,10 +397,19 @@ struct PhysicsWorld::Impl {
         b->mass = d.mass;
         b->shapeDesc = d.shape;
         b->characterRotation = normalised(pose.rotation);
-        BuiltShape s = buildShape(d.shape, d.motion);
-        b->mesh = std::move(s.mesh);
-        b->shape = std::move(s.shape);
-        b->offset = s.offset;
+        b->layerBits = 1u << d.layer;
+        if (d.parts.empty()) {
+            BuiltShape s = buildShape(d.shape, d.motion);
+            b->mesh = std::move(s.mesh);
+            b->shape = std::move(s.shape);
+            b->offset = s.offset;
+        } else {
+            // A tree over the children keeps adding and moving one a matter of
+            // its own bounds rather than of all of them.
+            b->shape = std::make_unique<btCompoundShape>(true, static_cast<int>(d.parts.size()));
+            b->parts.reserve(d.parts.size());
+            for (const PartDesc& p : d.parts) insertPart(*b, p);
+        }
         b->rb = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, b->shape.get()));
         b->rb->setUserPointer(b.get());
         configure(*b);
@@ -342,6 +422,62 @@ struct PhysicsWorld::Impl {
         return id;
     }
 
+    static btTransform partTransform(const Body::Part& p, const Pose& pose) {
+        return btTransform(toBt(normalised(pose.rotation)), toBt(pose.position)) * p.offset;
+    }
+
+    // Parts are convex whatever the body's motion, so a part's shape never
+    // has to change when the body starts or stops moving.
+    static PartId insertPart(Body& b, const PartDesc& d) {
+        BuiltShape s = buildShape(d.shape, Motion::Dynamic);
+        Body::Part part{b.nextPart++, d.user, d.layer, std::move(s.shape),
+                        btTransform(btQuaternion::getIdentity(), s.offset)};
+        b.compoundShape().addChildShape(partTransform(part, d.pose), part.shape.get());
+        b.partIndex.emplace(part.id, b.parts.size());
+        b.layerBits |= 1u << d.layer;
+        b.parts.push_back(std::move(part));
+        return b.parts.back().id;
+    }
+
+    // Bullet's inertia of a compound comes from its bounds.
+    static void refreshMass(Body& b) {
+        if (b.motion != Motion::Dynamic) return;
+        btVector3 inertia(0, 0, 0);
+        b.shape->calculateLocalInertia(b.mass, inertia);
+        b.rb->setMassProps(b.mass, inertia);
+        b.rb->updateInertiaTensor();
+    }
+
+    void markStale(Body& b) {
+        if (b.aabbStale) return;
+        b.aabbStale = true;
+        staleBounds.push_back(b.id);
+    }
+
+    // Before anything reads the broadphase: the bounds of compounds whose
+    // parts moved or went, taken once however many changed.
+    void refreshBounds() {
+        for (BodyId id : staleBounds) {
+            Body* b = find(id);
+            if (!b || !b->aabbStale) continue;
+            b->aabbStale = false;
+            b->compoundShape().recalculateLocalAabb();
+            refreshMass(*b);
+            world.updateSingleAabb(b->rb.get());
+        }
+        staleBounds.clear();
+    }
+
+    // Removal is not leaving: the overlaps of what goes end without an Exit.
+    void forgetOverlaps(BodyId id, PartId part, bool wholeBody) {
+        auto gone = [&](BodyId body, PartId p) { return body == id && (wholeBody || p == part); };
+        overlaps.erase(std::remove_if(overlaps.begin(), overlaps.end(),
+                                      [&](const Overlap& o) {
+                                          return gone(o.trigger, o.triggerPart) || gone(o.other, o.otherPart);
+                                      }),
+                       overlaps.end());
+    }
+
     void updateOverlaps() {
         scratch.clear();
         const int n = dispatcher.getNumManifolds();
@@ -352,14 +488,22 @@ struct PhysicsWorld::Impl {
             if (!a || !b || a->isTrigger == b->isTrigger) continue;
             if (a->motion == Motion::Static && b->motion == Motion::Static) continue;
             // A manifold keeps points out to the contact-breaking distance, so
-            // only a point at or past the surface means the two overlap.
-            bool touching = false;
-            for (int j = 0; j < m->getNumContacts() && !touching; ++j)
-                touching = m->getContactPoint(j).getDistance() <= kTouching;
-            if (!touching) continue;
-            const Body& t = a->isTrigger ? *a : *b;
-            const Body& o = a->isTrigger ? *b : *a;
-            scratch.push_back({t.id, o.id, t.user, o.user});
+            // only a point at or past the surface means the two overlap. Each
+            // point names the compound child it lies on.
+            for (int j = 0; j < m->getNumContacts(); ++j) {
+                const btManifoldPoint& pt = m->getContactPoint(j);
+                if (pt.getDistance() > kTouching) continue;
+                const Body::Part* pa = a->compound() ? a->partAt(pt.m_index0) : nullptr;
+                const Body::Part* pb = b->compound() ? b->partAt(pt.m_index1) : nullptr;
+                if ((a->compound() && !pa) || (b->compound() && !pb)) continue;
+                const bool aIsTrigger = a->isTrigger;
+                const Body& t = aIsTrigger ? *a : *b;
+                const Body& o = aIsTrigger ? *b : *a;
+                const Body::Part* tp = aIsTrigger ? pa : pb;
+                const Body::Part* op = aIsTrigger ? pb : pa;
+                scratch.push_back({t.id, tp ? tp->id : 0, o.id, op ? op->id : 0, tp ? tp->user : t.user,
+                                   op ? op->user : o.user});
+            }
         }
         std::sort(scratch.begin(), scratch.end());
         scratch.erase(std::unique(scratch.begin(), scratch.end(),
@@ -369,7 +513,7 @@ struct PhysicsWorld::Impl {
         // Both lists are sorted, so one merge gives every pair's phase in order.
         events.clear();
         auto emit = [this](const Overlap& o, TriggerPhase p) {
-            events.push_back({o.trigger, o.other, o.triggerUser, o.otherUser, p});
+            events.push_back({o.trigger, o.other, o.triggerUser, o.otherUser, p, o.triggerPart, o.otherPart});
         };
         std::size_t i = 0, j = 0;
         while (i < overlaps.size() || j < scratch.size()) {
@@ -444,13 +588,28 @@ struct PhysicsWorld::Impl {
 
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             const Body* b = bodyOf(proxy);
-            return b && ((mask >> b->layer) & 1u) && (hitTriggers || !b->isTrigger);
+            return b && (mask & b->layerBits) && (hitTriggers || !b->isTrigger);
+        }
+
+        // A compound's children come through one by one, each with its index.
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+            const Body* b = bodyOf(r.m_collisionObject);
+            const Body::Part* p = nullptr;
+            if (b && b->compound()) {
+                p = r.m_localShapeInfo ? b->partAt(r.m_localShapeInfo->m_triangleIndex) : nullptr;
+                if (!p || !((mask >> p->layer) & 1u)) return m_closestHitFraction;
+            }
+            part = p;
+            return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
         }
 
         std::uint32_t mask;
         bool hitTriggers;
+        const Body::Part* part = nullptr;
     };
 };
+
+void validateShape(const ShapeDesc& shape) { checkShape(shape); }
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
@@ -482,16 +641,71 @@ void PhysicsWorld::removeBody(BodyId id) {
     auto it = impl_->bodies.find(id);
     if (it == impl_->bodies.end()) return;
     impl_->world.removeRigidBody(it->second->rb.get());
-    auto& ov = impl_->overlaps;
-    ov.erase(
-        std::remove_if(ov.begin(), ov.end(), [id](const Impl::Overlap& o) { return o.trigger == id || o.other == id; }),
-        ov.end());
+    impl_->forgetOverlaps(id, 0, true);
     impl_->bodies.erase(it);
+}
+
+PartId PhysicsWorld::addPart(BodyId id, const PartDesc& part) {
+    Impl::Body* b = impl_->find(id);
+    if (!b || !b->compound()) return 0;
+    require(part.layer <= 31, "PhysicsWorld: layer must be 0..31");
+    require(finite(part.pose), "PhysicsWorld: a part's pose must be finite");
+    checkShape(part.shape);
+    const PartId p = Impl::insertPart(*b, part);
+    // Adding only ever grows the bounds, which addChildShape has done.
+    Impl::refreshMass(*b);
+    impl_->world.updateSingleAabb(b->rb.get());
+    return p;
+}
+
+void PhysicsWorld::removePart(BodyId id, PartId part) {
+    Impl::Body* b = impl_->find(id);
+    if (!b || b->parts.size() < 2) return;
+    auto it = b->partIndex.find(part);
+    if (it == b->partIndex.end()) return;
+    const std::size_t i = it->second;
+    b->partIndex.erase(it);
+    b->compoundShape().removeChildShapeByIndex(static_cast<int>(i));
+    if (i + 1 != b->parts.size()) {
+        b->parts[i] = std::move(b->parts.back());
+        b->partIndex[b->parts[i].id] = i;
+    }
+    b->parts.pop_back();
+    impl_->forgetOverlaps(id, part, false);
+    impl_->markStale(*b);
+}
+
+void PhysicsWorld::setPartPose(BodyId id, PartId part, const Pose& pose) {
+    Impl::Body* b = impl_->find(id);
+    if (!b || !finite(pose)) return;
+    auto it = b->partIndex.find(part);
+    if (it == b->partIndex.end()) return;
+    const Impl::Body::Part& p = b->parts[it->second];
+    b->compoundShape().updateChildTransform(static_cast<int>(it->second), Impl::partTransform(p, pose), false);
+    impl_->markStale(*b);
+}
+
+std::size_t PhysicsWorld::partCount(BodyId id) const {
+    const Impl::Body* b = impl_->find(id);
+    return b ? b->parts.size() : 0;
+}
+
+void PhysicsWorld::setPairLimit(std::size_t pairs) {
+    impl_->filter.limit = pairs;
+    impl_->dispatcher.limit = pairs;
+}
+
+std::size_t PhysicsWorld::pairLimit() const { return impl_->filter.limit; }
+
+bool PhysicsWorld::overloaded() const { return impl_->filter.refused || impl_->dispatcher.refused; }
+
+std::size_t PhysicsWorld::pairCount() const {
+    return static_cast<std::size_t>(impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
 }
 
 void PhysicsWorld::setPose(BodyId id, const Pose& pose) {
     Impl::Body* b = impl_->find(id);
-    if (!b) return;
+    if (!b || !finite(pose)) return;
     btRigidBody& rb = *b->rb;
     if (b->isCharacter) b->characterRotation = normalised(pose.rotation);
     const btTransform t = Impl::bulletTransform(*b, pose);
@@ -510,6 +724,14 @@ void PhysicsWorld::setPose(BodyId id, const Pose& pose) {
     impl_->world.updateSingleAabb(&rb);
 }
 
+void PhysicsWorld::halt(BodyId id) {
+    Impl::Body* b = impl_->find(id);
+    if (!b || b->motion != Motion::Dynamic) return;
+    b->rb->setLinearVelocity(btVector3(0, 0, 0));
+    b->rb->setAngularVelocity(btVector3(0, 0, 0));
+    b->rb->clearForces();
+}
+
 Pose PhysicsWorld::pose(BodyId id) const {
     const Impl::Body* b = impl_->find(id);
     return b ? Impl::poseOf(*b) : Pose{};
@@ -522,7 +744,8 @@ void PhysicsWorld::setMotion(BodyId id, Motion m) {
     btRigidBody& rb = *b->rb;
     // A mesh is a triangle surface unless dynamic, when it is its hull.
     std::optional<BuiltShape> reshaped;
-    if (b->shapeDesc.kind == ShapeKind::Mesh && (b->motion == Motion::Dynamic) != (m == Motion::Dynamic))
+    if (!b->compound() && b->shapeDesc.kind == ShapeKind::Mesh &&
+        (b->motion == Motion::Dynamic) != (m == Motion::Dynamic))
         reshaped = buildShape(b->shapeDesc, m);
     impl_->world.removeRigidBody(&rb);
     b->motion = m;
@@ -547,7 +770,7 @@ Motion PhysicsWorld::motion(BodyId id) const {
 
 void PhysicsWorld::setVelocity(BodyId id, glm::vec3 v) {
     Impl::Body* b = impl_->find(id);
-    if (!b || b->motion != Motion::Dynamic) return;
+    if (!b || b->motion != Motion::Dynamic || !finite(v)) return;
     b->rb->setLinearVelocity(toBt(v));
     b->rb->activate(true);
 }
@@ -568,7 +791,7 @@ void PhysicsWorld::setUseGravity(BodyId id, bool on) {
 
 void PhysicsWorld::setKinematicTarget(BodyId id, const Pose& pose) {
     Impl::Body* b = impl_->find(id);
-    if (!b || b->motion != Motion::Kinematic || b->isCharacter) return;
+    if (!b || b->motion != Motion::Kinematic || b->isCharacter || !finite(pose)) return;
     // Only the world transform: the step derives the body's velocity from the
     // interpolation transform (where it was) to this one.
     b->rb->setWorldTransform(Impl::bulletTransform(*b, pose));
@@ -576,10 +799,13 @@ void PhysicsWorld::setKinematicTarget(BodyId id, const Pose& pose) {
 }
 
 void PhysicsWorld::step(float dt) {
+    impl_->filter.refused = false;
+    impl_->dispatcher.refused = false;
     if (!(dt > 0.f) || !std::isfinite(dt)) {
         impl_->events.clear();
         return;
     }
+    impl_->refreshBounds();
     // No substeps: with maxSubSteps 0 Bullet takes exactly one step of dt.
     impl_->world.stepSimulation(dt, 0);
     impl_->updateOverlaps();
@@ -595,18 +821,22 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 directio
     const float reach = std::min(maxDistance, kMaxRay);
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + dir * reach);
+    if (!finite(origin)) return std::nullopt;
+    impl_->refreshBounds();
     Impl::RayCallback cb(from, to, layerMask, hitTriggers);
     impl_->world.rayTest(from, to, cb);
     if (!cb.hasHit()) return std::nullopt;
     const float distance = cb.m_closestHitFraction * reach;
     const Impl::Body* b = Impl::bodyOf(cb.m_collisionObject);
-    return RayHit{b->id, b->user, origin + dir * distance, toGlm(cb.m_hitNormalWorld.normalized()), distance};
+    return RayHit{b->id, cb.part ? cb.part->id : 0, cb.part ? cb.part->user : b->user, origin + dir * distance,
+                  toGlm(cb.m_hitNormalWorld.normalized()), distance};
 }
 
 MoveResult PhysicsWorld::moveCharacter(BodyId id, glm::vec3 displacement) {
     MoveResult r{false, false, false};
     Impl::Body* c = impl_->find(id);
-    if (!c || !c->isCharacter) return r;
+    if (!c || !c->isCharacter || !finite(displacement)) return r;
+    impl_->refreshBounds();
     btRigidBody& rb = *c->rb;
     const btVector3 start = rb.getWorldTransform().getOrigin();
     btVector3 pos = start;
