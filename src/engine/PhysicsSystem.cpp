@@ -413,7 +413,7 @@ void PhysicsSystem::step(float dt) {
             world_.setUseGravity(g.body, g.useGravity);
         }
         const physics::Pose now = poseOf(*g.owner);
-        if (samePose(now, g.lastPose) || !acceptPose(g, now, "physics keeps its last finite pose")) continue;
+        if (!acceptPose(g, now, "physics keeps its last finite pose") || samePose(now, g.lastPose)) continue;
         switch (world_.motion(g.body)) {
             case physics::Motion::Kinematic: world_.setKinematicTarget(g.body, now); break;
             default: world_.setPose(g.body, now); break;
@@ -439,6 +439,21 @@ void PhysicsSystem::step(float dt) {
         }
         g.owner->setPositionAndRotation(fromGlm(p.position), fromGlm(p.rotation));
         g.lastPose = poseOf(*g.owner);
+    }
+    // A body below another one was moved again when its ancestor was placed
+    // after it; put it back where physics has it. Each pass settles one more
+    // level of bodies inside bodies.
+    for (int pass = 0; pass < 4; ++pass) {
+        bool moved = false;
+        for (Group& g : groups_) {
+            if (!g.owner || !g.body || world_.motion(g.body) != physics::Motion::Dynamic) continue;
+            const physics::Pose p = world_.pose(g.body);
+            if (!finite(p) || samePose(poseOf(*g.owner), p)) continue;
+            g.owner->setPositionAndRotation(fromGlm(p.position), fromGlm(p.rotation));
+            g.lastPose = poseOf(*g.owner);
+            moved = true;
+        }
+        if (!moved) break;
     }
     // Triggers: copy first, since a callback may remove bodies.
     events_.assign(world_.triggerEvents().begin(), world_.triggerEvents().end());
