@@ -879,6 +879,37 @@ TEST(PhysicsWorldLimits, PairsPastTheCapAreLeftOutTheSameWayEveryRun) {
     for (const glm::vec3& p : capped) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 }
 
+TEST(PhysicsWorldLimits, ABodyPastTheCapIsSetAsideAndComesBackWhenThereIsRoom) {
+    PhysicsWorld w;
+    w.setPairLimit(3);
+    // Three balls in one spot take the three pairs; a fourth is set aside.
+    std::vector<BodyId> balls;
+    for (int i = 0; i < 4; ++i)
+        balls.push_back(w.addBody(withLayer(sphere(0.5f), 0, 10 + i), at({0.1f * float(i), 0.f, 0.f})));
+    EXPECT_EQ(w.pairCount(), 3u);
+    EXPECT_EQ(w.setAsideCount(), 1u);
+    w.setGravity({0.f, 0.f, 0.f});
+    const glm::vec3 aside = w.pose(balls[3]).position;
+    // Out of rays while aside: a ray through it finds the ball behind it.
+    const auto through = w.raycast({0.3f, 5.f, 0.f}, {0.f, -1.f, 0.f}, 100.f, ~0u);
+    ASSERT_TRUE(through.has_value());
+    EXPECT_NE(through->user, 13u);
+    w.step(kDt);
+    EXPECT_TRUE(w.overloaded());
+    expectNear(w.pose(balls[3]).position, aside, 1e-6f);
+    // The three push apart; once their pairs are gone the fourth is back and
+    // pushed in turn.
+    int steps = 0;
+    while (w.setAsideCount() > 0 && steps < 600) {
+        w.step(kDt);
+        ++steps;
+    }
+    EXPECT_EQ(w.setAsideCount(), 0u);
+    run(w, 120);
+    EXPECT_FALSE(w.overloaded());
+    EXPECT_LE(w.pairCount(), 3u);
+}
+
 // ---------------------------------------------------------------------------
 // Character
 

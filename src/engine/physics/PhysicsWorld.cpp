@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <glm/common.hpp>
 #include <stdexcept>
 #include <tuple>
@@ -205,6 +206,8 @@ struct PhysicsWorld::Impl {
         PartId nextPart = 1;
         std::uint32_t layerBits = 0;  // every layer this body or one of its parts has had
         bool aabbStale = false;       // parts moved or went since the bounds were last taken
+        bool crowded = false;         // a pair of it was refused at the cap; to be set aside
+        bool parked = false;          // set aside, out of Bullet's world, until there is room
         std::unique_ptr<btCollisionShape> shape;
         std::unique_ptr<btRigidBody> rb;  // last, so it goes before the shape it uses
 
@@ -234,19 +237,33 @@ struct PhysicsWorld::Impl {
         return a.motion == Motion::Dynamic || b.motion == Motion::Dynamic;
     }
 
-    // Also the cap on pairs: past it, a pair not yet kept is refused. The
+    // Bodies that can be set aside when they crowd the broadphase: the still
+    // world and the characters stay.
+    static bool parkable(const Body& b) { return b.motion != Motion::Static && !b.isCharacter; }
+
+    // Also the cap on pairs: past it, a pair not yet kept is refused and the
+    // newer of its two movable bodies is marked to be set aside, so that the
+    // broadphase stops walking it against everything it overlaps. The
     // broadphase asks again for pairs it already keeps, which stay.
     struct PairFilter final : btOverlapFilterCallback {
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-            const Body* a = bodyOf(p0);
-            const Body* b = bodyOf(p1);
+            Body* a = bodyOf(p0);
+            Body* b = bodyOf(p1);
             if (!a || !b || !pairWanted(*a, *b)) return false;
             if (static_cast<std::size_t>(cache->getNumOverlappingPairs()) < limit || cache->findPair(p0, p1))
                 return true;
             refused = true;
+            Body* newer = a->id > b->id ? a : b;
+            Body* older = newer == a ? b : a;
+            Body* out = parkable(*newer) ? newer : parkable(*older) ? older : nullptr;
+            if (out && !out->crowded) {
+                out->crowded = true;
+                crowded->push_back(out->id);
+            }
             return false;
         }
         btOverlappingPairCache* cache = nullptr;
+        std::vector<BodyId>* crowded = nullptr;
         std::size_t limit = kDefaultPairLimit;
         mutable bool refused = false;
     };
@@ -292,6 +309,10 @@ struct PhysicsWorld::Impl {
     BodyId nextId = 1;
 
     std::vector<BodyId> staleBounds;
+    std::vector<BodyId> crowded;     // marked by the filter, set aside after the call that marked them
+    std::deque<BodyId> parkedQueue;  // set aside, oldest first; tried again a few a step
+    bool overloadedSinceStep = false;
+    bool overloadedLastStep = false;
     std::vector<Overlap> overlaps;  // sorted; as of the last step
     std::vector<Overlap> scratch;   // this step's, before it replaces `overlaps`
     std::vector<TriggerEvent> events;
@@ -299,6 +320,8 @@ struct PhysicsWorld::Impl {
     Impl() {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         filter.cache = broadphase.getOverlappingPairCache();
+        filter.crowded = &crowded;
+        crowded.reserve(64);
         world.setGravity(gravity);
         // Static bodies move only when teleported, which refreshes their bounds
         // there; the step need only refresh the moving bodies, which never sleep.
@@ -310,7 +333,8 @@ struct PhysicsWorld::Impl {
     }
 
     ~Impl() {
-        for (auto& [id, b] : bodies) world.removeRigidBody(b->rb.get());
+        for (auto& [id, b] : bodies)
+            if (!b->parked) world.removeRigidBody(b->rb.get());
     }
 
     Body* find(BodyId id) const {
@@ -404,9 +428,11 @@ struct PhysicsWorld::Impl {
             b->shape = std::move(s.shape);
             b->offset = s.offset;
         } else {
-            // A tree over the children keeps adding and moving one a matter of
-            // its own bounds rather than of all of them.
-            b->shape = std::make_unique<btCompoundShape>(true, static_cast<int>(d.parts.size()));
+            // No tree over the children: Bullet's tree degenerates into a list
+            // when many children share a place, and each insertion then walks
+            // all of them. Without it adding a part costs the same at any size,
+            // and a contact or ray tests the children one after another.
+            b->shape = std::make_unique<btCompoundShape>(false, static_cast<int>(d.parts.size()));
             b->parts.reserve(d.parts.size());
             for (const PartDesc& p : d.parts) insertPart(*b, p);
         }
@@ -419,7 +445,46 @@ struct PhysicsWorld::Impl {
         addToWorld(*b);
         const BodyId id = b->id;
         bodies.emplace(id, std::move(b));
+        parkCrowded();
         return id;
+    }
+
+    // How many set-aside bodies a step tries to bring back, and how full the
+    // pairs may be for it to try: a few at a time, so that the crowd that put
+    // them aside is not walked all over again at once.
+    static constexpr int kReturnsPerStep = 16;
+
+    void park(Body& b) {
+        if (b.parked) return;
+        world.removeRigidBody(b.rb.get());
+        b.parked = true;
+        parkedQueue.push_back(b.id);
+        forgetOverlaps(b.id, 0, true);
+    }
+
+    void parkCrowded() {
+        if (filter.refused || dispatcher.refused) overloadedSinceStep = true;
+        filter.refused = dispatcher.refused = false;
+        for (BodyId id : crowded)
+            if (Body* b = find(id)) {
+                b->crowded = false;
+                park(*b);
+            }
+        crowded.clear();
+    }
+
+    void unparkSome() {
+        const std::size_t pairs = static_cast<std::size_t>(broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+        if (parkedQueue.empty() || pairs >= filter.limit - filter.limit / 4) return;
+        for (int i = 0; i < kReturnsPerStep && !parkedQueue.empty(); ++i) {
+            const BodyId id = parkedQueue.front();
+            parkedQueue.pop_front();
+            Body* b = find(id);
+            if (!b || !b->parked) continue;
+            b->parked = false;
+            addToWorld(*b);
+        }
+        parkCrowded();
     }
 
     static btTransform partTransform(const Body::Part& p, const Pose& pose) {
@@ -640,7 +705,7 @@ BodyId PhysicsWorld::addCharacter(float radius, float height, const Pose& pose, 
 void PhysicsWorld::removeBody(BodyId id) {
     auto it = impl_->bodies.find(id);
     if (it == impl_->bodies.end()) return;
-    impl_->world.removeRigidBody(it->second->rb.get());
+    if (!it->second->parked) impl_->world.removeRigidBody(it->second->rb.get());
     impl_->forgetOverlaps(id, 0, true);
     impl_->bodies.erase(it);
 }
@@ -697,7 +762,13 @@ void PhysicsWorld::setPairLimit(std::size_t pairs) {
 
 std::size_t PhysicsWorld::pairLimit() const { return impl_->filter.limit; }
 
-bool PhysicsWorld::overloaded() const { return impl_->filter.refused || impl_->dispatcher.refused; }
+bool PhysicsWorld::overloaded() const { return impl_->overloadedLastStep; }
+
+std::size_t PhysicsWorld::setAsideCount() const {
+    std::size_t n = 0;
+    for (const auto& [id, b] : impl_->bodies) n += b->parked;
+    return n;
+}
 
 std::size_t PhysicsWorld::pairCount() const {
     return static_cast<std::size_t>(impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
@@ -747,7 +818,7 @@ void PhysicsWorld::setMotion(BodyId id, Motion m) {
     if (!b->compound() && b->shapeDesc.kind == ShapeKind::Mesh &&
         (b->motion == Motion::Dynamic) != (m == Motion::Dynamic))
         reshaped = buildShape(b->shapeDesc, m);
-    impl_->world.removeRigidBody(&rb);
+    if (!b->parked) impl_->world.removeRigidBody(&rb);
     b->motion = m;
     if (reshaped) {
         rb.setCollisionShape(reshaped->shape.get());
@@ -760,7 +831,11 @@ void PhysicsWorld::setMotion(BodyId id, Motion m) {
     rb.setWorldTransform(t);
     rb.setInterpolationWorldTransform(t);
     rb.updateInertiaTensor();
-    impl_->addToWorld(*b);
+    if (b->parked)
+        impl_->applyGravity(*b);
+    else
+        impl_->addToWorld(*b);
+    impl_->parkCrowded();
 }
 
 Motion PhysicsWorld::motion(BodyId id) const {
@@ -799,16 +874,18 @@ void PhysicsWorld::setKinematicTarget(BodyId id, const Pose& pose) {
 }
 
 void PhysicsWorld::step(float dt) {
-    impl_->filter.refused = false;
-    impl_->dispatcher.refused = false;
     if (!(dt > 0.f) || !std::isfinite(dt)) {
         impl_->events.clear();
         return;
     }
     impl_->refreshBounds();
+    impl_->unparkSome();
     // No substeps: with maxSubSteps 0 Bullet takes exactly one step of dt.
     impl_->world.stepSimulation(dt, 0);
+    impl_->parkCrowded();
     impl_->updateOverlaps();
+    impl_->overloadedLastStep = impl_->overloadedSinceStep;
+    impl_->overloadedSinceStep = false;
 }
 
 const std::vector<TriggerEvent>& PhysicsWorld::triggerEvents() const { return impl_->events; }

@@ -128,15 +128,20 @@ public:
 
     // The work of one step is capped: the broadphase keeps at most this many
     // pairs of bodies and the narrowphase makes at most this many contact
-    // manifolds. Pairs past the cap are left out for as long as the cap is
-    // full, which is the same on every run of the same scene. The default
-    // keeps a step to a few milliseconds and a few tens of megabytes.
+    // manifolds. A moving body that would take a pair past the cap (the newer
+    // of the two) is set aside: it stays where it is, out of every pair, ray
+    // and sweep, until the pairs are down to three quarters of the cap, when
+    // a few set-aside bodies a step are tried again, oldest first. All of it
+    // follows from the order of the calls, so it is the same on every run of
+    // the same scene. The default keeps a step of any crowd to a few
+    // milliseconds and a few tens of megabytes.
     static constexpr std::size_t kDefaultPairLimit = 8192;
     void setPairLimit(std::size_t pairs);
     std::size_t pairLimit() const;
-    // The last step() left pairs out.
+    // Pairs were refused by the last step() or by the calls before it.
     bool overloaded() const;
     std::size_t pairCount() const;
+    std::size_t setAsideCount() const;
     // Also ends the body's trigger overlaps without an Exit for them: removal
     // is not leaving. An unknown id is ignored.
     void removeBody(BodyId id);
