@@ -299,7 +299,9 @@ void PhysicsSystem::rigidbodyEnabled(Rigidbody& rb) {
     SceneObject& object = rb.object();
     if (!rigidbodies_.try_emplace(&object, &rb).second) return;
     // The colliders below it that belonged to someone else now belong to it;
-    // objects with a Rigidbody of their own keep theirs.
+    // objects with a Rigidbody of their own keep theirs. Only objects already
+    // switched on can have colliders in physics: while a scene is built,
+    // children come on after their parent, and the walk stops at once.
     std::vector<SceneObject*> walk{&object};
     while (!walk.empty()) {
         SceneObject* o = walk.back();
@@ -307,7 +309,7 @@ void PhysicsSystem::rigidbodyEnabled(Rigidbody& rb) {
         for (Behaviour* b : o->behaviours())
             if (auto* c = dynamic_cast<Collider*>(b); c && A::colliderBody(*c)) moving_.push_back(c);
         for (SceneObject* child : o->children())
-            if (!rigidbodies_.count(child)) walk.push_back(child);
+            if (child->activeInHierarchy() && !rigidbodies_.count(child)) walk.push_back(child);
     }
     regroup(moving_);
     refreshMotion(object);
@@ -318,6 +320,9 @@ void PhysicsSystem::rigidbodyDisabled(Rigidbody& rb) {
     auto it = rigidbodies_.find(&object);
     if (it == rigidbodies_.end() || it->second != &rb) return;
     rigidbodies_.erase(it);
+    // Switched off with its object: everything below goes off next, colliders
+    // included, so nothing needs a new owner.
+    if (!object.activeInHierarchy()) return;
     for (bool trigger : {false, true})
         if (const Group* g = findGroup(object, trigger))
             for (std::uint32_t m : g->members) moving_.push_back(members_[m].collider);

@@ -257,6 +257,27 @@ TEST_F(PhysicsScene, AColliderOnAnObjectWithANonFinitePoseStaysOutOfPhysics) {
     EXPECT_EQ(errors.size(), 1u);
 }
 
+TEST_F(PhysicsScene, AShapeWithSizesThatAreNotFiniteIsOneErrorLine) {
+    scene(R"({ "id": "blob", "name": "Blob" })");
+    struct Case {
+        const char* what;
+        void (*add)(SceneObject&);
+    };
+    const std::vector<Case> cases = {
+        {"infinite radius", [](SceneObject& o) { o.addComponent<SphereCollider>([](SphereCollider& c) { c.radius = kInf; }); }},
+        {"size not a number", [](SceneObject& o) { o.addComponent<BoxCollider>([](BoxCollider& c) { c.size.y = kNaN; }); }},
+        {"centre infinite", [](SceneObject& o) { o.addComponent<BoxCollider>([](BoxCollider& c) { c.center.x = kInf; }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors.clear();
+        c.add(object("Blob"));
+        frames(3);
+        EXPECT_EQ(errors.size(), 1u);
+        EXPECT_EQ(e.physicsWorld().bodyCount(), 0u);
+    }
+}
+
 TEST_F(PhysicsScene, AFallingBodyThatOverflowsIsPutBackAndStopped) {
     scene(R"({ "id": "ball", "name": "Ball", "position": [0, 0, 0], "components": {
       "SphereCollider": {}, "Rigidbody": { "useGravity": false } } })");
