@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "engine/Internals.h"
@@ -141,6 +142,7 @@ std::uint32_t PhysicsSystem::groupFor(SceneObject& owner, bool trigger) {
     group.body = 0;
     group.members.clear();
     group.poseRefused = false;
+    group.unbuildable = false;
     it->second = g;
     return g;
 }
@@ -205,7 +207,16 @@ void PhysicsSystem::buildBody(std::uint32_t gi) {
     // Built again by the step once the owner's pose is finite.
     if (!acceptPose(g, pose, "its body waits for a finite pose")) return;
     g.lastPose = pose;
-    g.body = world_.addBody(d, g.lastPose);
+    g.unbuildable = false;
+    try {
+        g.body = world_.addBody(d, g.lastPose);
+    } catch (const std::invalid_argument& e) {
+        // A collider's shape was spoilt after it joined (a radius set to 0,
+        // say): the body waits for its next change of members.
+        g.unbuildable = true;
+        Log::error("physics: the body of \"" + g.owner->path() + "\" cannot be built: " + e.what());
+        return;
+    }
     world_.setVelocity(g.body, velocity);
     for (std::size_t i = 0; i < g.members.size(); ++i)
         members_[g.members[i]].part = plain ? 0 : static_cast<physics::PartId>(i + 1);
@@ -288,10 +299,17 @@ void PhysicsSystem::removeCollider(Collider& c) {
     dropMember(id - 1);
 }
 
-// Colliders whose owner may have changed: each goes and comes back.
+// Colliders whose owner may have changed: each goes and comes back. One
+// whose shape was spoilt since it joined stays out, with an error line.
 void PhysicsSystem::regroup(std::vector<Collider*>& colliders) {
     for (Collider* c : colliders) removeCollider(*c);
-    for (Collider* c : colliders) addCollider(*c);
+    for (Collider* c : colliders) {
+        try {
+            addCollider(*c);
+        } catch (const std::invalid_argument& e) {
+            Log::error("physics: the collider of \"" + c->object().path() + "\" is left out: " + e.what());
+        }
+    }
     colliders.clear();
 }
 
@@ -410,7 +428,7 @@ void PhysicsSystem::step(float dt) {
     if (!moving_.empty()) regroup(moving_);
     for (std::uint32_t gi = 0; gi < groups_.size(); ++gi) {
         if (!groups_[gi].owner) continue;
-        if (!groups_[gi].body) buildBody(gi);
+        if (!groups_[gi].body && !groups_[gi].unbuildable) buildBody(gi);
         Group& g = groups_[gi];
         if (!g.body) continue;
         if (const Rigidbody* rb = rigidbodyOf(*g.owner); rb && rb->useGravity != g.useGravity) {

@@ -63,6 +63,7 @@ private:
         physics::Pose lastPose;
         bool useGravity = true;
         bool poseRefused = false;  // a pose that is not finite was reported and not yet mended
+        bool unbuildable = false;  // a member's shape was spoilt; not tried again until members change
     };
 
     SceneObject& ownerOf(SceneObject& o) const;

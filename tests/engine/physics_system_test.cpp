@@ -278,6 +278,32 @@ TEST_F(PhysicsScene, AShapeWithSizesThatAreNotFiniteIsOneErrorLine) {
     }
 }
 
+TEST_F(PhysicsScene, AShapeSpoiltAfterJoiningStopsOnlyItsOwnBody) {
+    // Each change makes the cart's body again from its spoilt shape.
+    struct Case {
+        const char* what;
+        void (*change)(SceneObject&);
+    };
+    const std::vector<Case> cases = {
+        {"a Rigidbody arrives", [](SceneObject& o) { o.addComponent<Rigidbody>(); }},
+        {"a second collider joins", [](SceneObject& o) { o.addComponent<BoxCollider>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene(std::string(floor()) + R"(,
+  { "id": "cart", "name": "Cart", "position": [0, 4, 0], "components": { "SphereCollider": {} } },
+  { "id": "ball", "name": "Ball", "position": [5, 4, 0], "components": { "SphereCollider": {}, "Rigidbody": {} } })");
+        errors.clear();
+        component<SphereCollider>("Cart").radius = -1;
+        c.change(object("Cart"));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("\"Cart\""), std::string::npos) << errors[0];
+        frames(120);
+        EXPECT_EQ(errors.size(), 1u) << "not tried again every step";
+        EXPECT_NEAR(object("Ball").position().y, 0.5f, 0.05f) << "the rest of physics goes on";
+    }
+}
+
 TEST_F(PhysicsScene, AFallingBodyThatOverflowsIsPutBackAndStopped) {
     scene(R"({ "id": "ball", "name": "Ball", "position": [0, 0, 0], "components": {
       "SphereCollider": {}, "Rigidbody": { "useGravity": false } } })");
