@@ -193,6 +193,8 @@ void PhysicsSystem::buildBody(std::uint32_t gi) {
     }
     g.useGravity = d.useGravity;
     d.layer = layerOf(*g.owner);
+    // An owner's trigger body never reports its own solid colliders.
+    d.family = packUser(g.owner->handle());
     Member& first = members_[g.members.front()];
     const bool plain = g.members.size() == 1 && &first.collider->object() == g.owner;
     if (plain) {

@@ -92,6 +92,18 @@ TEST_F(PhysicsScene, TriggersNameTheChildColliderThatEntered) {
     EXPECT_EQ(component<ContactProbe>("Zone").seen, (std::vector<std::string>{"Enter Right", "Exit Right"}));
 }
 
+TEST_F(PhysicsScene, ATriggerBelowAFallingBodyRidesWithItAndHoldsNothingUp) {
+    scene(std::string(floor()) + R"(,
+  { "id": "ball", "name": "Ball", "position": [0, 3, 0], "components": {
+      "SphereCollider": { "radius": 0.5 }, "Rigidbody": {} } },
+  { "id": "sensor", "name": "Sensor", "parent": "ball", "position": [0, -0.5, 0], "components": {
+      "BoxCollider": { "isTrigger": true, "size": [0.2, 0.4, 0.2] }, "PhysicsContactProbe": {} } })");
+    frames(120);
+    EXPECT_NEAR(object("Ball").position().y, 0.5f, 0.05f) << "rests on its sphere, through its trigger";
+    EXPECT_NEAR(object("Sensor").position().y, 0.f, 0.05f);
+    EXPECT_EQ(component<ContactProbe>("Sensor").seen, std::vector<std::string>{"Enter Floor"});
+}
+
 TEST_F(PhysicsScene, ChildCollidersJoinARigidbodyAddedLaterAndLeaveOneRemoved) {
     scene(std::string(floor()) + R"(,
   { "id": "cart", "name": "Cart", "position": [0, 4, 0] },

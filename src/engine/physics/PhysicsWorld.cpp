@@ -188,6 +188,7 @@ struct PhysicsWorld::Impl {
         bool useGravity = true;
         bool grounded = false;
         float mass = 1.f;
+        std::uint64_t family = 0;
         ShapeDesc shapeDesc;  // a mesh body is rebuilt from it when it starts or stops being dynamic
         glm::quat characterRotation{1.f, 0.f, 0.f, 0.f};  // reported; the capsule itself stays upright
         btVector3 offset{0, 0, 0};
@@ -233,6 +234,7 @@ struct PhysicsWorld::Impl {
     // then keeps the broadphase from handing over pairs that cannot matter.
     static bool pairWanted(const Body& a, const Body& b) {
         if (a.isTrigger && b.isTrigger) return false;
+        if (a.family != 0 && a.family == b.family) return false;
         if (a.isTrigger || b.isTrigger) return a.motion != Motion::Static || b.motion != Motion::Static;
         return a.motion == Motion::Dynamic || b.motion == Motion::Dynamic;
     }
@@ -419,6 +421,7 @@ struct PhysicsWorld::Impl {
         b->isCharacter = isCharacter;
         b->useGravity = d.useGravity;
         b->mass = d.mass;
+        b->family = d.family;
         b->shapeDesc = d.shape;
         b->characterRotation = normalised(pose.rotation);
         b->layerBits = 1u << d.layer;

@@ -64,6 +64,9 @@ struct BodyDesc {
     bool useGravity = true;
     std::uint32_t layer = 0;  // 0..31
     std::uint64_t user = 0;   // the engine's handle of the owning component, handed back in events and hits
+    // Bodies of one non-zero family never touch each other (the solid and the
+    // trigger body of one owner).
+    std::uint64_t family = 0;
     // Not empty: the body is a compound of these parts (`shape` is not used),
     // turning about the pose's origin. Parts can be added and removed later.
     std::vector<PartDesc> parts;
