@@ -897,6 +897,14 @@ TEST(PhysicsWorldLimits, ABodyPastTheCapIsSetAsideAndComesBackWhenThereIsRoom) {
     w.step(kDt);
     EXPECT_TRUE(w.overloaded());
     expectNear(w.pose(balls[3]).position, aside, 1e-6f);
+    // Still there to be moved and asked about while aside.
+    w.setPose(balls[3], at(aside + glm::vec3(0.f, 0.f, 0.01f)));
+    w.setVelocity(balls[3], {0.f, 0.f, 0.f});
+    w.setMotion(balls[3], Motion::Kinematic);
+    w.setKinematicTarget(balls[3], at(aside));
+    w.setMotion(balls[3], Motion::Dynamic);
+    EXPECT_EQ(w.setAsideCount(), 1u);
+    expectNear(w.pose(balls[3]).position, aside, 1e-6f);
     // The three push apart; once their pairs are gone the fourth is back and
     // pushed in turn.
     int steps = 0;

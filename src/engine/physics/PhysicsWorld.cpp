@@ -457,6 +457,11 @@ struct PhysicsWorld::Impl {
     // them aside is not walked all over again at once.
     static constexpr int kReturnsPerStep = 16;
 
+    // A body set aside has no broadphase entry to update.
+    void updateAabb(Body& b) {
+        if (!b.parked) world.updateSingleAabb(b.rb.get());
+    }
+
     void park(Body& b) {
         if (b.parked) return;
         world.removeRigidBody(b.rb.get());
@@ -531,7 +536,7 @@ struct PhysicsWorld::Impl {
             b->aabbStale = false;
             b->compoundShape().recalculateLocalAabb();
             refreshMass(*b);
-            world.updateSingleAabb(b->rb.get());
+            updateAabb(*b);
         }
         staleBounds.clear();
     }
@@ -722,7 +727,7 @@ PartId PhysicsWorld::addPart(BodyId id, const PartDesc& part) {
     const PartId p = Impl::insertPart(*b, part);
     // Adding only ever grows the bounds, which addChildShape has done.
     Impl::refreshMass(*b);
-    impl_->world.updateSingleAabb(b->rb.get());
+    impl_->updateAabb(*b);
     return p;
 }
 
@@ -795,7 +800,7 @@ void PhysicsWorld::setPose(BodyId id, const Pose& pose) {
         rb.updateInertiaTensor();
         rb.activate(true);
     }
-    impl_->world.updateSingleAabb(&rb);
+    impl_->updateAabb(*b);
 }
 
 void PhysicsWorld::halt(BodyId id) {
@@ -873,7 +878,7 @@ void PhysicsWorld::setKinematicTarget(BodyId id, const Pose& pose) {
     // Only the world transform: the step derives the body's velocity from the
     // interpolation transform (where it was) to this one.
     b->rb->setWorldTransform(Impl::bulletTransform(*b, pose));
-    impl_->world.updateSingleAabb(b->rb.get());
+    impl_->updateAabb(*b);
 }
 
 void PhysicsWorld::step(float dt) {
@@ -972,7 +977,7 @@ MoveResult PhysicsWorld::moveCharacter(BodyId id, glm::vec3 displacement) {
         btTransform t = rb.getWorldTransform();
         t.setOrigin(pos);
         rb.setWorldTransform(t);
-        impl_->world.updateSingleAabb(&rb);
+        impl_->updateAabb(*c);
     }
     c->grounded = r.grounded;
     return r;
