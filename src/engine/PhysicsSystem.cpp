@@ -341,11 +341,18 @@ void PhysicsSystem::rigidbodyDisabled(Rigidbody& rb) {
     if (it == rigidbodies_.end() || it->second != &rb) return;
     rigidbodies_.erase(it);
     // Switched off with its object: everything below goes off next, colliders
-    // included, so nothing needs a new owner.
-    if (!object.activeInHierarchy()) return;
+    // included, and needs no new owner. Only a collider that is no longer
+    // below it (an object between them got another parent) stays on.
+    const bool goingOff = !object.activeInHierarchy();
+    auto below = [&](const SceneObject& o) {
+        for (const SceneObject* p = &o; p; p = p->parent())
+            if (p == &object) return true;
+        return false;
+    };
     for (bool trigger : {false, true})
         if (const Group* g = findGroup(object, trigger))
-            for (std::uint32_t m : g->members) moving_.push_back(members_[m].collider);
+            for (std::uint32_t m : g->members)
+                if (!goingOff || !below(members_[m].collider->object())) moving_.push_back(members_[m].collider);
     regroup(moving_);
 }
 

@@ -141,6 +141,23 @@ TEST_F(PhysicsScene, APartMovedOrReparentedIsFollowed) {
     EXPECT_EQ(hitName({1, 10, 10}, {0, -1, 0}), "Right");
 }
 
+TEST_F(PhysicsScene, APartTakenAwayHigherUpOutlivesItsOldBody) {
+    scene(fallingTray());
+    object("Tray").getComponent<Rigidbody>()->setIsKinematic(true);
+    frames(3);
+    // The object between the tray and its right foot leaves; the foot's own
+    // parent is unchanged. Then the tray goes.
+    object("Mid").setParent(nullptr, true);
+    object("Mid").setPosition({1, 0, 20});
+    frames(3);
+    World::destroy(object("Tray"));
+    frames(5);
+    object("Mid").setPosition({1, 0, 30});
+    frames(3);
+    EXPECT_EQ(hitName({1, 10, 30}, {0, -1, 0}), "Right");
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(PhysicsScene, UseGravityChangedAtRunTimeReachesTheBody) {
     scene(R"({ "id": "ball", "name": "Ball", "position": [0, 100, 0], "components": {
       "SphereCollider": {}, "Rigidbody": {} } })");
