@@ -4,6 +4,7 @@
 //   figure: collider_add_us V us           per collider, 20,000 on one object with a Rigidbody
 //   figure: collider_add_growth V x        per-collider time at 20,000 over that at 2,000 (1 is linear)
 //   figure: static_collider_add_growth V x the same without a Rigidbody
+//   figure: still_crowd_add_ms V ms        adding 20,000 still boxes, each its own body, in one spot
 //   figure: crowd_add_ms V ms              adding 20,000 dynamic spheres all in one spot
 //   figure: crowd_step_ms V ms             the slowest of the first 5 steps of that crowd
 //   figure: crowd_rss_mb V MB              resident memory the crowd added, after its steps
@@ -87,6 +88,15 @@ Crowd crowd(int n) {
     return {addMs, slowest, residentMb() - before};
 }
 
+// Still bodies never pair with each other, however many share a place.
+double stillCrowdAddMs(int n) {
+    engine::physics::PhysicsWorld w;
+    engine::physics::BodyDesc d;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) w.addBody(d, {{0.001f * float(i % 1000), 0.f, 0.f}, {}});
+    return msSince(t0);
+}
+
 // Bodies as far out as a float goes, thrown further: the step overflows them.
 double farStep(int n) {
     engine::Engine e;
@@ -131,6 +141,7 @@ int main(int argc, char** argv) {
     std::printf("figure: crowd_step_ms %.2f ms\n", c.stepMs);
     std::printf("figure: crowd_rss_mb %.1f MB\n", c.rssMb);
     std::fflush(stdout);
+    std::printf("figure: still_crowd_add_ms %.1f ms\n", stillCrowdAddMs(20'000));
     std::printf("figure: far_step_ms %.3f ms\n", farStep(1'000));
     std::fflush(stdout);
 

@@ -390,6 +390,23 @@ TEST(PhysicsWorldBodies, CallsWithNumbersThatAreNotFiniteChangeNothing) {
     EXPECT_TRUE(std::isfinite(w.pose(ball).position.y));
 }
 
+TEST(PhysicsWorldBodies, StillBodiesAddedAfterMovingOnesStillMeetThem) {
+    PhysicsWorld w;
+    w.setGravity({0.f, 0.f, 0.f});
+    const BodyId ball = w.addBody(withLayer(sphere(0.5f), 0, 1), at({0.f, 0.45f, 0.f}));
+    const BodyId lift = w.addBody(withLayer(box(glm::vec3(0.5f), Motion::Kinematic), 0, 2), at({5.f, 0.f, 0.f}));
+    run(w, 3);  // both settled in the broadphase before the still ones come
+    w.setGravity({0.f, -9.81f, 0.f});
+    addFloor(w);
+    const BodyId zone = w.addBody(withLayer(trigger(box(glm::vec3(1.f))), 0, 3), at({5.f, 0.f, 0.f}));
+    run(w, 60);
+    EXPECT_NEAR(w.pose(ball).position.y, 0.5f, 0.02f) << "held up by the floor added later";
+    bool liftInZone = false;
+    w.step(kDt);
+    for (const TriggerEvent& e : w.triggerEvents()) liftInZone = liftInZone || (e.trigger == zone && e.other == lift);
+    EXPECT_TRUE(liftInZone);
+}
+
 TEST(PhysicsWorldBodies, IdsAreNeverReused) {
     PhysicsWorld w;
     const BodyId a = w.addBody(box(glm::vec3(1.f)), Pose{});

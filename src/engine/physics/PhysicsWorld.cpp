@@ -177,6 +177,49 @@ BuiltShape buildShape(const ShapeDesc& d, Motion motion) {
 
 }  // namespace
 
+// Bullet's broadphase tests a new proxy against both of its trees. Still
+// bodies never pair with each other (see Impl::pairWanted), so a still one is
+// put straight into the tree of still proxies and tested against the moving
+// ones only; otherwise adding many still bodies in one place costs the square
+// of their number.
+struct Broadphase final : btDbvtBroadphase {
+    struct PairWithMoving final : btDbvt::ICollide {
+        PairWithMoving(btDbvtBroadphase& b, btDbvtProxy& p) : bp(b), proxy(p) {}
+        void Process(const btDbvtNode* leaf) override {
+            auto* other = static_cast<btDbvtProxy*>(leaf->data);
+            if (other == &proxy) return;
+            // Lower id first, as Bullet orders its own pairs.
+            btDbvtProxy* a = &proxy;
+            btDbvtProxy* b = other;
+            if (a->m_uniqueId > b->m_uniqueId) std::swap(a, b);
+            bp.m_paircache->addOverlappingPair(a, b);
+            ++bp.m_newpairs;
+        }
+        btDbvtBroadphase& bp;
+        btDbvtProxy& proxy;
+    };
+
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int group, int mask, btDispatcher* dispatcher) override {
+        const auto* object = static_cast<const btCollisionObject*>(userPtr);
+        if (!object || !object->isStaticObject())
+            return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher);
+        auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16)) btDbvtProxy(aabbMin, aabbMax, userPtr, group, mask);
+        const btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+        proxy->stage = STAGECOUNT;
+        proxy->m_uniqueId = ++m_gid;
+        proxy->leaf = m_sets[FIXED_SET].insert(aabb, proxy);
+        proxy->links[0] = nullptr;
+        proxy->links[1] = m_stageRoots[STAGECOUNT];
+        if (m_stageRoots[STAGECOUNT]) m_stageRoots[STAGECOUNT]->links[0] = proxy;
+        m_stageRoots[STAGECOUNT] = proxy;
+        m_fixedleft = m_sets[FIXED_SET].m_leaves;  // let the step rebalance the tree bit by bit
+        PairWithMoving pairs(*this, *proxy);
+        m_sets[DYNAMIC_SET].collideTV(m_sets[DYNAMIC_SET].m_root, aabb, pairs);
+        return proxy;
+    }
+};
+
 struct PhysicsWorld::Impl {
     struct Body {
         BodyId id = 0;
@@ -302,7 +345,7 @@ struct PhysicsWorld::Impl {
     PairFilter filter;  // before the broadphase, which calls it
     btDefaultCollisionConfiguration config;
     Dispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    Broadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     btVector3 gravity{0.f, -9.81f, 0.f};
