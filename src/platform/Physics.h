@@ -10,7 +10,8 @@
 // two can move.
 //
 // Physics takes no position, rotation or scale that is not finite: a body
-// keeps its last finite pose and the fault is logged once.
+// keeps its last finite pose and the fault is logged once. The rules in full,
+// with the cap on work per step: docs/physics.md.
 #pragma once
 
 #include <cstdint>
