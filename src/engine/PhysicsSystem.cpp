@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "engine/Internals.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "platform/Application.h"
+#include "platform/Log.h"
+#include "platform/Time.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -30,12 +34,6 @@ physics::Pose poseOf(const SceneObject& o) { return {toGlm(o.position()), toGlm(
 bool samePose(const physics::Pose& a, const physics::Pose& b) {
     return glm::all(glm::epsilonEqual(a.position, b.position, 1e-5f)) &&
            std::abs(glm::dot(a.rotation, b.rotation)) > 1.f - 1e-6f;
-}
-
-physics::Motion motionFor(const SceneObject& o) {
-    Ref<Rigidbody> rb = o.getComponent<Rigidbody>();
-    if (!rb || !rb->enabled()) return physics::Motion::Static;
-    return rb->isKinematic() ? physics::Motion::Kinematic : physics::Motion::Dynamic;
 }
 
 // The engine's built-in meshes, for mesh colliders.
@@ -60,66 +58,325 @@ void builtinMesh(const std::string& name, physics::ShapeDesc& s) {
     }
 }
 
-physics::BodyDesc describeBody(Collider& c) {
-    physics::BodyDesc d;
-    SceneObject& o = c.object();
-    d.shape.center = toGlm(c.center);
-    d.shape.scale = toGlm(o.lossyScale());
+physics::ShapeDesc describeShape(Collider& c) {
+    physics::ShapeDesc d;
+    d.center = toGlm(c.center);
+    d.scale = toGlm(c.object().lossyScale());
     if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
-        d.shape.kind = physics::ShapeKind::Box;
-        d.shape.halfExtents = toGlm(box->size) * 0.5f;
+        d.kind = physics::ShapeKind::Box;
+        d.halfExtents = toGlm(box->size) * 0.5f;
     } else if (auto* sphere = dynamic_cast<SphereCollider*>(&c)) {
-        d.shape.kind = physics::ShapeKind::Sphere;
-        d.shape.radius = sphere->radius;
+        d.kind = physics::ShapeKind::Sphere;
+        d.radius = sphere->radius;
     } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(&c)) {
-        d.shape.kind = physics::ShapeKind::Capsule;
-        d.shape.radius = capsule->radius;
-        d.shape.height = capsule->height;
-        d.shape.axis = std::clamp(capsule->direction, 0, 2);
+        d.kind = physics::ShapeKind::Capsule;
+        d.radius = capsule->radius;
+        d.height = capsule->height;
+        d.axis = std::clamp(capsule->direction, 0, 2);
     } else if (auto* mesh = dynamic_cast<MeshCollider*>(&c)) {
-        d.shape.kind = physics::ShapeKind::Mesh;
-        builtinMesh(mesh->mesh, d.shape);
+        d.kind = physics::ShapeKind::Mesh;
+        builtinMesh(mesh->mesh, d);
     }
-    d.isTrigger = c.isTrigger;
-    d.motion = motionFor(o);
-    if (Ref<Rigidbody> rb = o.getComponent<Rigidbody>()) {
-        d.mass = rb->mass;
-        d.useGravity = rb->useGravity;
-    }
-    d.layer = static_cast<std::uint32_t>(std::clamp(o.layer(), 0, 31));
-    d.user = packUser(c.handle());
     return d;
+}
+
+std::uint32_t layerOf(const SceneObject& o) { return static_cast<std::uint32_t>(std::clamp(o.layer(), 0, 31)); }
+
+bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const physics::Pose& p) {
+    return finite(p.position) && std::isfinite(p.rotation.w) && std::isfinite(p.rotation.x) &&
+           std::isfinite(p.rotation.y) && std::isfinite(p.rotation.z);
+}
+
+// `o`'s pose in the frame of `owner`, scale left out (shapes carry their own).
+physics::Pose relativePose(const physics::Pose& owner, const physics::Pose& o) {
+    const glm::quat inv = glm::inverse(owner.rotation);
+    return {inv * (o.position - owner.position), inv * o.rotation};
+}
+
+void logNotFinite(const SceneObject& o, const char* what) {
+    Log::error("physics: \"" + o.path() + "\" has a position, rotation or scale that is not finite; " + what);
 }
 }  // namespace
 
 PhysicsSystem::PhysicsSystem(physics::PhysicsWorld& world) : world_(world) {
-    colliders_.reserve(256);
+    members_.reserve(256);
+    groups_.reserve(256);
     triggerTargets_.reserve(64);
     events_.reserve(64);
+    moving_.reserve(16);
 }
 PhysicsSystem::~PhysicsSystem() = default;
 
+Rigidbody* PhysicsSystem::rigidbodyOf(const SceneObject& owner) const {
+    auto it = rigidbodies_.find(&owner);
+    return it == rigidbodies_.end() ? nullptr : it->second;
+}
+
+SceneObject& PhysicsSystem::ownerOf(SceneObject& o) const {
+    if (rigidbodies_.empty()) return o;
+    for (SceneObject* p = &o; p; p = p->parent())
+        if (rigidbodies_.count(p)) return *p;
+    return o;
+}
+
+const PhysicsSystem::Group* PhysicsSystem::findGroup(const SceneObject& owner, bool trigger) const {
+    auto it = groupIndex_[trigger].find(&owner);
+    return it == groupIndex_[trigger].end() ? nullptr : &groups_[it->second];
+}
+
+std::uint32_t PhysicsSystem::groupFor(SceneObject& owner, bool trigger) {
+    auto [it, added] = groupIndex_[trigger].try_emplace(&owner, 0u);
+    if (!added) return it->second;
+    std::uint32_t g;
+    if (!freeGroups_.empty()) {
+        g = freeGroups_.back();
+        freeGroups_.pop_back();
+    } else {
+        g = static_cast<std::uint32_t>(groups_.size());
+        groups_.emplace_back();
+    }
+    Group& group = groups_[g];
+    group.owner = &owner;
+    group.trigger = trigger;
+    group.body = 0;
+    group.members.clear();
+    group.poseRefused = false;
+    group.unbuildable = false;
+    it->second = g;
+    return g;
+}
+
+physics::Motion PhysicsSystem::motionOf(const Group& g) const {
+    const Rigidbody* rb = rigidbodyOf(*g.owner);
+    if (!rb) return physics::Motion::Static;
+    if (rb->isKinematic()) return physics::Motion::Kinematic;
+    // A Rigidbody's triggers ride along with its solid body rather than fall
+    // on their own beside it.
+    if (g.trigger && findGroup(*g.owner, false)) return physics::Motion::Kinematic;
+    return physics::Motion::Dynamic;
+}
+
+void PhysicsSystem::refreshMotion(SceneObject& owner) {
+    for (bool trigger : {false, true}) {
+        auto it = groupIndex_[trigger].find(&owner);
+        if (it == groupIndex_[trigger].end()) continue;
+        const Group& g = groups_[it->second];
+        if (g.body) world_.setMotion(g.body, motionOf(g));
+    }
+}
+
+physics::PartDesc PhysicsSystem::partOf(const Member& m) const {
+    physics::PartDesc p;
+    p.shape = describeShape(*m.collider);
+    p.pose = m.local;
+    p.layer = layerOf(m.collider->object());
+    p.user = packUser(m.collider->handle());
+    return p;
+}
+
+// (Re)builds a group's body from all its members: a plain shape for a lone
+// collider on the owner itself, a compound otherwise.
+void PhysicsSystem::buildBody(std::uint32_t gi) {
+    Group& g = groups_[gi];
+    // A body rebuilt while it moves goes on moving.
+    const glm::vec3 velocity = g.body ? world_.velocity(g.body) : glm::vec3(0.f);
+    if (g.body) world_.removeBody(g.body);
+    g.body = 0;
+    if (g.members.empty()) return;
+    physics::BodyDesc d;
+    d.isTrigger = g.trigger;
+    d.motion = motionOf(g);
+    if (Rigidbody* rb = rigidbodyOf(*g.owner)) {
+        d.mass = rb->mass;
+        d.useGravity = rb->useGravity;
+    }
+    g.useGravity = d.useGravity;
+    d.layer = layerOf(*g.owner);
+    // An owner's trigger body never reports its own solid colliders.
+    d.family = packUser(g.owner->handle());
+    Member& first = members_[g.members.front()];
+    const bool plain = g.members.size() == 1 && &first.collider->object() == g.owner;
+    if (plain) {
+        d.shape = describeShape(*first.collider);
+        d.layer = layerOf(first.collider->object());
+        d.user = packUser(first.collider->handle());
+    } else {
+        d.parts.reserve(g.members.size());
+        for (std::uint32_t m : g.members) d.parts.push_back(partOf(members_[m]));
+    }
+    const physics::Pose pose = poseOf(*g.owner);
+    // Built again by the step once the owner's pose is finite.
+    if (!acceptPose(g, pose, "its body waits for a finite pose")) return;
+    g.lastPose = pose;
+    g.unbuildable = false;
+    try {
+        g.body = world_.addBody(d, g.lastPose);
+    } catch (const std::invalid_argument& e) {
+        // A collider's shape was spoilt after it joined (a radius set to 0,
+        // say): the body waits for its next change of members.
+        g.unbuildable = true;
+        Log::error("physics: the body of \"" + g.owner->path() + "\" cannot be built: " + e.what());
+        return;
+    }
+    world_.setVelocity(g.body, velocity);
+    for (std::size_t i = 0; i < g.members.size(); ++i)
+        members_[g.members[i]].part = plain ? 0 : static_cast<physics::PartId>(i + 1);
+}
+
 void PhysicsSystem::addCollider(Collider& c) {
     if (A::colliderBody(c)) return;
-    physics::BodyDesc d = describeBody(c);
-    physics::BodyId id = world_.addBody(d, poseOf(c.object()));
-    A::colliderBody(c) = id;
-    colliders_.push_back({&c, id, poseOf(c.object())});
+    SceneObject& o = c.object();
+    SceneObject& owner = ownerOf(o);
+    const physics::Pose ownerPose = poseOf(owner), pose = poseOf(o);
+    if (!finite(ownerPose) || !finite(pose) || !finite(toGlm(o.lossyScale()))) {
+        logNotFinite(o, "its collider is left out of physics");
+        return;
+    }
+    // A bad shape throws here, before anything is recorded.
+    const physics::ShapeDesc shape = describeShape(c);
+    physics::validateShape(shape);
+
+    std::uint32_t slot;
+    if (!freeMembers_.empty()) {
+        slot = freeMembers_.back();
+        freeMembers_.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(members_.size());
+        members_.emplace_back();
+    }
+    const std::uint32_t gi = groupFor(owner, c.isTrigger);
+    const bool newGroup = groups_[gi].members.empty();
+    Member& m = members_[slot];
+    m.collider = &c;
+    m.group = gi;
+    m.indexInGroup = static_cast<std::uint32_t>(groups_[gi].members.size());
+    m.part = 0;
+    m.parent = o.parent();
+    m.local = relativePose(ownerPose, pose);
+    groups_[gi].members.push_back(slot);
+    A::colliderBody(c) = slot + 1;
+
+    Group& g = groups_[gi];
+    if (g.body && world_.partCount(g.body) > 0) {
+        // Growing a compound: one part more, whatever its size.
+        m.part = world_.addPart(g.body, partOf(m));
+    } else {
+        buildBody(gi);
+    }
+    if (newGroup && !c.isTrigger) refreshMotion(owner);
+}
+
+void PhysicsSystem::dropMember(std::uint32_t slot) {
+    Member& m = members_[slot];
+    const std::uint32_t gi = m.group;
+    Group& g = groups_[gi];
+    // Swap-remove from the group's list.
+    const std::uint32_t last = g.members.back();
+    g.members[m.indexInGroup] = last;
+    members_[last].indexInGroup = m.indexInGroup;
+    g.members.pop_back();
+    if (g.members.empty()) {
+        if (g.body) world_.removeBody(g.body);
+        SceneObject* owner = g.owner;
+        const bool trigger = g.trigger;
+        groupIndex_[trigger].erase(owner);
+        g.owner = nullptr;
+        g.body = 0;
+        freeGroups_.push_back(gi);
+        if (!trigger) refreshMotion(*owner);
+    } else if (m.part && world_.partCount(g.body) > 1) {
+        world_.removePart(g.body, m.part);
+    } else {
+        buildBody(gi);
+    }
+    A::colliderBody(*m.collider) = 0;
+    m.collider = nullptr;
+    freeMembers_.push_back(slot);
 }
 
 void PhysicsSystem::removeCollider(Collider& c) {
-    std::uint32_t id = A::colliderBody(c);
+    const std::uint32_t id = A::colliderBody(c);
     if (!id) return;
-    world_.removeBody(id);
-    A::colliderBody(c) = 0;
-    std::erase_if(colliders_, [&](const Entry& e) { return e.body == id; });
+    dropMember(id - 1);
+}
+
+// Colliders whose owner may have changed: each goes and comes back. One
+// whose shape was spoilt since it joined stays out, with an error line.
+void PhysicsSystem::regroup(std::vector<Collider*>& colliders) {
+    for (Collider* c : colliders) removeCollider(*c);
+    for (Collider* c : colliders) {
+        try {
+            addCollider(*c);
+        } catch (const std::invalid_argument& e) {
+            Log::error("physics: the collider of \"" + c->object().path() + "\" is left out: " + e.what());
+        }
+    }
+    colliders.clear();
+}
+
+void PhysicsSystem::rigidbodyEnabled(Rigidbody& rb) {
+    SceneObject& object = rb.object();
+    if (!rigidbodies_.try_emplace(&object, &rb).second) return;
+    // The colliders below it that belonged to someone else now belong to it;
+    // objects with a Rigidbody of their own keep theirs. Only objects already
+    // switched on can have colliders in physics: while a scene is built,
+    // children come on after their parent, and the walk stops at once.
+    std::vector<SceneObject*> walk{&object};
+    while (!walk.empty()) {
+        SceneObject* o = walk.back();
+        walk.pop_back();
+        for (Behaviour* b : o->behaviours())
+            if (auto* c = dynamic_cast<Collider*>(b); c && A::colliderBody(*c)) moving_.push_back(c);
+        for (SceneObject* child : o->children())
+            if (child->activeInHierarchy() && !rigidbodies_.count(child)) walk.push_back(child);
+    }
+    regroup(moving_);
+    refreshMotion(object);
+}
+
+void PhysicsSystem::rigidbodyDisabled(Rigidbody& rb) {
+    SceneObject& object = rb.object();
+    auto it = rigidbodies_.find(&object);
+    if (it == rigidbodies_.end() || it->second != &rb) return;
+    rigidbodies_.erase(it);
+    // Switched off with its object: everything below goes off next, colliders
+    // included, and needs no new owner. Only a collider that is no longer
+    // below it (an object between them got another parent) stays on.
+    const bool goingOff = !object.activeInHierarchy();
+    auto below = [&](const SceneObject& o) {
+        for (const SceneObject* p = &o; p; p = p->parent())
+            if (p == &object) return true;
+        return false;
+    };
+    for (bool trigger : {false, true})
+        if (const Group* g = findGroup(object, trigger))
+            for (std::uint32_t m : g->members)
+                if (!goingOff || !below(members_[m].collider->object())) moving_.push_back(members_[m].collider);
+    regroup(moving_);
+}
+
+void PhysicsSystem::rigidbodyChanged(SceneObject& object) { refreshMotion(object); }
+
+Vec3 PhysicsSystem::velocity(const SceneObject& object) const {
+    for (bool trigger : {false, true})
+        if (const Group* g = findGroup(object, trigger); g && g->body) return fromGlm(world_.velocity(g->body));
+    return {};
+}
+
+void PhysicsSystem::setVelocity(SceneObject& object, Vec3 v) {
+    for (bool trigger : {false, true})
+        if (const Group* g = findGroup(object, trigger); g && g->body) world_.setVelocity(g->body, toGlm(v));
 }
 
 void PhysicsSystem::addCharacter(CharacterController& c) {
     if (A::characterBody(c)) return;
-    A::characterBody(c) = world_.addCharacter(c.radius, c.height, poseOf(c.object()),
-                                              static_cast<std::uint32_t>(std::clamp(c.object().layer(), 0, 31)),
-                                              packUser(c.handle()));
+    const physics::Pose pose = poseOf(c.object());
+    if (!finite(pose)) {
+        logNotFinite(c.object(), "its character controller is left out of physics");
+        return;
+    }
+    A::characterBody(c) = world_.addCharacter(c.radius, c.height, pose, layerOf(c.object()), packUser(c.handle()));
     characters_.push_back(&c);
 }
 
@@ -131,23 +388,6 @@ void PhysicsSystem::removeCharacter(CharacterController& c) {
     std::erase(characters_, &c);
 }
 
-void PhysicsSystem::rigidbodyChanged(SceneObject& object) {
-    physics::Motion m = motionFor(object);
-    for (Entry& e : colliders_)
-        if (&e.collider->object() == &object) world_.setMotion(e.body, m);
-}
-
-Vec3 PhysicsSystem::velocity(const SceneObject& object) const {
-    for (const Entry& e : colliders_)
-        if (&e.collider->object() == &object) return fromGlm(world_.velocity(e.body));
-    return {};
-}
-
-void PhysicsSystem::setVelocity(SceneObject& object, Vec3 v) {
-    for (Entry& e : colliders_)
-        if (&e.collider->object() == &object) world_.setVelocity(e.body, toGlm(v));
-}
-
 CollisionFlags PhysicsSystem::moveCharacter(CharacterController& c, Vec3 displacement) {
     std::uint32_t id = A::characterBody(c);
     if (!id) {
@@ -155,31 +395,97 @@ CollisionFlags PhysicsSystem::moveCharacter(CharacterController& c, Vec3 displac
         return {};
     }
     physics::Pose here = poseOf(c.object());
-    if (!samePose(here, world_.pose(id))) world_.setPose(id, here);
+    if (finite(here) && !samePose(here, world_.pose(id))) world_.setPose(id, here);
     physics::MoveResult r = world_.moveCharacter(id, toGlm(displacement));
     c.object().setPosition(fromGlm(world_.pose(id).position));
     A::characterGrounded(c) = r.grounded;
     return {r.grounded, r.hitSides, r.hitAbove};
 }
 
+// A pose that is not finite is not handed on: the body stays where it was,
+// and the fault is told once until the pose is finite again.
+bool PhysicsSystem::acceptPose(Group& g, const physics::Pose& p, const char* what) {
+    if (finite(p)) {
+        g.poseRefused = false;
+        return true;
+    }
+    if (!g.poseRefused) logNotFinite(*g.owner, what);
+    g.poseRefused = true;
+    return false;
+}
+
 void PhysicsSystem::step(float dt) {
-    // In: what the game moved since the last step.
-    for (Entry& e : colliders_) {
-        physics::Pose now = poseOf(e.collider->object());
-        if (samePose(now, e.lastPose)) continue;
-        switch (world_.motion(e.body)) {
-            case physics::Motion::Kinematic: world_.setKinematicTarget(e.body, now); break;
-            default: world_.setPose(e.body, now); break;
+    // In: what the game re-parented or moved since the last step.
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        Member& m = members_[i];
+        if (!m.collider) continue;
+        const SceneObject& o = m.collider->object();
+        if (o.parent() != m.parent) {
+            m.parent = o.parent();
+            if (&ownerOf(m.collider->object()) != groups_[m.group].owner) {
+                moving_.push_back(m.collider);
+                continue;
+            }
         }
-        e.lastPose = now;
+        if (!m.part) continue;
+        const Group& g = groups_[m.group];
+        const physics::Pose local = relativePose(poseOf(*g.owner), poseOf(o));
+        if (!finite(local) || samePose(local, m.local)) continue;
+        m.local = local;
+        world_.setPartPose(g.body, m.part, local);
+    }
+    if (!moving_.empty()) regroup(moving_);
+    for (std::uint32_t gi = 0; gi < groups_.size(); ++gi) {
+        if (!groups_[gi].owner) continue;
+        if (!groups_[gi].body && !groups_[gi].unbuildable) buildBody(gi);
+        Group& g = groups_[gi];
+        if (!g.body) continue;
+        if (const Rigidbody* rb = rigidbodyOf(*g.owner); rb && rb->useGravity != g.useGravity) {
+            g.useGravity = rb->useGravity;
+            world_.setUseGravity(g.body, g.useGravity);
+        }
+        const physics::Pose now = poseOf(*g.owner);
+        if (!acceptPose(g, now, "physics keeps its last finite pose") || samePose(now, g.lastPose)) continue;
+        switch (world_.motion(g.body)) {
+            case physics::Motion::Kinematic: world_.setKinematicTarget(g.body, now); break;
+            default: world_.setPose(g.body, now); break;
+        }
+        g.lastPose = now;
     }
     world_.step(dt);
-    // Out: dynamic bodies move their objects.
-    for (Entry& e : colliders_) {
-        if (world_.motion(e.body) != physics::Motion::Dynamic) continue;
-        physics::Pose p = world_.pose(e.body);
-        e.collider->object().setPositionAndRotation(fromGlm(p.position), fromGlm(p.rotation));
-        e.lastPose = poseOf(e.collider->object());
+    if (world_.overloaded() && Time::frameCount() != overloadFrame_) {
+        overloadFrame_ = Time::frameCount();
+        Log::error("physics: more than " + std::to_string(world_.pairLimit()) +
+                   " pairs of bodies touch; the rest are left out for now");
+    }
+    // Out: dynamic bodies move their owners, and with them the objects below.
+    for (Group& g : groups_) {
+        if (!g.owner || !g.body || world_.motion(g.body) != physics::Motion::Dynamic) continue;
+        const physics::Pose p = world_.pose(g.body);
+        if (!finite(p)) {
+            // Bullet overflowed: back to the last good pose, at rest.
+            world_.setPose(g.body, g.lastPose);
+            world_.halt(g.body);
+            acceptPose(g, p, "its body is put back where it last was and stopped");
+            continue;
+        }
+        g.owner->setPositionAndRotation(fromGlm(p.position), fromGlm(p.rotation));
+        g.lastPose = poseOf(*g.owner);
+    }
+    // A body below another one was moved again when its ancestor was placed
+    // after it; put it back where physics has it. Each pass settles one more
+    // level of bodies inside bodies.
+    for (int pass = 0; pass < 4; ++pass) {
+        bool moved = false;
+        for (Group& g : groups_) {
+            if (!g.owner || !g.body || world_.motion(g.body) != physics::Motion::Dynamic) continue;
+            const physics::Pose p = world_.pose(g.body);
+            if (!finite(p) || samePose(poseOf(*g.owner), p)) continue;
+            g.owner->setPositionAndRotation(fromGlm(p.position), fromGlm(p.rotation));
+            g.lastPose = poseOf(*g.owner);
+            moved = true;
+        }
+        if (!moved) break;
     }
     // Triggers: copy first, since a callback may remove bodies.
     events_.assign(world_.triggerEvents().begin(), world_.triggerEvents().end());
@@ -214,8 +520,9 @@ void PhysicsSystem::step(float dt) {
     }
 }
 
-std::optional<RaycastHit> PhysicsSystem::raycast(const Ray& ray, float maxDistance, std::uint32_t layerMask) const {
-    auto hit = world_.raycast(toGlm(ray.origin), toGlm(ray.direction), maxDistance, layerMask);
+std::optional<RaycastHit> PhysicsSystem::raycast(const Ray& ray, float maxDistance, std::uint32_t layerMask,
+                                                 bool hitTriggers) const {
+    auto hit = world_.raycast(toGlm(ray.origin), toGlm(ray.direction), maxDistance, layerMask, hitTriggers);
     if (!hit) return std::nullopt;
     auto* c = dynamic_cast<Collider*>(detail::resolve(unpackUser(hit->user)));
     RaycastHit out;
@@ -254,7 +561,8 @@ void MeshRenderer::reflect(Reflect<MeshRenderer>& r) {
     r.field("mesh", &MeshRenderer::mesh).field("material", &MeshRenderer::material);
 }
 
-void Rigidbody::onEnable() { Engine::current().physicsSystem().rigidbodyChanged(object()); }
+void Rigidbody::onEnable() { Engine::current().physicsSystem().rigidbodyEnabled(*this); }
+void Rigidbody::onDisable() { Engine::current().physicsSystem().rigidbodyDisabled(*this); }
 void Rigidbody::setIsKinematic(bool on) {
     kinematic_ = on;
     if (isActiveAndEnabled()) Engine::current().physicsSystem().rigidbodyChanged(object());
@@ -273,8 +581,9 @@ void CharacterController::reflect(Reflect<CharacterController>& r) {
     r.field("radius", &CharacterController::radius).field("height", &CharacterController::height);
 }
 
-std::optional<RaycastHit> Physics::raycast(const Ray& ray, float maxDistance, std::uint32_t layerMask) {
-    return Engine::current().physicsSystem().raycast(ray, maxDistance, layerMask);
+std::optional<RaycastHit> Physics::raycast(const Ray& ray, float maxDistance, std::uint32_t layerMask,
+                                          TriggerHits triggers) {
+    return Engine::current().physicsSystem().raycast(ray, maxDistance, layerMask, triggers == TriggerHits::Hit);
 }
 Vec3 Physics::gravity() { return {0, -9.81f, 0}; }
 
@@ -330,16 +639,12 @@ Vec3 Camera::worldToScreenPoint(Vec3 w) const {
 }
 
 Camera* Camera::main() {
-    Camera* any = nullptr;
     for (SceneObject* o : Engine::current().objects()) {
-        if (!o->activeInHierarchy() || o->destroyQueued()) continue;
+        if (!o->activeInHierarchy() || o->destroyQueued() || !o->compareTag("MainCamera")) continue;
         for (Behaviour* b : o->behaviours())
-            if (auto* c = dynamic_cast<Camera*>(b); c && c->isActiveAndEnabled()) {
-                if (o->compareTag("MainCamera")) return c;
-                if (!any) any = c;
-            }
+            if (auto* c = dynamic_cast<Camera*>(b); c && c->isActiveAndEnabled()) return c;
     }
-    return any;
+    return nullptr;
 }
 
 void Camera::reflect(Reflect<Camera>& r) {

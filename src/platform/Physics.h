@@ -1,11 +1,17 @@
 // Physics: colliders, trigger volumes, rigid bodies, the character controller,
 // ray casts and the camera that turns screen points into rays.
 //
-// A collider is one body in the physics world. A Rigidbody on the same object
-// makes its colliders move: kinematic bodies follow the transform, dynamic
-// ones are moved by physics. Without one they are static. Trigger volumes
-// report onTriggerEnter/Stay/Exit on the physics step to the behaviours of
-// both objects, when at least one of the two can move.
+// A Rigidbody makes the colliders of its object and of the objects below it
+// (down to the next object with a Rigidbody of its own) one body that moves:
+// a kinematic body follows the transform, a dynamic one is moved by physics
+// and carries those objects with it. Colliders with no Rigidbody above them
+// are static. Trigger volumes report onTriggerEnter/Stay/Exit on the physics
+// step to the behaviours of both colliders' objects, when at least one of the
+// two can move.
+//
+// Physics takes no position, rotation or scale that is not finite: a body
+// keeps its last finite pose and the fault is logged once. The rules in full,
+// with the cap on work per step: docs/physics.md.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +90,7 @@ public:
 
 protected:
     void onEnable() override;
+    void onDisable() override;
 
 private:
     bool kinematic_ = false;
@@ -128,9 +135,20 @@ struct RaycastHit {
 };
 
 namespace Physics {
-std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance, std::uint32_t layerMask = ~0u);
-inline std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t layerMask = ~0u) {
-    return raycast(Ray{origin, normalize(direction)}, maxDistance, layerMask);
+// Objects on this layer are left out of ray casts unless a mask names it.
+constexpr int kIgnoreRaycastLayer = 2;  // "Ignore Raycast"
+constexpr std::uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
+
+// Whether a ray stops at trigger volumes. By default it passes through them,
+// so an invisible trigger never hides what the player points at.
+enum class TriggerHits { Ignore, Hit };
+
+std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance, std::uint32_t layerMask = kDefaultRaycastLayers,
+                                  TriggerHits triggers = TriggerHits::Ignore);
+inline std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                         std::uint32_t layerMask = kDefaultRaycastLayers,
+                                         TriggerHits triggers = TriggerHits::Ignore) {
+    return raycast(Ray{origin, normalize(direction)}, maxDistance, layerMask, triggers);
 }
 Vec3 gravity();
 }  // namespace Physics
@@ -154,7 +172,8 @@ public:
     Vec3 worldToScreenPoint(Vec3 world) const;
     float aspect() const;
 
-    // The first active camera tagged "MainCamera".
+    // The first active camera tagged "MainCamera"; nullptr when there is none,
+    // even if other cameras are on.
     static Camera* main();
 
     static void reflect(Reflect<Camera>& r);

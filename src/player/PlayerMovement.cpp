@@ -10,32 +10,6 @@ namespace {
 
 constexpr float kDegrees = 180.f / 3.14159265358979f;
 
-// Spherical interpolation along the shorter arc, t clamped to [0, 1].
-// Local until the platform's math has one; swap the name when it does.
-Quat localSlerp(Quat a, Quat b, float t) {
-    t = clamp01(t);
-    float d = a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
-    if (d < 0) {
-        b = {-b.w, -b.x, -b.y, -b.z};
-        d = -d;
-    }
-    float wa, wb;
-    if (d > 0.9995f) {
-        // Nearly the same rotation: the arc is a line, and sin(angle) would
-        // divide by almost nothing.
-        wa = 1 - t;
-        wb = t;
-    } else {
-        const float angle = std::acos(d);
-        const float s = std::sin(angle);
-        wa = std::sin((1 - t) * angle) / s;
-        wb = std::sin(t * angle) / s;
-    }
-    Quat q{wa * a.w + wb * b.w, wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z};
-    const float n = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
-    return n > 0 ? Quat{q.w / n, q.x / n, q.y / n, q.z / n} : b;
-}
-
 // The heading of a rotation: its angle about the vertical axis, degrees, as
 // Quat::euler's y. Looking straight up or down the forward axis has no
 // heading, so the up axis (which then lies flat) gives it.
@@ -121,13 +95,13 @@ void PlayerMovement::reflect(Reflect<PlayerMovement>& r) {
 // ---- movement ---------------------------------------------------------------------
 
 void movement::update() {
-    const Vec3 input = normalize({Input::getAxis("Horizontal"), 0, Input::getAxis("Vertical")});
+    const Vec3 input = normalize(Vec3{Input::getAxis("Horizontal"), 0, Input::getAxis("Vertical")});
     if (length(input) < 0.1f) return;
     Camera* cam = Camera::main();
     if (!cam) throw SceneFault{SceneFault::Kind::Missing, nullptr, "no active camera tagged \"MainCamera\""};
     SceneObject& self = object();
     const Quat heading = Quat::axisAngle(Vec3::up(), yawDegrees(cam->object().rotation()) / kDegrees);
-    self.setRotation(localSlerp(self.rotation(), heading, Time::deltaTime() * 10));
+    self.setRotation(slerp(self.rotation(), heading, clamp01(Time::deltaTime() * 10)));
     Ref<CharacterController> controller = getComponent<CharacterController>();
     controller->move(self.rotation() * input * Speed * Time::deltaTime());
 }

@@ -309,6 +309,21 @@ TEST(PhysicsWorldBodies, MalformedDescriptionsAreRejected) {
     BodyDesc badAxis;
     badAxis.shape.kind = ShapeKind::Capsule;
     badAxis.shape.axis = 3;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto with = [](BodyDesc d, auto change) {
+        change(d);
+        return d;
+    };
+    auto compoundOf = [](ShapeDesc part) {
+        BodyDesc d;
+        d.parts.push_back({ShapeDesc{}, Pose{}, 0, 1});
+        d.parts.push_back({std::move(part), Pose{}, 0, 2});
+        return d;
+    };
+    ShapeDesc hugeSphere;
+    hugeSphere.kind = ShapeKind::Sphere;
+    hugeSphere.radius = inf;
     const std::vector<std::pair<const char*, BodyDesc>> cases = {
         {"layer past 31", badLayer},
         {"dynamic body without mass", noMass},
@@ -317,14 +332,79 @@ TEST(PhysicsWorldBodies, MalformedDescriptionsAreRejected) {
         {"mesh index past its vertices", mesh({0, 1, 8})},
         {"mesh with a partial triangle", mesh({0, 1, 2, 3})},
         {"mesh without triangles", mesh({})},
+        {"infinite radius", sphere(inf)},
+        {"box size not a number", box({1.f, nan, 1.f})},
+        {"scale infinite", with(box(glm::vec3(1.f)), [&](BodyDesc& d) { d.shape.scale.x = inf; })},
+        {"offset not a number", with(sphere(1.f), [&](BodyDesc& d) { d.shape.center.z = nan; })},
+        {"mesh vertex infinite", with(mesh({0, 1, 2}), [&](BodyDesc& d) { d.shape.vertices[1].y = -inf; })},
+        {"compound with a bad part", compoundOf(hugeSphere)},
+        {"compound part on layer 32", with(compoundOf(ShapeDesc{}), [](BodyDesc& d) { d.parts[1].layer = 32; })},
+        {"compound part pose not finite",
+         with(compoundOf(ShapeDesc{}), [&](BodyDesc& d) { d.parts[0].pose.rotation.x = nan; })},
     };
     PhysicsWorld w;
     for (const auto& [name, desc] : cases) {
         SCOPED_TRACE(name);
         EXPECT_THROW(w.addBody(desc, Pose{}), std::invalid_argument);
     }
+    EXPECT_THROW(w.addBody(box(glm::vec3(1.f)), at({0.f, inf, 0.f})), std::invalid_argument);
+    EXPECT_THROW(w.addBody(box(glm::vec3(1.f)), at({}, glm::quat(nan, 0.f, 0.f, 0.f))), std::invalid_argument);
     EXPECT_EQ(w.bodyCount(), 0u);
     EXPECT_THROW(w.addCharacter(0.f, 2.f, Pose{}, 0, 0), std::invalid_argument);
+    EXPECT_THROW(validateShape(hugeSphere), std::invalid_argument);
+}
+
+TEST(PhysicsWorldBodies, CallsWithNumbersThatAreNotFiniteChangeNothing) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    PhysicsWorld w;
+    addFloor(w);
+    const BodyId ball = w.addBody(sphere(0.5f), at({0.f, 3.f, 0.f}));
+    const BodyId lift = w.addBody(box(glm::vec3(0.5f), Motion::Kinematic), at({5.f, 0.f, 0.f}));
+    BodyDesc pair;
+    pair.motion = Motion::Kinematic;
+    pair.parts.push_back({ShapeDesc{}, at({-1.f, 0.f, 0.f}), 0, 1});
+    pair.parts.push_back({ShapeDesc{}, at({1.f, 0.f, 0.f}), 0, 2});
+    const BodyId twin = w.addBody(pair, at({0.f, 0.f, 10.f}));
+    const BodyId ch = w.addCharacter(0.5f, 2.f, at({-5.f, 1.05f, 0.f}), 0, 3);
+    run(w, 2);
+    const Pose ballBefore = w.pose(ball), chBefore = w.pose(ch);
+    const glm::vec3 vBefore = w.velocity(ball);
+
+    w.setPose(ball, at({nan, 0.f, 0.f}));
+    w.setVelocity(ball, {0.f, inf, 0.f});
+    w.setPose(lift, at({}, glm::quat(inf, 0.f, 0.f, 0.f)));
+    w.setKinematicTarget(lift, at({0.f, nan, 0.f}));
+    w.setPartPose(twin, 1, at({inf, 0.f, 0.f}));
+    EXPECT_EQ(w.moveCharacter(ch, {nan, 0.f, 0.f}).hitSides, false);
+    EXPECT_FALSE(w.raycast({nan, 0.f, 0.f}, {1.f, 0.f, 0.f}, 100.f, ~0u).has_value());
+
+    expectNear(w.pose(ball).position, ballBefore.position, 1e-6f);
+    expectNear(w.velocity(ball), vBefore, 1e-6f);
+    expectNear(w.pose(lift).position, {5.f, 0.f, 0.f}, 1e-6f);
+    expectNear(w.pose(ch).position, chBefore.position, 1e-6f);
+    const auto part = w.raycast({-1.f, 5.f, 10.f}, {0.f, -1.f, 0.f}, 100.f, ~0u);
+    ASSERT_TRUE(part.has_value());
+    EXPECT_EQ(part->user, 1u);
+    run(w, 10);
+    EXPECT_TRUE(std::isfinite(w.pose(ball).position.y));
+}
+
+TEST(PhysicsWorldBodies, StillBodiesAddedAfterMovingOnesStillMeetThem) {
+    PhysicsWorld w;
+    w.setGravity({0.f, 0.f, 0.f});
+    const BodyId ball = w.addBody(withLayer(sphere(0.5f), 0, 1), at({0.f, 0.45f, 0.f}));
+    const BodyId lift = w.addBody(withLayer(box(glm::vec3(0.5f), Motion::Kinematic), 0, 2), at({5.f, 0.f, 0.f}));
+    run(w, 3);  // both settled in the broadphase before the still ones come
+    w.setGravity({0.f, -9.81f, 0.f});
+    addFloor(w);
+    const BodyId zone = w.addBody(withLayer(trigger(box(glm::vec3(1.f))), 0, 3), at({5.f, 0.f, 0.f}));
+    run(w, 60);
+    EXPECT_NEAR(w.pose(ball).position.y, 0.5f, 0.02f) << "held up by the floor added later";
+    bool liftInZone = false;
+    w.step(kDt);
+    for (const TriggerEvent& e : w.triggerEvents()) liftInZone = liftInZone || (e.trigger == zone && e.other == lift);
+    EXPECT_TRUE(liftInZone);
 }
 
 TEST(PhysicsWorldBodies, IdsAreNeverReused) {
@@ -623,6 +703,236 @@ TEST(PhysicsWorldRaycast, ReturnsTheNearestHitAllowedByMaskDistanceAndTriggers) 
     const auto hit = w.raycast({0, 0, 0}, {0, 0.15f, 1}, 100.f, 1u << 4);
     ASSERT_TRUE(hit.has_value());
     expectNear(hit->normal, hit->point - glm::vec3(0.f, 0.f, 5.f), 1e-3f);
+}
+
+// ---------------------------------------------------------------------------
+// Compound bodies
+
+PartDesc part(ShapeDesc shape, glm::vec3 at, std::uint64_t user, std::uint32_t layer = 0) {
+    return {std::move(shape), Pose{at, glm::quat(1.f, 0.f, 0.f, 0.f)}, layer, user};
+}
+ShapeDesc ballShape(float r) {
+    ShapeDesc s;
+    s.kind = ShapeKind::Sphere;
+    s.radius = r;
+    return s;
+}
+ShapeDesc boxShape(glm::vec3 half) {
+    ShapeDesc s;
+    s.halfExtents = half;
+    return s;
+}
+
+TEST(PhysicsWorldCompound, PartsFallTogetherAndRestOnTheirOwnShapes) {
+    struct Case {
+        const char* name;
+        std::vector<PartDesc> parts;
+        float restY;  // of the body origin
+    };
+    ShapeDesc scaled = boxShape(glm::vec3(0.5f));
+    scaled.scale = {1.f, 3.f, 1.f};
+    ShapeDesc offset = ballShape(0.5f);
+    offset.center = {0.f, -1.f, 0.f};
+    const std::vector<Case> cases = {
+        {"ball and box side by side", {part(ballShape(0.5f), {-1, 0, 0}, 1), part(boxShape(glm::vec3(0.5f)), {1, 0, 0}, 2)}, 0.5f},
+        {"parts hung below the origin",
+         {part(boxShape({0.5f, 0.5f, 2.f}), {-1, -2, 0}, 1), part(boxShape({0.5f, 0.5f, 2.f}), {1, -2, 0}, 2)}, 2.5f},
+        {"a tall part and a mesh hull", {part(scaled, {-1, 0, 0}, 1), part(cubeMesh(), {1, -1, 0}, 2)}, 1.5f},
+        {"a part's own offset", {part(offset, {-1, 0, 0}, 1), part(offset, {1, 0, 0}, 2)}, 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld w;
+        addFloor(w);
+        BodyDesc d;
+        d.motion = Motion::Dynamic;
+        d.parts = c.parts;
+        const BodyId b = w.addBody(d, at({0.f, 6.f, 0.f}));
+        EXPECT_EQ(w.partCount(b), c.parts.size());
+        run(w, 240);
+        expectNear(w.pose(b).position, {0.f, c.restY, 0.f}, 0.03f);
+        expectSameRotation(w.pose(b).rotation, glm::quat(1.f, 0.f, 0.f, 0.f), 1e-3f);
+        EXPECT_NEAR(glm::length(w.velocity(b)), 0.f, 0.05f);
+    }
+}
+
+TEST(PhysicsWorldCompound, RaysAndTriggersNameThePartTheyMeet) {
+    PhysicsWorld w;
+    // A still rack of three parts in a row along z, on layers 1, 2 and 1.
+    BodyDesc rack;
+    rack.parts = {part(boxShape(glm::vec3(0.5f)), {0, 0, 0}, 101, 1), part(boxShape(glm::vec3(0.5f)), {0, 0, 2}, 102, 2),
+                  part(boxShape(glm::vec3(0.5f)), {0, 0, 4}, 103, 1)};
+    const BodyId r = w.addBody(rack, at({0.f, 0.f, 0.f}, glm::angleAxis(glm::half_pi<float>(), glm::vec3(0, 1, 0))));
+    struct Case {
+        const char* name;
+        glm::vec3 origin;
+        std::uint32_t mask;
+        std::uint64_t user;
+    };
+    // Turned a quarter about y, the row runs along +x.
+    const std::vector<Case> cases = {
+        {"first part", {-5, 0, 0}, ~0u, 101},
+        {"past a part on a layer left out", {-5, 0, 0}, 1u << 2, 102},
+        {"the middle one's layer left out", {1, 5, 0}, 1u << 1, 0},
+        {"the middle one from above", {1, 5, 0}, 1u << 2, 102},
+        {"the far one from its side", {9, 0, 0}, ~0u, 103},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const glm::vec3 dir = c.origin.y > 0 ? glm::vec3(0, -1, 0) : glm::vec3(c.origin.x < 0 ? 1.f : -1.f, 0, 0);
+        const glm::vec3 from = c.origin.y > 0 ? glm::vec3(2.f, 5.f, 0.f) : c.origin;
+        const auto hit = w.raycast(from, dir, 100.f, c.mask);
+        ASSERT_EQ(hit.has_value(), c.user != 0);
+        if (!hit) continue;
+        EXPECT_EQ(hit->body, r);
+        EXPECT_EQ(hit->user, c.user);
+        EXPECT_NE(hit->part, 0u);
+    }
+
+    // A trigger compound swept by a falling ball reports the part it touches.
+    PhysicsWorld t;
+    BodyDesc gates;
+    gates.isTrigger = true;
+    gates.parts = {part(boxShape({1.f, 0.2f, 1.f}), {-3, 0, 0}, 201), part(boxShape({1.f, 0.2f, 1.f}), {3, 0, 0}, 202)};
+    const BodyId g = t.addBody(gates, Pose{});
+    t.addBody(withLayer(sphere(0.3f), 0, 7), at({3.f, 2.f, 0.f}));
+    std::vector<std::pair<std::uint64_t, TriggerPhase>> seen;
+    for (int i = 0; i < 60; ++i) {
+        t.step(kDt);
+        for (const TriggerEvent& e : t.triggerEvents()) {
+            EXPECT_EQ(e.trigger, g);
+            EXPECT_EQ(e.otherUser, 7u);
+            EXPECT_EQ(e.otherPart, 0u);
+            if (e.phase != TriggerPhase::Stay) seen.emplace_back(e.triggerUser, e.phase);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<std::uint64_t, TriggerPhase>>{{202, TriggerPhase::Enter},
+                                                                           {202, TriggerPhase::Exit}}));
+}
+
+TEST(PhysicsWorldCompound, PartsComeMoveAndGo) {
+    PhysicsWorld w;
+    BodyDesc d;
+    d.motion = Motion::Kinematic;
+    d.parts = {part(ballShape(0.5f), {0, 0, 0}, 1)};
+    const BodyId b = w.addBody(d, Pose{});
+    auto userAt = [&](float x) -> std::uint64_t {
+        const auto hit = w.raycast({x, 5.f, 0.f}, {0.f, -1.f, 0.f}, 100.f, ~0u);
+        return hit ? hit->user : 0;
+    };
+    const PartId second = w.addPart(b, part(boxShape(glm::vec3(0.5f)), {3, 0, 0}, 2));
+    EXPECT_EQ(w.partCount(b), 2u);
+    EXPECT_EQ(userAt(3.f), 2u);
+    w.setPartPose(b, second, at({6.f, 0.f, 0.f}));
+    EXPECT_EQ(userAt(3.f), 0u) << "moved away";
+    EXPECT_EQ(userAt(6.f), 2u);
+
+    // A trigger resting on the moved part; taking the part away ends the
+    // overlap without an Exit.
+    w.addBody(trigger(box(glm::vec3(0.4f))), at({6.f, 0.f, 0.f}));
+    w.step(kDt);
+    ASSERT_EQ(w.triggerEvents().size(), 1u);
+    EXPECT_EQ(w.triggerEvents()[0].otherUser, 2u);
+    EXPECT_EQ(w.triggerEvents()[0].otherPart, second);
+    w.removePart(b, second);
+    EXPECT_EQ(w.partCount(b), 1u);
+    EXPECT_EQ(userAt(6.f), 0u);
+    w.step(kDt);
+    EXPECT_TRUE(w.triggerEvents().empty());
+
+    // Numbers are never handed out again; the last part stays.
+    const PartId third = w.addPart(b, part(ballShape(0.5f), {-3, 0, 0}, 3));
+    EXPECT_GT(third, second);
+    w.removePart(b, second);
+    w.removePart(b, 1);
+    w.removePart(b, third);
+    EXPECT_EQ(w.partCount(b), 1u);
+    EXPECT_EQ(userAt(-3.f), 3u);
+    // A body of one shape has no parts to add.
+    const BodyId plain = w.addBody(box(glm::vec3(0.5f)), at({20.f, 0.f, 0.f}));
+    EXPECT_EQ(w.addPart(plain, part(ballShape(0.5f), {}, 9)), 0u);
+    EXPECT_EQ(w.partCount(plain), 0u);
+    EXPECT_THROW(w.addPart(b, part(ballShape(-1.f), {}, 9)), std::invalid_argument);
+    EXPECT_EQ(w.partCount(b), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Bounded work
+
+std::vector<glm::vec3> crowd(std::size_t limit, bool* overloaded, std::size_t* mostPairs) {
+    PhysicsWorld w;
+    w.setPairLimit(limit);
+    addFloor(w);
+    std::vector<BodyId> balls;
+    for (int i = 0; i < 10; ++i)
+        balls.push_back(w.addBody(sphere(0.5f), at({0.05f * float(i), 0.5f + 0.1f * float(i), 0.f})));
+    *overloaded = false;
+    *mostPairs = 0;
+    for (int i = 0; i < 60; ++i) {
+        w.step(kDt);
+        *overloaded = *overloaded || w.overloaded();
+        *mostPairs = std::max(*mostPairs, w.pairCount());
+    }
+    std::vector<glm::vec3> out;
+    for (BodyId b : balls) out.push_back(w.pose(b).position);
+    return out;
+}
+
+TEST(PhysicsWorldLimits, PairsPastTheCapAreLeftOutTheSameWayEveryRun) {
+    bool overloaded = false;
+    std::size_t most = 0;
+    const auto capped = crowd(6, &overloaded, &most);
+    EXPECT_TRUE(overloaded);
+    EXPECT_LE(most, 6u);
+    bool again = false;
+    std::size_t mostAgain = 0;
+    EXPECT_EQ(crowd(6, &again, &mostAgain), capped);
+    EXPECT_EQ(mostAgain, most);
+
+    const auto free = crowd(PhysicsWorld::kDefaultPairLimit, &overloaded, &most);
+    EXPECT_FALSE(overloaded);
+    EXPECT_GT(most, 6u) << "the crowd does need more pairs than the cap";
+    EXPECT_NE(free, capped);
+    for (const glm::vec3& p : capped) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+}
+
+TEST(PhysicsWorldLimits, ABodyPastTheCapIsSetAsideAndComesBackWhenThereIsRoom) {
+    PhysicsWorld w;
+    w.setPairLimit(3);
+    // Three balls in one spot take the three pairs; a fourth is set aside.
+    std::vector<BodyId> balls;
+    for (int i = 0; i < 4; ++i)
+        balls.push_back(w.addBody(withLayer(sphere(0.5f), 0, 10 + i), at({0.1f * float(i), 0.f, 0.f})));
+    EXPECT_EQ(w.pairCount(), 3u);
+    EXPECT_EQ(w.setAsideCount(), 1u);
+    w.setGravity({0.f, 0.f, 0.f});
+    const glm::vec3 aside = w.pose(balls[3]).position;
+    // Out of rays while aside: a ray through it finds the ball behind it.
+    const auto through = w.raycast({0.3f, 5.f, 0.f}, {0.f, -1.f, 0.f}, 100.f, ~0u);
+    ASSERT_TRUE(through.has_value());
+    EXPECT_NE(through->user, 13u);
+    w.step(kDt);
+    EXPECT_TRUE(w.overloaded());
+    expectNear(w.pose(balls[3]).position, aside, 1e-6f);
+    // Still there to be moved and asked about while aside.
+    w.setPose(balls[3], at(aside + glm::vec3(0.f, 0.f, 0.01f)));
+    w.setVelocity(balls[3], {0.f, 0.f, 0.f});
+    w.setMotion(balls[3], Motion::Kinematic);
+    w.setKinematicTarget(balls[3], at(aside));
+    w.setMotion(balls[3], Motion::Dynamic);
+    EXPECT_EQ(w.setAsideCount(), 1u);
+    expectNear(w.pose(balls[3]).position, aside, 1e-6f);
+    // The three push apart; once their pairs are gone the fourth is back and
+    // pushed in turn.
+    int steps = 0;
+    while (w.setAsideCount() > 0 && steps < 600) {
+        w.step(kDt);
+        ++steps;
+    }
+    EXPECT_EQ(w.setAsideCount(), 0u);
+    run(w, 120);
+    EXPECT_FALSE(w.overloaded());
+    EXPECT_LE(w.pairCount(), 3u);
 }
 
 // ---------------------------------------------------------------------------

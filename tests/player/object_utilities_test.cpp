@@ -149,7 +149,8 @@ TEST_F(UtilityScene, ASocketTakesEveryLeverThatEntersAndIgnoresTheRest) {
 
 // ---- The rag-doll -----------------------------------------------------------------------
 
-// The patient has a body of its own (not a limb) and two limbs, one inside the other.
+// The patient has a body of its own (not a limb) and three limbs: an arm with
+// a hand inside it, and a leg whose collider is on its foot, a child object.
 const char* kPatient = R"(
   { "id": "patient", "name": "Patient", "components": {
       "Rigidbody": { "useGravity": false }, "GenerateRigidbody": {} } },
@@ -157,6 +158,9 @@ const char* kPatient = R"(
       "SphereCollider": { "radius": 0.2 }, "Rigidbody": {} } },
   { "id": "hand", "name": "Hand", "parent": "arm", "position": [1, 0, 0], "components": {
       "SphereCollider": { "radius": 0.2 }, "Rigidbody": {} } },
+  { "id": "leg", "name": "Leg", "parent": "patient", "position": [-1, 0, 0], "components": { "Rigidbody": {} } },
+  { "id": "foot", "name": "Foot", "parent": "leg", "position": [0, -1, 0], "components": {
+      "SphereCollider": { "radius": 0.2 } } },
   { "id": "handler", "name": "Handler", "components": { "rigidBodayHandler": {} } })";
 
 TEST_F(UtilityScene, TheRagDollIsHeldByTheAnimationFromTheStart) {
@@ -164,9 +168,11 @@ TEST_F(UtilityScene, TheRagDollIsHeldByTheAnimationFromTheStart) {
     EXPECT_EQ(lines, (std::vector<std::string>{"GenerateRigidbodyOnAwake",
                                                 "setRigidBodyEnabled======================True"}));
     EXPECT_FALSE(component<Rigidbody>("Patient").isKinematic()) << "the patient's own body is no limb";
+    EXPECT_EQ(component<GenerateRigidbody>("Patient").list.size(), 3u);
     frames(60);
     EXPECT_TRUE(nearlySame(object("Arm").position(), {1, 0, 0}));
     EXPECT_TRUE(nearlySame(object("Hand").position(), {2, 0, 0}));
+    EXPECT_TRUE(nearlySame(object("Foot").position(), {-1, -1, 0}));
 }
 
 TEST_F(UtilityScene, ReleasingTheRagDollLetsEveryLimbFall) {
@@ -192,6 +198,36 @@ TEST_F(UtilityScene, ReleasingTheRagDollLetsEveryLimbFall) {
         frames(60);
         EXPECT_LT(object("Arm").position().y, -1.f);
         EXPECT_LT(object("Hand").position().y, -1.f);
+        EXPECT_LT(object("Foot").position().y, -2.f) << "carried by its leg's body";
+        EXPECT_NEAR(object("Foot").position().x, -1.f, 1e-3f);
+    }
+}
+
+TEST_F(UtilityScene, ALimbSwitchedOffAtCreationIsCollectedAndObeysWhenItComesBack) {
+    struct Case {
+        const char* what;
+        bool releasedWhileOff;
+        bool falls;
+    };
+    const std::vector<Case> cases = {
+        {"held while off", false, false},
+        {"released while off", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene(std::string(kPatient) + R"(,
+  { "id": "tail", "name": "Tail", "parent": "patient", "active": false, "position": [0, 0, -1], "components": {
+      "SphereCollider": { "radius": 0.2 }, "Rigidbody": {} } })");
+        EXPECT_EQ(component<GenerateRigidbody>("Patient").list.size(), 4u);
+        if (c.releasedWhileOff) component<GenerateRigidbody>("Patient").setRigidBodyEnabled(false);
+        frames(10);
+        object("Tail").setActive(true);
+        frames(60);
+        if (c.falls)
+            EXPECT_LT(object("Tail").position().y, -1.f);
+        else
+            EXPECT_TRUE(nearlySame(object("Tail").position(), {0, 0, -1}));
+        EXPECT_TRUE(errors.empty());
     }
 }
 

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <glm/common.hpp>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -52,10 +54,14 @@ void require(bool ok, const char* what) {
     if (!ok) throw std::invalid_argument(what);
 }
 
-void validate(const BodyDesc& d) {
-    require(d.layer <= 31, "PhysicsWorld: layer must be 0..31");
-    require(d.mass > 0.f && std::isfinite(d.mass), "PhysicsWorld: mass must be > 0");
-    const ShapeDesc& s = d.shape;
+bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(glm::quat q) { return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z); }
+bool finite(const Pose& p) { return finite(p.position) && finite(p.rotation); }
+
+void checkShape(const ShapeDesc& s) {
+    require(finite(s.center) && finite(s.scale) && finite(s.halfExtents) && std::isfinite(s.radius) &&
+                std::isfinite(s.height),
+            "PhysicsWorld: shape sizes, offset and scale must be finite");
     switch (s.kind) {
         case ShapeKind::Box:
             break;
@@ -71,7 +77,20 @@ void validate(const BodyDesc& d) {
                     "PhysicsWorld: a mesh needs whole triangles, 3 indices each");
             for (std::uint32_t i : s.indices)
                 require(i < s.vertices.size(), "PhysicsWorld: mesh index past its vertices");
+            for (glm::vec3 v : s.vertices) require(finite(v), "PhysicsWorld: mesh vertices must be finite");
             break;
+    }
+}
+
+void validate(const BodyDesc& d, const Pose& pose) {
+    require(d.layer <= 31, "PhysicsWorld: layer must be 0..31");
+    require(d.mass > 0.f && std::isfinite(d.mass), "PhysicsWorld: mass must be > 0");
+    require(finite(pose), "PhysicsWorld: a body's pose must be finite");
+    if (d.parts.empty()) checkShape(d.shape);
+    for (const PartDesc& p : d.parts) {
+        require(p.layer <= 31, "PhysicsWorld: layer must be 0..31");
+        require(finite(p.pose), "PhysicsWorld: a part's pose must be finite");
+        checkShape(p.shape);
     }
 }
 
@@ -158,6 +177,49 @@ BuiltShape buildShape(const ShapeDesc& d, Motion motion) {
 
 }  // namespace
 
+// Bullet's broadphase tests a new proxy against both of its trees. Still
+// bodies never pair with each other (see Impl::pairWanted), so a still one is
+// put straight into the tree of still proxies and tested against the moving
+// ones only; otherwise adding many still bodies in one place costs the square
+// of their number.
+struct Broadphase final : btDbvtBroadphase {
+    struct PairWithMoving final : btDbvt::ICollide {
+        PairWithMoving(btDbvtBroadphase& b, btDbvtProxy& p) : bp(b), proxy(p) {}
+        void Process(const btDbvtNode* leaf) override {
+            auto* other = static_cast<btDbvtProxy*>(leaf->data);
+            if (other == &proxy) return;
+            // Lower id first, as Bullet orders its own pairs.
+            btDbvtProxy* a = &proxy;
+            btDbvtProxy* b = other;
+            if (a->m_uniqueId > b->m_uniqueId) std::swap(a, b);
+            bp.m_paircache->addOverlappingPair(a, b);
+            ++bp.m_newpairs;
+        }
+        btDbvtBroadphase& bp;
+        btDbvtProxy& proxy;
+    };
+
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int group, int mask, btDispatcher* dispatcher) override {
+        const auto* object = static_cast<const btCollisionObject*>(userPtr);
+        if (!object || !object->isStaticObject())
+            return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher);
+        auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16)) btDbvtProxy(aabbMin, aabbMax, userPtr, group, mask);
+        const btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+        proxy->stage = STAGECOUNT;
+        proxy->m_uniqueId = ++m_gid;
+        proxy->leaf = m_sets[FIXED_SET].insert(aabb, proxy);
+        proxy->links[0] = nullptr;
+        proxy->links[1] = m_stageRoots[STAGECOUNT];
+        if (m_stageRoots[STAGECOUNT]) m_stageRoots[STAGECOUNT]->links[0] = proxy;
+        m_stageRoots[STAGECOUNT] = proxy;
+        m_fixedleft = m_sets[FIXED_SET].m_leaves;  // let the step rebalance the tree bit by bit
+        PairWithMoving pairs(*this, *proxy);
+        m_sets[DYNAMIC_SET].collideTV(m_sets[DYNAMIC_SET].m_root, aabb, pairs);
+        return proxy;
+    }
+};
+
 struct PhysicsWorld::Impl {
     struct Body {
         BodyId id = 0;
@@ -169,12 +231,36 @@ struct PhysicsWorld::Impl {
         bool useGravity = true;
         bool grounded = false;
         float mass = 1.f;
+        std::uint64_t family = 0;
         ShapeDesc shapeDesc;  // a mesh body is rebuilt from it when it starts or stops being dynamic
         glm::quat characterRotation{1.f, 0.f, 0.f, 0.f};  // reported; the capsule itself stays upright
         btVector3 offset{0, 0, 0};
         std::unique_ptr<btTriangleMesh> mesh;
+        // A compound's parts, in the order of the compound's children (Bullet
+        // fills a removed child's place with its last one, and so does this).
+        struct Part {
+            PartId id;
+            std::uint64_t user;
+            std::uint32_t layer;
+            std::unique_ptr<btCollisionShape> shape;
+            btTransform offset;  // the shape's centre in the part's frame
+        };
+        std::vector<Part> parts;
+        std::unordered_map<PartId, std::size_t> partIndex;
+        PartId nextPart = 1;
+        std::uint32_t layerBits = 0;  // every layer this body or one of its parts has had
+        bool aabbStale = false;       // parts moved or went since the bounds were last taken
+        bool crowded = false;         // a pair of it was refused at the cap; to be set aside
+        bool parked = false;          // set aside, out of Bullet's world, until there is room
         std::unique_ptr<btCollisionShape> shape;
         std::unique_ptr<btRigidBody> rb;  // last, so it goes before the shape it uses
+
+        bool compound() const { return !parts.empty(); }
+        btCompoundShape& compoundShape() const { return static_cast<btCompoundShape&>(*shape); }
+        const Part* partAt(int childIndex) const {
+            return childIndex >= 0 && static_cast<std::size_t>(childIndex) < parts.size() ? &parts[childIndex]
+                                                                                           : nullptr;
+        }
     };
 
     static Body* bodyOf(const btCollisionObject* o) { return o ? static_cast<Body*>(o->getUserPointer()) : nullptr; }
@@ -191,31 +277,75 @@ struct PhysicsWorld::Impl {
     // then keeps the broadphase from handing over pairs that cannot matter.
     static bool pairWanted(const Body& a, const Body& b) {
         if (a.isTrigger && b.isTrigger) return false;
+        if (a.family != 0 && a.family == b.family) return false;
         if (a.isTrigger || b.isTrigger) return a.motion != Motion::Static || b.motion != Motion::Static;
         return a.motion == Motion::Dynamic || b.motion == Motion::Dynamic;
     }
 
+    // Bodies that can be set aside when they crowd the broadphase: the still
+    // world and the characters stay.
+    static bool parkable(const Body& b) { return b.motion != Motion::Static && !b.isCharacter; }
+
+    // Also the cap on pairs: past it, a pair not yet kept is refused and the
+    // newer of its two movable bodies is marked to be set aside, so that the
+    // broadphase stops walking it against everything it overlaps. The
+    // broadphase asks again for pairs it already keeps, which stay.
     struct PairFilter final : btOverlapFilterCallback {
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-            const Body* a = bodyOf(p0);
-            const Body* b = bodyOf(p1);
-            return a && b && pairWanted(*a, *b);
+            Body* a = bodyOf(p0);
+            Body* b = bodyOf(p1);
+            if (!a || !b || !pairWanted(*a, *b)) return false;
+            if (static_cast<std::size_t>(cache->getNumOverlappingPairs()) < limit || cache->findPair(p0, p1))
+                return true;
+            refused = true;
+            Body* newer = a->id > b->id ? a : b;
+            Body* older = newer == a ? b : a;
+            Body* out = parkable(*newer) ? newer : parkable(*older) ? older : nullptr;
+            if (out && !out->crowded) {
+                out->crowded = true;
+                crowded->push_back(out->id);
+            }
+            return false;
         }
+        btOverlappingPairCache* cache = nullptr;
+        std::vector<BodyId>* crowded = nullptr;
+        std::size_t limit = kDefaultPairLimit;
+        mutable bool refused = false;
+    };
+
+    // The cap on contact manifolds: a pair with no collision algorithm yet is
+    // not started once the manifolds are full. Pairs already running go on, so
+    // no contact is dropped half way.
+    struct Dispatcher final : btCollisionDispatcher {
+        explicit Dispatcher(btCollisionConfiguration* c) : btCollisionDispatcher(c) { setNearCallback(&nearCallback); }
+        static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+            auto& self = static_cast<Dispatcher&>(d);
+            if (!pair.m_algorithm && static_cast<std::size_t>(self.getNumManifolds()) >= self.limit) {
+                self.refused = true;
+                return;
+            }
+            defaultNearCallback(pair, d, info);
+        }
+        std::size_t limit = kDefaultPairLimit;
+        bool refused = false;
     };
 
     struct Overlap {
         BodyId trigger;
+        PartId triggerPart;
         BodyId other;
+        PartId otherPart;
         std::uint64_t triggerUser;
         std::uint64_t otherUser;
-        bool operator<(const Overlap& o) const { return trigger != o.trigger ? trigger < o.trigger : other < o.other; }
-        bool samePair(const Overlap& o) const { return trigger == o.trigger && other == o.other; }
+        auto key() const { return std::tie(trigger, triggerPart, other, otherPart); }
+        bool operator<(const Overlap& o) const { return key() < o.key(); }
+        bool samePair(const Overlap& o) const { return key() == o.key(); }
     };
 
     PairFilter filter;  // before the broadphase, which calls it
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    Dispatcher dispatcher{&config};
+    Broadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     btVector3 gravity{0.f, -9.81f, 0.f};
@@ -223,23 +353,33 @@ struct PhysicsWorld::Impl {
     std::unordered_map<BodyId, std::unique_ptr<Body>> bodies;
     BodyId nextId = 1;
 
+    std::vector<BodyId> staleBounds;
+    std::vector<BodyId> crowded;     // marked by the filter, set aside after the call that marked them
+    std::deque<BodyId> parkedQueue;  // set aside, oldest first; tried again a few a step
+    bool overloadedSinceStep = false;
+    bool overloadedLastStep = false;
     std::vector<Overlap> overlaps;  // sorted; as of the last step
     std::vector<Overlap> scratch;   // this step's, before it replaces `overlaps`
     std::vector<TriggerEvent> events;
 
     Impl() {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        filter.cache = broadphase.getOverlappingPairCache();
+        filter.crowded = &crowded;
+        crowded.reserve(64);
         world.setGravity(gravity);
         // Static bodies move only when teleported, which refreshes their bounds
         // there; the step need only refresh the moving bodies, which never sleep.
         world.setForceUpdateAllAabbs(false);
         overlaps.reserve(64);
         scratch.reserve(64);
+        staleBounds.reserve(64);
         events.reserve(64);
     }
 
     ~Impl() {
-        for (auto& [id, b] : bodies) world.removeRigidBody(b->rb.get());
+        for (auto& [id, b] : bodies)
+            if (!b->parked) world.removeRigidBody(b->rb.get());
     }
 
     Body* find(BodyId id) const {
@@ -314,7 +454,7 @@ struct PhysicsWorld::Impl {
     }
 
     BodyId create(const BodyDesc& d, const Pose& pose, bool isCharacter) {
-        validate(d);
+        validate(d, pose);
         auto b = std::make_unique<Body>();
         b->id = nextId++;
         b->user = d.user;
@@ -324,12 +464,24 @@ struct PhysicsWorld::Impl {
         b->isCharacter = isCharacter;
         b->useGravity = d.useGravity;
         b->mass = d.mass;
+        b->family = d.family;
         b->shapeDesc = d.shape;
         b->characterRotation = normalised(pose.rotation);
-        BuiltShape s = buildShape(d.shape, d.motion);
-        b->mesh = std::move(s.mesh);
-        b->shape = std::move(s.shape);
-        b->offset = s.offset;
+        b->layerBits = 1u << d.layer;
+        if (d.parts.empty()) {
+            BuiltShape s = buildShape(d.shape, d.motion);
+            b->mesh = std::move(s.mesh);
+            b->shape = std::move(s.shape);
+            b->offset = s.offset;
+        } else {
+            // No tree over the children: Bullet's tree degenerates into a list
+            // when many children share a place, and each insertion then walks
+            // all of them. Without it adding a part costs the same at any size,
+            // and a contact or ray tests the children one after another.
+            b->shape = std::make_unique<btCompoundShape>(false, static_cast<int>(d.parts.size()));
+            b->parts.reserve(d.parts.size());
+            for (const PartDesc& p : d.parts) insertPart(*b, p);
+        }
         b->rb = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, b->shape.get()));
         b->rb->setUserPointer(b.get());
         configure(*b);
@@ -339,7 +491,107 @@ struct PhysicsWorld::Impl {
         addToWorld(*b);
         const BodyId id = b->id;
         bodies.emplace(id, std::move(b));
+        parkCrowded();
         return id;
+    }
+
+    // How many set-aside bodies a step tries to bring back, and how full the
+    // pairs may be for it to try: a few at a time, so that the crowd that put
+    // them aside is not walked all over again at once.
+    static constexpr int kReturnsPerStep = 16;
+
+    // A body set aside has no broadphase entry to update.
+    void updateAabb(Body& b) {
+        if (!b.parked) world.updateSingleAabb(b.rb.get());
+    }
+
+    void park(Body& b) {
+        if (b.parked) return;
+        world.removeRigidBody(b.rb.get());
+        b.parked = true;
+        parkedQueue.push_back(b.id);
+        forgetOverlaps(b.id, 0, true);
+    }
+
+    void parkCrowded() {
+        if (filter.refused || dispatcher.refused) overloadedSinceStep = true;
+        filter.refused = dispatcher.refused = false;
+        for (BodyId id : crowded)
+            if (Body* b = find(id)) {
+                b->crowded = false;
+                park(*b);
+            }
+        crowded.clear();
+    }
+
+    void unparkSome() {
+        const std::size_t pairs = static_cast<std::size_t>(broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+        if (parkedQueue.empty() || pairs >= filter.limit - filter.limit / 4) return;
+        for (int i = 0; i < kReturnsPerStep && !parkedQueue.empty(); ++i) {
+            const BodyId id = parkedQueue.front();
+            parkedQueue.pop_front();
+            Body* b = find(id);
+            if (!b || !b->parked) continue;
+            b->parked = false;
+            addToWorld(*b);
+        }
+        parkCrowded();
+    }
+
+    static btTransform partTransform(const Body::Part& p, const Pose& pose) {
+        return btTransform(toBt(normalised(pose.rotation)), toBt(pose.position)) * p.offset;
+    }
+
+    // Parts are convex whatever the body's motion, so a part's shape never
+    // has to change when the body starts or stops moving.
+    static PartId insertPart(Body& b, const PartDesc& d) {
+        BuiltShape s = buildShape(d.shape, Motion::Dynamic);
+        Body::Part part{b.nextPart++, d.user, d.layer, std::move(s.shape),
+                        btTransform(btQuaternion::getIdentity(), s.offset)};
+        b.compoundShape().addChildShape(partTransform(part, d.pose), part.shape.get());
+        b.partIndex.emplace(part.id, b.parts.size());
+        b.layerBits |= 1u << d.layer;
+        b.parts.push_back(std::move(part));
+        return b.parts.back().id;
+    }
+
+    // Bullet's inertia of a compound comes from its bounds.
+    static void refreshMass(Body& b) {
+        if (b.motion != Motion::Dynamic) return;
+        btVector3 inertia(0, 0, 0);
+        b.shape->calculateLocalInertia(b.mass, inertia);
+        b.rb->setMassProps(b.mass, inertia);
+        b.rb->updateInertiaTensor();
+    }
+
+    void markStale(Body& b) {
+        if (b.aabbStale) return;
+        b.aabbStale = true;
+        staleBounds.push_back(b.id);
+    }
+
+    // Before anything reads the broadphase: the bounds of compounds whose
+    // parts moved or went, taken once however many changed.
+    void refreshBounds() {
+        for (BodyId id : staleBounds) {
+            Body* b = find(id);
+            if (!b || !b->aabbStale) continue;
+            b->aabbStale = false;
+            b->compoundShape().recalculateLocalAabb();
+            refreshMass(*b);
+            updateAabb(*b);
+        }
+        staleBounds.clear();
+    }
+
+    // Removal is not leaving: the overlaps of what goes end without an Exit.
+    void forgetOverlaps(BodyId id, PartId part, bool wholeBody) {
+        auto gone = [&](BodyId body, PartId p) { return body == id && (wholeBody || p == part); };
+        overlaps.erase(std::remove_if(overlaps.begin(), overlaps.end(),
+                                      [&](const Overlap& o) {
+                                          return gone(o.trigger, o.triggerPart) || gone(o.other, o.otherPart);
+                                      }),
+                       overlaps.end());
     }
 
     void updateOverlaps() {
@@ -352,14 +604,22 @@ struct PhysicsWorld::Impl {
             if (!a || !b || a->isTrigger == b->isTrigger) continue;
             if (a->motion == Motion::Static && b->motion == Motion::Static) continue;
             // A manifold keeps points out to the contact-breaking distance, so
-            // only a point at or past the surface means the two overlap.
-            bool touching = false;
-            for (int j = 0; j < m->getNumContacts() && !touching; ++j)
-                touching = m->getContactPoint(j).getDistance() <= kTouching;
-            if (!touching) continue;
-            const Body& t = a->isTrigger ? *a : *b;
-            const Body& o = a->isTrigger ? *b : *a;
-            scratch.push_back({t.id, o.id, t.user, o.user});
+            // only a point at or past the surface means the two overlap. Each
+            // point names the compound child it lies on.
+            for (int j = 0; j < m->getNumContacts(); ++j) {
+                const btManifoldPoint& pt = m->getContactPoint(j);
+                if (pt.getDistance() > kTouching) continue;
+                const Body::Part* pa = a->compound() ? a->partAt(pt.m_index0) : nullptr;
+                const Body::Part* pb = b->compound() ? b->partAt(pt.m_index1) : nullptr;
+                if ((a->compound() && !pa) || (b->compound() && !pb)) continue;
+                const bool aIsTrigger = a->isTrigger;
+                const Body& t = aIsTrigger ? *a : *b;
+                const Body& o = aIsTrigger ? *b : *a;
+                const Body::Part* tp = aIsTrigger ? pa : pb;
+                const Body::Part* op = aIsTrigger ? pb : pa;
+                scratch.push_back({t.id, tp ? tp->id : 0, o.id, op ? op->id : 0, tp ? tp->user : t.user,
+                                   op ? op->user : o.user});
+            }
         }
         std::sort(scratch.begin(), scratch.end());
         scratch.erase(std::unique(scratch.begin(), scratch.end(),
@@ -369,7 +629,7 @@ struct PhysicsWorld::Impl {
         // Both lists are sorted, so one merge gives every pair's phase in order.
         events.clear();
         auto emit = [this](const Overlap& o, TriggerPhase p) {
-            events.push_back({o.trigger, o.other, o.triggerUser, o.otherUser, p});
+            events.push_back({o.trigger, o.other, o.triggerUser, o.otherUser, p, o.triggerPart, o.otherPart});
         };
         std::size_t i = 0, j = 0;
         while (i < overlaps.size() || j < scratch.size()) {
@@ -444,13 +704,28 @@ struct PhysicsWorld::Impl {
 
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             const Body* b = bodyOf(proxy);
-            return b && ((mask >> b->layer) & 1u) && (hitTriggers || !b->isTrigger);
+            return b && (mask & b->layerBits) && (hitTriggers || !b->isTrigger);
+        }
+
+        // A compound's children come through one by one, each with its index.
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+            const Body* b = bodyOf(r.m_collisionObject);
+            const Body::Part* p = nullptr;
+            if (b && b->compound()) {
+                p = r.m_localShapeInfo ? b->partAt(r.m_localShapeInfo->m_triangleIndex) : nullptr;
+                if (!p || !((mask >> p->layer) & 1u)) return m_closestHitFraction;
+            }
+            part = p;
+            return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
         }
 
         std::uint32_t mask;
         bool hitTriggers;
+        const Body::Part* part = nullptr;
     };
 };
+
+void validateShape(const ShapeDesc& shape) { checkShape(shape); }
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
@@ -481,17 +756,78 @@ BodyId PhysicsWorld::addCharacter(float radius, float height, const Pose& pose, 
 void PhysicsWorld::removeBody(BodyId id) {
     auto it = impl_->bodies.find(id);
     if (it == impl_->bodies.end()) return;
-    impl_->world.removeRigidBody(it->second->rb.get());
-    auto& ov = impl_->overlaps;
-    ov.erase(
-        std::remove_if(ov.begin(), ov.end(), [id](const Impl::Overlap& o) { return o.trigger == id || o.other == id; }),
-        ov.end());
+    if (!it->second->parked) impl_->world.removeRigidBody(it->second->rb.get());
+    impl_->forgetOverlaps(id, 0, true);
     impl_->bodies.erase(it);
+}
+
+PartId PhysicsWorld::addPart(BodyId id, const PartDesc& part) {
+    Impl::Body* b = impl_->find(id);
+    if (!b || !b->compound()) return 0;
+    require(part.layer <= 31, "PhysicsWorld: layer must be 0..31");
+    require(finite(part.pose), "PhysicsWorld: a part's pose must be finite");
+    checkShape(part.shape);
+    const PartId p = Impl::insertPart(*b, part);
+    // Adding only ever grows the bounds, which addChildShape has done.
+    Impl::refreshMass(*b);
+    impl_->updateAabb(*b);
+    return p;
+}
+
+void PhysicsWorld::removePart(BodyId id, PartId part) {
+    Impl::Body* b = impl_->find(id);
+    if (!b || b->parts.size() < 2) return;
+    auto it = b->partIndex.find(part);
+    if (it == b->partIndex.end()) return;
+    const std::size_t i = it->second;
+    b->partIndex.erase(it);
+    b->compoundShape().removeChildShapeByIndex(static_cast<int>(i));
+    if (i + 1 != b->parts.size()) {
+        b->parts[i] = std::move(b->parts.back());
+        b->partIndex[b->parts[i].id] = i;
+    }
+    b->parts.pop_back();
+    impl_->forgetOverlaps(id, part, false);
+    impl_->markStale(*b);
+}
+
+void PhysicsWorld::setPartPose(BodyId id, PartId part, const Pose& pose) {
+    Impl::Body* b = impl_->find(id);
+    if (!b || !finite(pose)) return;
+    auto it = b->partIndex.find(part);
+    if (it == b->partIndex.end()) return;
+    const Impl::Body::Part& p = b->parts[it->second];
+    b->compoundShape().updateChildTransform(static_cast<int>(it->second), Impl::partTransform(p, pose), false);
+    impl_->markStale(*b);
+}
+
+std::size_t PhysicsWorld::partCount(BodyId id) const {
+    const Impl::Body* b = impl_->find(id);
+    return b ? b->parts.size() : 0;
+}
+
+void PhysicsWorld::setPairLimit(std::size_t pairs) {
+    impl_->filter.limit = pairs;
+    impl_->dispatcher.limit = pairs;
+}
+
+std::size_t PhysicsWorld::pairLimit() const { return impl_->filter.limit; }
+
+bool PhysicsWorld::overloaded() const { return impl_->overloadedLastStep; }
+
+std::size_t PhysicsWorld::setAsideCount() const {
+    std::size_t n = 0;
+    for (const auto& [id, b] : impl_->bodies) n += b->parked;
+    return n;
+}
+
+std::size_t PhysicsWorld::pairCount() const {
+    return static_cast<std::size_t>(impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
 }
 
 void PhysicsWorld::setPose(BodyId id, const Pose& pose) {
     Impl::Body* b = impl_->find(id);
-    if (!b) return;
+    if (!b || !finite(pose)) return;
     btRigidBody& rb = *b->rb;
     if (b->isCharacter) b->characterRotation = normalised(pose.rotation);
     const btTransform t = Impl::bulletTransform(*b, pose);
@@ -507,7 +843,15 @@ void PhysicsWorld::setPose(BodyId id, const Pose& pose) {
         rb.updateInertiaTensor();
         rb.activate(true);
     }
-    impl_->world.updateSingleAabb(&rb);
+    impl_->updateAabb(*b);
+}
+
+void PhysicsWorld::halt(BodyId id) {
+    Impl::Body* b = impl_->find(id);
+    if (!b || b->motion != Motion::Dynamic) return;
+    b->rb->setLinearVelocity(btVector3(0, 0, 0));
+    b->rb->setAngularVelocity(btVector3(0, 0, 0));
+    b->rb->clearForces();
 }
 
 Pose PhysicsWorld::pose(BodyId id) const {
@@ -522,9 +866,10 @@ void PhysicsWorld::setMotion(BodyId id, Motion m) {
     btRigidBody& rb = *b->rb;
     // A mesh is a triangle surface unless dynamic, when it is its hull.
     std::optional<BuiltShape> reshaped;
-    if (b->shapeDesc.kind == ShapeKind::Mesh && (b->motion == Motion::Dynamic) != (m == Motion::Dynamic))
+    if (!b->compound() && b->shapeDesc.kind == ShapeKind::Mesh &&
+        (b->motion == Motion::Dynamic) != (m == Motion::Dynamic))
         reshaped = buildShape(b->shapeDesc, m);
-    impl_->world.removeRigidBody(&rb);
+    if (!b->parked) impl_->world.removeRigidBody(&rb);
     b->motion = m;
     if (reshaped) {
         rb.setCollisionShape(reshaped->shape.get());
@@ -537,7 +882,11 @@ void PhysicsWorld::setMotion(BodyId id, Motion m) {
     rb.setWorldTransform(t);
     rb.setInterpolationWorldTransform(t);
     rb.updateInertiaTensor();
-    impl_->addToWorld(*b);
+    if (b->parked)
+        impl_->applyGravity(*b);
+    else
+        impl_->addToWorld(*b);
+    impl_->parkCrowded();
 }
 
 Motion PhysicsWorld::motion(BodyId id) const {
@@ -547,7 +896,7 @@ Motion PhysicsWorld::motion(BodyId id) const {
 
 void PhysicsWorld::setVelocity(BodyId id, glm::vec3 v) {
     Impl::Body* b = impl_->find(id);
-    if (!b || b->motion != Motion::Dynamic) return;
+    if (!b || b->motion != Motion::Dynamic || !finite(v)) return;
     b->rb->setLinearVelocity(toBt(v));
     b->rb->activate(true);
 }
@@ -568,11 +917,11 @@ void PhysicsWorld::setUseGravity(BodyId id, bool on) {
 
 void PhysicsWorld::setKinematicTarget(BodyId id, const Pose& pose) {
     Impl::Body* b = impl_->find(id);
-    if (!b || b->motion != Motion::Kinematic || b->isCharacter) return;
+    if (!b || b->motion != Motion::Kinematic || b->isCharacter || !finite(pose)) return;
     // Only the world transform: the step derives the body's velocity from the
     // interpolation transform (where it was) to this one.
     b->rb->setWorldTransform(Impl::bulletTransform(*b, pose));
-    impl_->world.updateSingleAabb(b->rb.get());
+    impl_->updateAabb(*b);
 }
 
 void PhysicsWorld::step(float dt) {
@@ -580,9 +929,14 @@ void PhysicsWorld::step(float dt) {
         impl_->events.clear();
         return;
     }
+    impl_->refreshBounds();
+    impl_->unparkSome();
     // No substeps: with maxSubSteps 0 Bullet takes exactly one step of dt.
     impl_->world.stepSimulation(dt, 0);
+    impl_->parkCrowded();
     impl_->updateOverlaps();
+    impl_->overloadedLastStep = impl_->overloadedSinceStep;
+    impl_->overloadedSinceStep = false;
 }
 
 const std::vector<TriggerEvent>& PhysicsWorld::triggerEvents() const { return impl_->events; }
@@ -595,18 +949,22 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 directio
     const float reach = std::min(maxDistance, kMaxRay);
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + dir * reach);
+    if (!finite(origin)) return std::nullopt;
+    impl_->refreshBounds();
     Impl::RayCallback cb(from, to, layerMask, hitTriggers);
     impl_->world.rayTest(from, to, cb);
     if (!cb.hasHit()) return std::nullopt;
     const float distance = cb.m_closestHitFraction * reach;
     const Impl::Body* b = Impl::bodyOf(cb.m_collisionObject);
-    return RayHit{b->id, b->user, origin + dir * distance, toGlm(cb.m_hitNormalWorld.normalized()), distance};
+    return RayHit{b->id, cb.part ? cb.part->id : 0, cb.part ? cb.part->user : b->user, origin + dir * distance,
+                  toGlm(cb.m_hitNormalWorld.normalized()), distance};
 }
 
 MoveResult PhysicsWorld::moveCharacter(BodyId id, glm::vec3 displacement) {
     MoveResult r{false, false, false};
     Impl::Body* c = impl_->find(id);
-    if (!c || !c->isCharacter) return r;
+    if (!c || !c->isCharacter || !finite(displacement)) return r;
+    impl_->refreshBounds();
     btRigidBody& rb = *c->rb;
     const btVector3 start = rb.getWorldTransform().getOrigin();
     btVector3 pos = start;
@@ -662,7 +1020,7 @@ MoveResult PhysicsWorld::moveCharacter(BodyId id, glm::vec3 displacement) {
         btTransform t = rb.getWorldTransform();
         t.setOrigin(pos);
         rb.setWorldTransform(t);
-        impl_->world.updateSingleAabb(&rb);
+        impl_->updateAabb(*c);
     }
     c->grounded = r.grounded;
     return r;
