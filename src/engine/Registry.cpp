@@ -96,7 +96,8 @@ std::string fieldPathAt(Behaviour& b, const void* where) {
     return {};
 }
 
-void forEachReference(const ValueInfo& v, void* value, const std::function<void(Handle&)>& fn) {
+void forEachReference(const ValueInfo& v, void* value, const std::function<void(Handle&)>& fn,
+                      const std::function<void(SceneEvent&)>& onEvent) {
     switch (v.kind) {
         case FieldKind::ObjectRef:
         case FieldKind::BehaviourRef: {
@@ -111,11 +112,14 @@ void forEachReference(const ValueInfo& v, void* value, const std::function<void(
             if (v.at && (v.element->kind == FieldKind::ObjectRef || v.element->kind == FieldKind::BehaviourRef ||
                          v.element->kind == FieldKind::List || v.element->kind == FieldKind::Record)) {
                 const std::size_t n = v.size(value);
-                for (std::size_t i = 0; i < n; ++i) forEachReference(*v.element, v.at(value, i), fn);
+                for (std::size_t i = 0; i < n; ++i) forEachReference(*v.element, v.at(value, i), fn, onEvent);
             }
             break;
         case FieldKind::Record:
-            for (const FieldInfo& f : v.record->fields) forEachReference(*f.value, f.at(value), fn);
+            for (const FieldInfo& f : v.record->fields) forEachReference(*f.value, f.at(value), fn, onEvent);
+            break;
+        case FieldKind::Event:
+            if (onEvent) onEvent(*static_cast<SceneEvent*>(value));
             break;
         default:
             break;

@@ -420,8 +420,10 @@ const TypeInfo* recordType() {
 std::string fieldPathAt(Behaviour& b, const void* where);
 
 // Calls `fn` with every reference held in the value at `value` of shape `v`,
-// inside records and lists too (not event bindings).
-void forEachReference(const ValueInfo& v, void* value, const std::function<void(Handle&)>& fn);
+// inside records and lists too, and `onEvent` (if given) with every event
+// found inside records, whose bindings hold references of their own.
+void forEachReference(const ValueInfo& v, void* value, const std::function<void(Handle&)>& fn,
+                      const std::function<void(SceneEvent&)>& onEvent = {});
 
 // The one registry of reflected types.
 class TypeRegistry {
