@@ -15,7 +15,7 @@
 // bindings, copying objects, `surgeon types`, `surgeon schema` and `validate`.
 //
 // Field values are bool, int, float, std::string, Vec3, Color, references
-// (Ref<SceneObject>, Ref<T>), SceneEvent (behaviours only), enumerations with
+// (Ref<SceneObject>, Ref<T>), SceneEvent (of behaviours and records), enumerations with
 // registered names (reflectEnum), records, and List<> of any of these except
 // events. A record is a plain struct with its own
 // `static void reflect(Reflect<R>& r)` listing fields (no operations); a scene
@@ -346,8 +346,6 @@ public:
 
     template <class M>
     Declared<M> field(const char* name, M T::*member) {
-        static_assert(std::is_base_of_v<Behaviour, T> || !std::is_same_v<M, SceneEvent>,
-                      "events are fields of behaviours, not of records");
         FieldInfo f{name, FieldKind::Bool, FieldKind::Bool, nullptr, detail::valueInfo<M>(),
                     [member](void* owner) -> void* { return &(detail::ownerCast<T>(owner)->*member); }};
         f.kind = f.value->kind;
