@@ -1,5 +1,5 @@
 // The reflection registry, the engine's own reflected types, and the headless
-// models of widgets, animation and sound.
+// models of widgets and sound.
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -98,7 +98,8 @@ std::string fieldPathAt(Behaviour& b, const void* where) {
     return {};
 }
 
-void forEachReference(const ValueInfo& v, void* value, const std::function<void(Handle&)>& fn) {
+void forEachReference(const ValueInfo& v, void* value, const std::function<void(Handle&)>& fn,
+                      const std::function<void(SceneEvent&)>& onEvent) {
     switch (v.kind) {
         case FieldKind::ObjectRef:
         case FieldKind::BehaviourRef: {
@@ -113,11 +114,14 @@ void forEachReference(const ValueInfo& v, void* value, const std::function<void(
             if (v.at && (v.element->kind == FieldKind::ObjectRef || v.element->kind == FieldKind::BehaviourRef ||
                          v.element->kind == FieldKind::List || v.element->kind == FieldKind::Record)) {
                 const std::size_t n = v.size(value);
-                for (std::size_t i = 0; i < n; ++i) forEachReference(*v.element, v.at(value, i), fn);
+                for (std::size_t i = 0; i < n; ++i) forEachReference(*v.element, v.at(value, i), fn, onEvent);
             }
             break;
         case FieldKind::Record:
-            for (const FieldInfo& f : v.record->fields) forEachReference(*f.value, f.at(value), fn);
+            for (const FieldInfo& f : v.record->fields) forEachReference(*f.value, f.at(value), fn, onEvent);
+            break;
+        case FieldKind::Event:
+            if (onEvent) onEvent(*static_cast<SceneEvent*>(value));
             break;
         default:
             break;
@@ -243,66 +247,6 @@ void Dropdown::reflect(Reflect<Dropdown>& r) {
 }
 
 void PostProcessVolume::reflect(Reflect<PostProcessVolume>& r) { r.field("weight", &PostProcessVolume::weight); }
-
-// ---- Animation -----------------------------------------------------------------
-
-Animator::Param* Animator::param(std::string_view n) {
-    for (Param& p : params_)
-        if (p.name == n) return &p;
-    return nullptr;
-}
-const Animator::Param* Animator::param(std::string_view n) const {
-    for (const Param& p : params_)
-        if (p.name == n) return &p;
-    return nullptr;
-}
-void Animator::setFloat(std::string_view n, float v) {
-    if (Param* p = param(n)) p->value = v;
-    else params_.push_back({std::string(n), v});
-}
-void Animator::setInteger(std::string_view n, int v) { setFloat(n, static_cast<float>(v)); }
-void Animator::setBool(std::string_view n, bool v) { setFloat(n, v ? 1.f : 0.f); }
-float Animator::getFloat(std::string_view n) const {
-    const Param* p = param(n);
-    return p ? p->value : 0;
-}
-int Animator::getInteger(std::string_view n) const { return static_cast<int>(getFloat(n)); }
-bool Animator::getBool(std::string_view n) const { return getFloat(n) != 0; }
-void Animator::play(const std::string& s) { state_.assign(s); }
-void Animator::reflect(Reflect<Animator>& r) {
-    r.field("speed", &Animator::speed).field("state", &Animator::state_);
-    r.op("Play", &Animator::play);
-}
-
-void TimelinePlayer::play() {
-    if (!playing_ && time_ >= duration) time_ = 0;
-    playing_ = true;
-}
-void TimelinePlayer::pause() { playing_ = false; }
-void TimelinePlayer::stop() {
-    playing_ = false;
-    time_ = 0;
-}
-void TimelinePlayer::onEnable() {
-    if (playOnAwake) play();
-}
-void TimelinePlayer::update() {
-    if (!playing_) return;
-    time_ += Time::deltaTime();
-    if (time_ + 1e-6 < duration) return;
-    time_ = duration;
-    playing_ = false;
-    stopped.invoke();
-    if (deactivateOnEnd) object().setActive(false);
-}
-void TimelinePlayer::reflect(Reflect<TimelinePlayer>& r) {
-    r.field("duration", &TimelinePlayer::duration)
-        .atLeast(0)
-        .field("playOnAwake", &TimelinePlayer::playOnAwake)
-        .field("deactivateOnEnd", &TimelinePlayer::deactivateOnEnd)
-        .field("stopped", &TimelinePlayer::stopped);
-    r.op("Play", &TimelinePlayer::play).op("Pause", &TimelinePlayer::pause).op("Stop", &TimelinePlayer::stop);
-}
 
 // ---- Sound ---------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 
 #include "engine/Internals.h"
 #include "platform/Input.h"
@@ -39,11 +40,16 @@ SceneObject* findByPath(std::string_view path, bool activeOnly) {
 }  // namespace engine
 
 namespace {
-// Copies a subtree; `map` pairs each original handle with its copy's.
-SceneObject& cloneTree(const SceneObject& original, SceneObject* parent,
-                       std::vector<std::pair<Handle, Handle>>& map, std::vector<Behaviour*>& copies) {
-    Engine& e = Engine::current();
-    SceneObject& copy = e.createObject(original.name(), original.activeSelf());
+struct HandleHash {
+    std::size_t operator()(Handle h) const {
+        return std::hash<std::uint64_t>()((std::uint64_t{h.generation} << 32) | h.index);
+    }
+};
+// Each original handle of a copied subtree with its copy's.
+using CopyMap = std::unordered_map<Handle, Handle, HandleHash>;
+
+SceneObject& copyOne(const SceneObject& original, SceneObject* parent, CopyMap& map, std::vector<Behaviour*>& copies) {
+    SceneObject& copy = Engine::current().createObject(original.name(), original.activeSelf());
     copy.setTag(original.tag());
     copy.setLayer(original.layer());
     copy.setLocalPosition(original.localPosition());
@@ -53,7 +59,7 @@ SceneObject& cloneTree(const SceneObject& original, SceneObject* parent,
         EngineAccess::parent(copy) = parent;
         EngineAccess::children(*parent).push_back(&copy);
     }
-    map.emplace_back(original.handle(), copy.handle());
+    map.emplace(original.handle(), copy.handle());
     for (Behaviour* b : original.behaviours()) {
         if (!b->type() || !b->type()->copy) continue;
         Behaviour* nb = b->type()->copy(*b);
@@ -61,41 +67,61 @@ SceneObject& cloneTree(const SceneObject& original, SceneObject* parent,
         EngineAccess::setType(*nb, b->type());
         EngineAccess::behaviours(copy).push_back(nb);
         engine::allocHandle(*nb);
-        map.emplace_back(b->handle(), nb->handle());
+        map.emplace(b->handle(), nb->handle());
         copies.push_back(nb);
     }
-    for (SceneObject* ch : original.children()) cloneTree(*ch, &copy, map, copies);
     return copy;
 }
 
-void remap(Handle& h, const std::vector<std::pair<Handle, Handle>>& map) {
-    for (const auto& [from, to] : map)
-        if (from == h) {
-            h = to;
-            return;
+// Copies a subtree, parents before children and children in order. The walk
+// keeps its own stack: a template may nest deeper than the call stack allows.
+SceneObject& cloneTree(const SceneObject& original, CopyMap& map, std::vector<Behaviour*>& copies) {
+    struct Step {
+        const SceneObject* original;
+        SceneObject* copy;
+        std::size_t nextChild;
+    };
+    SceneObject& root = copyOne(original, nullptr, map, copies);
+    std::vector<Step> stack{{&original, &root, 0}};
+    while (!stack.empty()) {
+        Step& top = stack.back();
+        if (top.nextChild >= top.original->children().size()) {
+            stack.pop_back();
+            continue;
         }
+        const SceneObject* child = top.original->children()[top.nextChild++];
+        SceneObject* parentCopy = top.copy;
+        SceneObject& copy = copyOne(*child, parentCopy, map, copies);
+        if (!child->children().empty()) stack.push_back({child, &copy, 0});
+    }
+    return root;
+}
+
+void remap(Handle& h, const CopyMap& map) {
+    if (!h) return;
+    auto it = map.find(h);
+    if (it != map.end()) h = it->second;
+}
+
+void remapEvent(SceneEvent& event, const CopyMap& map) {
+    for (EventBinding& eb : event.bindings()) {
+        remap(eb.target, map);
+        if (eb.arg.kind == Value::Kind::Object) remap(eb.arg.h, map);
+    }
 }
 
 // References inside the copied subtree point into the copy, as a designer
-// expects of a spawned prefab.
-void remapReferences(Behaviour& b, const std::vector<std::pair<Handle, Handle>>& map) {
+// expects of a spawned prefab; those outside it stay as they are.
+void remapReferences(Behaviour& b, const CopyMap& map) {
+    const auto fix = [&](Handle& h) { remap(h, map); };
+    const auto fixEvent = [&](SceneEvent& event) { remapEvent(event, map); };
     for (const TypeInfo* t = b.type(); t; t = t->base)
         for (const FieldInfo& f : t->fields) {
             void* addr = f.address(b);
-            auto fix = [&](void* refAddr) {
-                Handle h;
-                std::memcpy(&h, refAddr, sizeof h);
-                remap(h, map);
-                std::memcpy(refAddr, &h, sizeof h);
-            };
-            if (f.kind == FieldKind::ObjectRef || f.kind == FieldKind::BehaviourRef) fix(addr);
             if (f.kind == FieldKind::Event)
-                for (EventBinding& eb : static_cast<SceneEvent*>(addr)->bindings()) {
-                    remap(eb.target, map);
-                    if (eb.arg.kind == Value::Kind::Object) remap(eb.arg.h, map);
-                }
-            if (f.kind == FieldKind::List || f.kind == FieldKind::Record)
-                forEachReference(*f.value, addr, [&](Handle& h) { remap(h, map); });
+                remapEvent(*static_cast<SceneEvent*>(addr), map);
+            else
+                forEachReference(*f.value, addr, fix, fixEvent);
         }
 }
 }  // namespace
@@ -121,9 +147,9 @@ SceneObject& World::create(std::string_view name) {
 }
 
 SceneObject& World::spawn(const SceneObject& original, Vec3 position, Quat rotation, SceneObject* parent) {
-    std::vector<std::pair<Handle, Handle>> map;
+    CopyMap map;
     std::vector<Behaviour*> copies;
-    SceneObject& copy = cloneTree(original, nullptr, map, copies);
+    SceneObject& copy = cloneTree(original, map, copies);
     for (Behaviour* b : copies) remapReferences(*b, map);
     copy.setActive(original.activeSelf());
     if (parent) {

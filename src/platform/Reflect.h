@@ -15,7 +15,7 @@
 // bindings, copying objects, `surgeon types`, `surgeon schema` and `validate`.
 //
 // Field values are bool, int, float, std::string, Vec3, Color, references
-// (Ref<SceneObject>, Ref<T>), SceneEvent (behaviours only), enumerations with
+// (Ref<SceneObject>, Ref<T>), SceneEvent (of behaviours and records), enumerations with
 // registered names (reflectEnum), records, and List<> of any of these except
 // events. A record is a plain struct with its own
 // `static void reflect(Reflect<R>& r)` listing fields (no operations); a scene
@@ -346,8 +346,6 @@ public:
 
     template <class M>
     Declared<M> field(const char* name, M T::*member) {
-        static_assert(std::is_base_of_v<Behaviour, T> || !std::is_same_v<M, SceneEvent>,
-                      "events are fields of behaviours, not of records");
         FieldInfo f{name, FieldKind::Bool, FieldKind::Bool, nullptr, detail::valueInfo<M>(),
                     [member](void* owner) -> void* { return &(detail::ownerCast<T>(owner)->*member); }};
         f.kind = f.value->kind;
@@ -420,8 +418,10 @@ const TypeInfo* recordType() {
 std::string fieldPathAt(Behaviour& b, const void* where);
 
 // Calls `fn` with every reference held in the value at `value` of shape `v`,
-// inside records and lists too (not event bindings).
-void forEachReference(const ValueInfo& v, void* value, const std::function<void(Handle&)>& fn);
+// inside records and lists too, and `onEvent` (if given) with every event
+// found inside records, whose bindings hold references of their own.
+void forEachReference(const ValueInfo& v, void* value, const std::function<void(Handle&)>& fn,
+                      const std::function<void(SceneEvent&)>& onEvent = {});
 
 // The one registry of reflected types.
 class TypeRegistry {

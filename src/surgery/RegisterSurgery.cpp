@@ -1,6 +1,7 @@
 // The surgery behaviour types under the names scene files use.
 #include "surgery/RegisterSurgery.h"
 
+#include "surgery/DragInstruments.h"
 #include "surgery/FillBar.h"
 #include "surgery/InjectionBaseHandler.h"
 #include "surgery/InjectionFillerScript.h"
@@ -9,4 +10,6 @@ void registerSurgeryBehaviours(TypeRegistry& r) {
     r.add<FillBar>("FillBar");
     r.add<InjectionFillerScript>("InjectionFillerScript");
     r.add<InjectionBaseHandler>("InjectionBaseHandler");
+    r.add<DragInstrumentsScript>("DragInstrumentsScript");
+    r.add<MouseFollownew>("MouseFollownew");
 }

@@ -3,7 +3,7 @@
 // stops half-way.
 //
 //   Builder::write         one field: scalars, flat lists, events
-//   Builder::writeNested   records, colours, enumerations and nested lists
+//   Builder::writeNested   records (and their events), colours, enumerations and nested lists
 //   instantiate            the entry point
 #include <cstring>
 #include <span>
@@ -41,21 +41,7 @@ struct Builder {
         void* at = w.field->address(b);
         const FieldKind kind = w.field->kind;
         if (kind == FieldKind::Event) {
-            auto& bound = static_cast<SceneEvent*>(at)->bindings();
-            for (std::uint32_t i = w.items.off; i < w.items.off + w.items.len; ++i) {
-                const scenefile::BindingPlan& p = file.bindings[i];
-                EventBinding e;
-                e.target = handleOf(p.object, p.component);
-                e.op = p.op;
-                e.line = p.line;
-                e.arg.kind = p.argKind;
-                e.arg.b = p.arg.flag;
-                e.arg.i = p.arg.integer;
-                e.arg.f = p.arg.v[0];
-                if (p.argKind == Value::Kind::String) e.arg.s = file.text(p.arg.str);
-                if (p.argKind == Value::Kind::Object) e.arg.h = handleOf(p.arg);
-                bound.push_back(std::move(e));
-            }
+            writeBindings(*static_cast<SceneEvent*>(at), w.items);
             return;
         }
         if (isNested(*w.field)) {
@@ -131,6 +117,25 @@ struct Builder {
         }
     }
 
+    void writeBindings(SceneEvent& event, scenefile::Span run) const {
+        auto& bound = event.bindings();
+        bound.reserve(bound.size() + run.len);
+        for (std::uint32_t i = run.off; i < run.off + run.len; ++i) {
+            const scenefile::BindingPlan& p = file.bindings[i];
+            EventBinding e;
+            e.target = handleOf(p.object, p.component);
+            e.op = p.op;
+            e.line = p.line;
+            e.arg.kind = p.argKind;
+            e.arg.b = p.arg.flag;
+            e.arg.i = p.arg.integer;
+            e.arg.f = p.arg.v[0];
+            if (p.argKind == Value::Kind::String) e.arg.s = file.text(p.arg.str);
+            if (p.argKind == Value::Kind::Object) e.arg.h = handleOf(p.arg);
+            bound.push_back(std::move(e));
+        }
+    }
+
     // Reads the value's run of items (see isNested) from `cursor` on.
     void writeNested(const ValueInfo& v, void* at, const scenefile::Item*& cursor) const {
         const scenefile::Item& it = *cursor++;
@@ -180,7 +185,8 @@ struct Builder {
                 break;
             }
             case FieldKind::Event:
-                break;  // refused while checking
+                writeBindings(*static_cast<SceneEvent*>(at), it.str);
+                break;
         }
     }
 

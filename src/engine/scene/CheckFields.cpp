@@ -55,18 +55,7 @@ void Checker::checkField(std::uint32_t component, const FieldInfo& field, const 
             break;
         }
         case FieldKind::Event: {
-            if (value.kind != NodeKind::Array) {
-                fault(value.keyLine, std::string("expected an array of bindings, got ") + describe(value));
-                return;
-            }
-            write.items.off = static_cast<std::uint32_t>(out_.bindings.size());
-            std::size_t i = 0;
-            for (const Node& binding : t_.kids(value)) {
-                PathScope scope(path_);
-                appendIndex(path_, i++);
-                checkBinding(binding);
-            }
-            write.items.len = static_cast<std::uint32_t>(out_.bindings.size()) - write.items.off;
+            if (!checkBindings(value, value.keyLine, write.items)) return;
             out_.writes.push_back(write);
             return;
         }
@@ -111,6 +100,23 @@ void Checker::checkField(std::uint32_t component, const FieldInfo& field, const 
     }
     write.items.len = static_cast<std::uint32_t>(out_.items.size()) - write.items.off;
     out_.writes.push_back(write);
+}
+
+bool Checker::checkBindings(const Node& value, std::uint32_t line, scenefile::Span& out) {
+    if (value.kind != NodeKind::Array) {
+        fault(line, std::string("expected an array of bindings, got ") + describe(value));
+        return false;
+    }
+    const std::size_t faultsBefore = faults_.size();
+    out.off = static_cast<std::uint32_t>(out_.bindings.size());
+    std::size_t i = 0;
+    for (const Node& binding : t_.kids(value)) {
+        PathScope scope(path_);
+        appendIndex(path_, i++);
+        checkBinding(binding);
+    }
+    out.len = static_cast<std::uint32_t>(out_.bindings.size()) - out.off;
+    return faults_.size() == faultsBefore;
 }
 
 void Checker::checkBinding(const Node& binding) {

@@ -1,6 +1,6 @@
 // Checking, part three: values with a shape of their own.
 //
-//   nested        records, colours, enumerations, lists of them and lists of lists
+//   nested        records (events in them too), colours, enumerations, lists of them and lists of lists
 //   record        a JSON object of a record's fields
 //   color         [r, g, b], [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA"
 //   enumeration   a registered name, or its number
@@ -46,8 +46,9 @@ bool Checker::nested(const ValueInfo& v, const FieldInfo* bound, const Node& n, 
             if (!enumeration(*v.enumeration, n, line, item.integer)) return false;
             break;
         case FieldKind::Event:
-            fault(line, "events are not values of records or lists");  // refused when compiled
-            return false;
+            // A record's event: its run of bindings rides in the item's span.
+            if (!checkBindings(n, line, item.str)) return false;
+            break;
         default: {
             Refusal why;
             if (!scalar(n, wantFor(v.kind), v.refType, item, why)) {

@@ -215,6 +215,8 @@ private:
     void checkFields(std::uint32_t component);
     void checkField(std::uint32_t component, const FieldInfo& field, const Node& value);
     void checkBinding(const Node& binding);
+    // An array of bindings, appended to the plan's bindings; `out` is their run.
+    bool checkBindings(const Node& value, std::uint32_t line, scenefile::Span& out);
 
     bool scalar(const Node& n, Want want, const TypeInfo* const* refType, scenefile::Item& out, Refusal& why);
     bool vec3(const Node& n, std::uint32_t line, float out[3]);

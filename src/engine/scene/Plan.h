@@ -30,7 +30,7 @@ struct Span {
 
 // One value to write into a field, a list element or an operation argument.
 struct Item {
-    Span str;                         // String
+    Span str;                         // String; for an event in a record, its run of bindings
     std::uint32_t object = kNone;     // references: object index; kNone is the empty reference
     std::uint32_t component = kNone;  // behaviour references: index into SceneFile::components
     int integer = 0;
