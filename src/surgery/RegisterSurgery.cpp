@@ -4,9 +4,13 @@
 #include "surgery/FillBar.h"
 #include "surgery/InjectionBaseHandler.h"
 #include "surgery/InjectionFillerScript.h"
+#include "surgery/OperationHandlerScript.h"
+#include "surgery/SyrgicalMovingTools.h"
 
 void registerSurgeryBehaviours(TypeRegistry& r) {
     r.add<FillBar>("FillBar");
     r.add<InjectionFillerScript>("InjectionFillerScript");
     r.add<InjectionBaseHandler>("InjectionBaseHandler");
+    r.add<OperationHandlerScript>("OperationHandlerScript");
+    r.add<SyrgicalMovingTools>("SyrgicalMovingTools");
 }

@@ -215,6 +215,8 @@ private:
     void checkFields(std::uint32_t component);
     void checkField(std::uint32_t component, const FieldInfo& field, const Node& value);
     void checkBinding(const Node& binding);
+    // A list of `count` entries against the field's least and greatest number.
+    void checkEntryCount(const FieldInfo& field, std::size_t count, std::uint32_t line, bool byDefault);
 
     bool scalar(const Node& n, Want want, const TypeInfo* const* refType, scenefile::Item& out, Refusal& why);
     bool vec3(const Node& n, std::uint32_t line, float out[3]);
