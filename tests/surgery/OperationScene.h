@@ -9,15 +9,18 @@
 
 namespace surgerytest {
 
-// The game manager with its vignette and a camera looking straight down on
-// the operating table from 10 units up.
-inline const char* kOperatingRoom = R"(
+// The game manager with its vignette (and `extra` behaviours beside it) and a
+// camera looking straight down on the operating table from 10 units up.
+inline std::string operatingRoom(const std::string& extra = "") {
+    return R"(
   { "id": "manager", "name": "GameManager", "components": {
-      "GameManager": { "Enviorment": "#environment", "PostVolume": "#vignette" }, "SaveManager": {} } },
+      "GameManager": { "Enviorment": "#environment", "PostVolume": "#vignette" }, "SaveManager": {} )" +
+           extra + R"( } },
   { "id": "environment", "name": "Environment" },
   { "id": "vignette", "name": "Vignette", "components": { "PostProcessVolume": { "weight": 0 } } },
   { "id": "camera", "name": "MainCamera", "tag": "MainCamera", "position": [0, 10, 0], "rotation": [90, 0, 0],
     "components": { "Camera": { "orthographic": true, "orthographicSize": 5 } } })";
+}
 
 inline Value intArg(int i) {
     Value v;

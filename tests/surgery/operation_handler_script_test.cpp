@@ -29,7 +29,7 @@ struct OpsOptions {
 
 std::string opsScene(const OpsOptions& o) {
     std::string s = R"({ "name": "Test", "objects": [ )" + std::string(surgerytest::kProbeObject) + "," +
-                    surgerytest::kOperatingRoom + R"(,
+                    surgerytest::operatingRoom() + R"(,
   { "id": "follow0", "name": "FollowUp0", "components": { "DelayTriggerEvent": { "Events": )" + hit(100) + R"( } } },
   { "id": "follow1", "name": "FollowUp1", "components": { "DelayTriggerEvent": { "Events": )" + hit(101) + R"( } } },
   { "id": "plain", "name": "Plain" })";
