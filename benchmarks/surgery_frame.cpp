@@ -7,8 +7,6 @@
 // runs the Google Benchmark cases.
 #include <benchmark/benchmark.h>
 
-#include "Timing.h"
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Timing.h"
 #include "core/RegisterBehaviours.h"
 #include "engine/LogSink.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -97,17 +96,20 @@ int main(int argc, char** argv) {
     std::printf("figure: surgery_frame_us %.2f us\n", median(std::move(batches)));
     std::fflush(stdout);
 
-    benchmark::RegisterBenchmark("surgery/heart_level_frame", [](benchmark::State& state) {
-        std::vector<double> perFrame;
-        for (auto _ : state) {
-            perFrame.clear();
-            if (!playHeart(perFrame)) {
-                state.SkipWithError("the heart level did not play cleanly");
-                break;
-            }
-            state.SetIterationTime(median(perFrame) * 1e-6);
-        }
-    })->UseManualTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("surgery/heart_level_frame",
+                                 [](benchmark::State& state) {
+                                     std::vector<double> perFrame;
+                                     for (auto _ : state) {
+                                         perFrame.clear();
+                                         if (!playHeart(perFrame)) {
+                                             state.SkipWithError("the heart level did not play cleanly");
+                                             break;
+                                         }
+                                         state.SetIterationTime(median(perFrame) * 1e-6);
+                                     }
+                                 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

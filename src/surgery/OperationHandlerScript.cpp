@@ -38,13 +38,20 @@ int number(OrgarName o) { return static_cast<int>(o); }
 
 bool& OperationHandlerScript::stageFlag(OrgarName organ) {
     switch (organ) {
-        case OrgarName::Mouth: return isMask;
-        case OrgarName::Eye: return isEyeCuttingStart;
-        case OrgarName::lung: return isLungCuttig;
-        case OrgarName::largeIntastine: return isLargeIntastine;
-        case OrgarName::smallIntastine: return isSamllIntastine;
-        case OrgarName::heartWalls: return isHeartWalls;
-        case OrgarName::pancreas: return isPancreas;
+        case OrgarName::Mouth:
+            return isMask;
+        case OrgarName::Eye:
+            return isEyeCuttingStart;
+        case OrgarName::lung:
+            return isLungCuttig;
+        case OrgarName::largeIntastine:
+            return isLargeIntastine;
+        case OrgarName::smallIntastine:
+            return isSamllIntastine;
+        case OrgarName::heartWalls:
+            return isHeartWalls;
+        case OrgarName::pancreas:
+            return isPancreas;
     }
     return isMask;  // not reached: every organ is listed
 }
@@ -62,7 +69,9 @@ void OperationHandlerScript::SetOrganType(int typeIndex) {
     useThisTool(true, typeIndex);
 }
 
-void OperationHandlerScript::SelectTool(int toolNumber) { currentMovingTool = surgery::entryAt(MovingTools, toolNumber); }
+void OperationHandlerScript::SelectTool(int toolNumber) {
+    currentMovingTool = surgery::entryAt(MovingTools, toolNumber);
+}
 
 void OperationHandlerScript::useThisTool(bool state, int organIndex) {
     useTool = state;

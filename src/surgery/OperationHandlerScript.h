@@ -32,9 +32,9 @@ public:
     static constexpr int kOrganCount = 7;
     static constexpr float kMarkerDelay = 1.0f;
 
-    OrgarName organName = OrgarName::Mouth;  // recorded only
-    List<Data> organType;                   // one entry per organ number
-    List<Ref<SceneObject>> MovingTools;     // the tool per organ number
+    OrgarName organName = OrgarName::Mouth;               // recorded only
+    List<Data> organType;                                 // one entry per organ number
+    List<Ref<SceneObject>> MovingTools;                   // the tool per organ number
     List<Ref<SceneObject>> afterCuttingDelayEventObject;  // by event index, each with a DelayTriggerEvent
     Ref<SceneObject> currentMovingTool;
     Ref<Camera> mainCamera;

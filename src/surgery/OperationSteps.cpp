@@ -8,8 +8,7 @@ namespace surgery {
 
 DelayTriggerEvent& delayTriggerOn(SceneObject& o, const void* where) {
     Ref<DelayTriggerEvent> trigger = o.getComponent<DelayTriggerEvent>();
-    if (!trigger)
-        throw SceneFault{SceneFault::Kind::Missing, where, "\"" + o.path() + "\" has no DelayTriggerEvent"};
+    if (!trigger) throw SceneFault{SceneFault::Kind::Missing, where, "\"" + o.path() + "\" has no DelayTriggerEvent"};
     return *trigger;
 }
 

@@ -18,9 +18,9 @@ namespace surgery {
 template <class T>
 T& entryAt(List<T>& list, int index) {
     if (index < 0)
-        throw SceneFault{SceneFault::Kind::IndexOutOfRange, &list,
-                         "index " + std::to_string(index) + " is out of range (" + std::to_string(list.size()) +
-                             " entries)"};
+        throw SceneFault{
+            SceneFault::Kind::IndexOutOfRange, &list,
+            "index " + std::to_string(index) + " is out of range (" + std::to_string(list.size()) + " entries)"};
     return list[static_cast<std::size_t>(index)];
 }
 

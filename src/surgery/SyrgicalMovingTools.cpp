@@ -42,9 +42,9 @@ void SyrgicalMovingTools::complete() {
     // The list is the activity manager's: the line names it, not a field here.
     if (level < 0 || static_cast<std::size_t>(level) >= activities.Activity.size())
         throw SceneFault{SceneFault::Kind::IndexOutOfRange, nullptr,
-                         "level " + std::to_string(level) + " is not in the Activity list of the ActivityManager on \"" +
-                             activities.object().path() + "\" (" + std::to_string(activities.Activity.size()) +
-                             " entries)"};
+                         "level " + std::to_string(level) +
+                             " is not in the Activity list of the ActivityManager on \"" + activities.object().path() +
+                             "\" (" + std::to_string(activities.Activity.size()) + " entries)"};
     SceneObject& followUp = surgery::childAt(activities.Activity[static_cast<std::size_t>(level)], 0);
     surgery::delayTriggerOn(followUp, nullptr).TriggerEvent(0);
     GameManager::Instance()->isVignetOn = false;

@@ -30,8 +30,10 @@ struct OpsOptions {
 std::string opsScene(const OpsOptions& o) {
     std::string s = R"({ "name": "Test", "objects": [ )" + std::string(surgerytest::kProbeObject) + "," +
                     surgerytest::operatingRoom() + R"(,
-  { "id": "follow0", "name": "FollowUp0", "components": { "DelayTriggerEvent": { "Events": )" + hit(100) + R"( } } },
-  { "id": "follow1", "name": "FollowUp1", "components": { "DelayTriggerEvent": { "Events": )" + hit(101) + R"( } } },
+  { "id": "follow0", "name": "FollowUp0", "components": { "DelayTriggerEvent": { "Events": )" +
+                    hit(100) + R"( } } },
+  { "id": "follow1", "name": "FollowUp1", "components": { "DelayTriggerEvent": { "Events": )" +
+                    hit(101) + R"( } } },
   { "id": "plain", "name": "Plain" })";
     std::string tools = "[";
     for (int k = 0; k < o.tools; ++k) {
@@ -55,10 +57,14 @@ std::string opsScene(const OpsOptions& o) {
     s += R"(,
   { "id": "ops", "name": "Operation", "components": { "AudioSource": {},
       "OperationHandlerScript": {
-        "organType": )" + organs + R"(,
-        "MovingTools": )" + tools + R"(,
-        "afterCuttingDelayEventObject": )" + o.followUps + R"(,
-        "audioClips": )" + o.clips + R"( } } }
+        "organType": )" +
+         organs + R"(,
+        "MovingTools": )" +
+         tools + R"(,
+        "afterCuttingDelayEventObject": )" +
+         o.followUps + R"(,
+        "audioClips": )" +
+         o.clips + R"( } } }
 ] })";
     return s;
 }
@@ -178,7 +184,8 @@ TEST_F(OperationHandler, EachStageStarterSetsItsOwnFlagClearsTheOthersAndLeavesT
         ++eventIndex;
     }
     op("CuttingReset");
-    for (int k = 0; k < OperationHandlerScript::kOrganCount; ++k) EXPECT_FALSE(ops().stageFlag(static_cast<OrgarName>(k)));
+    for (int k = 0; k < OperationHandlerScript::kOrganCount; ++k)
+        EXPECT_FALSE(ops().stageFlag(static_cast<OrgarName>(k)));
     EXPECT_EQ(ops().curentCollider, -1);
 }
 
@@ -379,10 +386,12 @@ TEST(OperationHandlerSceneData, TheLoaderRefusesScenesBreakingWhatTheControllerN
          "OperationHandlerScript.organType: expected 7 entries, got 8"},
         {"one clip", with([](OpsOptions& o) { o.clips = R"(["marker_appear"])"; }),
          "OperationHandlerScript.audioClips: expected at least 2 entries, got 1"},
-        {"a follow-up without a DelayTriggerEvent", with([](OpsOptions& o) { o.followUps = R"(["#follow0", "#plain"])"; }),
+        {"a follow-up without a DelayTriggerEvent",
+         with([](OpsOptions& o) { o.followUps = R"(["#follow0", "#plain"])"; }),
          "OperationHandlerScript.afterCuttingDelayEventObject[1]: object \"plain\" has no DelayTriggerEvent"},
         {"an empty follow-up entry", with([](OpsOptions& o) { o.followUps = R"([null])"; }),
-         "OperationHandlerScript.afterCuttingDelayEventObject[0]: expected an object with a DelayTriggerEvent, got null"},
+         "OperationHandlerScript.afterCuttingDelayEventObject[0]: expected an object with a DelayTriggerEvent, got "
+         "null"},
     };
     {
         std::vector<std::string> errors;
@@ -404,9 +413,10 @@ TEST(OperationHandlerSceneData, TheLoaderRefusesScenesBreakingWhatTheControllerN
     EXPECT_EQ(errors[0],
               "bare.jsonc:1: object \"ops\": OperationHandlerScript.organType: expected 7 entries, got 0 (the field is "
               "not written)");
-    EXPECT_EQ(errors[1],
-              "bare.jsonc:1: object \"ops\": OperationHandlerScript.audioClips: expected at least 2 entries, got 0 (the "
-              "field is not written)");
+    EXPECT_EQ(
+        errors[1],
+        "bare.jsonc:1: object \"ops\": OperationHandlerScript.audioClips: expected at least 2 entries, got 0 (the "
+        "field is not written)");
 }
 
 }  // namespace

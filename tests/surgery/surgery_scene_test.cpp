@@ -17,7 +17,8 @@ std::string readAll(const std::filesystem::path& p) {
 }
 
 std::size_t lineAt(const std::string& text, std::size_t offset) {
-    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    return 1 +
+           static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
 using SurgeryScene = ScratchDir;
@@ -51,8 +52,8 @@ TEST_F(SurgeryScene, ValidateRefusesACopyBreakingWhatTheControllersNeed) {
         {"one clip on the liver", R"("#liver_cut1" ],
           "audioClips": [ "marker_appear", "organ_event" ])",
          R"("#liver_cut1" ],
-          "audioClips": [ "organ_event" ])", R"("audioClips")",
-         "object \"liverOps\": SyrgicalMovingTools.audioClips: expected at least 2 entries, got 1"},
+          "audioClips": [ "organ_event" ])",
+         R"("audioClips")", "object \"liverOps\": SyrgicalMovingTools.audioClips: expected at least 2 entries, got 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -28,14 +28,17 @@ struct HeartOptions {
 // Level 1's first child fires the probe with 200; level 2's first child has no
 // trigger; level 3 has no children.
 std::string heartScene(const HeartOptions& o) {
-    std::string s = R"({ "name": "Test", "objects": [ )" + std::string(surgerytest::kProbeObject) + "," +
-                    surgerytest::operatingRoom(R"(, "ActivityManager": { "Activities": "#levels", "LoadingParent": "#cover" })") + R"(,
+    std::string s =
+        R"({ "name": "Test", "objects": [ )" + std::string(surgerytest::kProbeObject) + "," +
+        surgerytest::operatingRoom(R"(, "ActivityManager": { "Activities": "#levels", "LoadingParent": "#cover" })") +
+        R"(,
   { "id": "cover", "name": "StartCover" },
   { "id": "levels", "name": "Levels" },
   { "id": "level0", "name": "Level0", "parent": "levels", "components": { "Activity": {} } },
   { "id": "level1", "name": "Level1", "parent": "levels", "components": { "Activity": {} } },
   { "id": "followUp", "name": "FollowUp", "parent": "level1", "components": {
-      "DelayTriggerEvent": { "Events": )" + hit(200) + R"( } } },
+      "DelayTriggerEvent": { "Events": )" +
+        hit(200) + R"( } } },
   { "id": "level2", "name": "Level2", "parent": "levels", "components": { "Activity": {} } },
   { "id": "noTrigger", "name": "NoTrigger", "parent": "level2" },
   { "id": "level3", "name": "Level3", "parent": "levels", "components": { "Activity": {} } },
@@ -54,8 +57,9 @@ std::string heartScene(const HeartOptions& o) {
     const std::string liver = markers("Liver", o.liver);
     s += R"(,
   { "id": "surgery", "name": "HeartSurgery", "components": { "AudioSource": {},
-      "SyrgicalMovingTools": { "orgarType": ")" + std::string(o.type) + R"(", "MovingTools": )" + o.tools +
-         R"(, "HeartSprites": )" + heart + R"(, "LiverSprites": )" + liver + R"(, "audioClips": )" + o.clips +
+      "SyrgicalMovingTools": { "orgarType": ")" +
+         std::string(o.type) + R"(", "MovingTools": )" + o.tools + R"(, "HeartSprites": )" + heart +
+         R"(, "LiverSprites": )" + liver + R"(, "audioClips": )" + o.clips +
          R"( } } }
 ] })";
     return s;
@@ -234,7 +238,8 @@ TEST_F(HeartAndLiver, AMissingFollowUpOrToolIsOneLineNamingItAndTheOperationCanG
         {"level object without a DelayTriggerEvent on its first child", 2, false,
          "\"Levels/Level2/NoTrigger\" has no DelayTriggerEvent"},
         {"level object without children", 3, false, "child index 0"},
-        {"stored level past the level list", 7, false, "level 7 is not in the Activity list of the ActivityManager on \"GameManager\" (4 entries)"},
+        {"stored level past the level list", 7, false,
+         "level 7 is not in the Activity list of the ActivityManager on \"GameManager\" (4 entries)"},
         {"no tools", 1, true, "field \"MovingTools\": index 0 is out of range (0 entries)"},
     };
     for (const Case& c : cases) {

@@ -57,8 +57,8 @@ void Checker::checkFields(std::uint32_t component) {
 void Checker::checkEntryCount(const FieldInfo& field, std::size_t count, std::uint32_t line, bool byDefault) {
     if (count >= field.minCount && count <= field.maxCount) return;
     std::string want = field.minCount == field.maxCount ? "expected " + std::to_string(field.minCount)
-                       : count < field.minCount          ? "expected at least " + std::to_string(field.minCount)
-                                                         : "expected at most " + std::to_string(field.maxCount);
+                       : count < field.minCount         ? "expected at least " + std::to_string(field.minCount)
+                                                        : "expected at most " + std::to_string(field.maxCount);
     want += field.minCount == 1 && field.maxCount != 1 ? " entry" : " entries";
     fault(line, want + ", got " + std::to_string(count) + (byDefault ? " (the field is not written)" : ""));
 }
@@ -119,8 +119,8 @@ void Checker::checkField(std::uint32_t component, const FieldInfo& field, const 
                         fault(element.line, "expected an object with a " + carried.name + ", got null");
                         ok = false;
                     } else if (findComponent(item.object, &carried) == kNone) {
-                        fault(element.line, "object " + quoted(t_.text(out_.objects[item.object].id)) +
-                                                " has no " + carried.name);
+                        fault(element.line,
+                              "object " + quoted(t_.text(out_.objects[item.object].id)) + " has no " + carried.name);
                         ok = false;
                     }
                 } else {
