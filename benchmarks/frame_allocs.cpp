@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -394,6 +395,8 @@ struct Window {
     std::uint64_t from, to;  // the measured frames, both included (the first frame is 1)
     const char* what;
     bool walk = false;  // the touch joystick is held forward from the first frame
+    const char* scene = "Gameplay.jsonc";
+    bool pointer = false;  // the pointer circles the screen with "Fire1" held from the first frame
 };
 
 // Level 0: idle after the subtitle has been written out and the button is live.
@@ -406,6 +409,14 @@ constexpr Window kWindows[] = {
     {"frame_allocs_level1", 1, 10, 250, "level 1, countdown running"},
     {"frame_allocs_level2", 2, 10, 400, "level 2, delayed countdown then physics"},
     {"frame_allocs_level3", 3, 60, 250, "level 3, walking to the ward after its subtitle, then completion", true},
+    // The operating theatre: the scalpel follows the circling pointer while
+    // the first mask marker waits to be cut; on the heart the scalpel follows
+    // it with the button held while the suction bar fills (it is full on frame
+    // 232; the first hand-out of its button takes the button's listener slot).
+    {"frame_allocs_surgery_mask", 0, 100, 400, "surgery level 0, the scalpel on the pointer", false,
+     "Surgery.jsonc", true},
+    {"frame_allocs_surgery_heart", 2, 100, 230, "surgery level 2, the held scalpel and the suction bar", false,
+     "Surgery.jsonc", true},
 };
 
 struct Outcome {
@@ -418,6 +429,12 @@ struct Outcome {
     bool sawLevel = false;         // the game said it switched the level on
     double perFrame() const { return frames ? double(allocations) / double(frames) : 0; }
 };
+
+// A point going round the middle of the 1280x720 screen, once in four seconds.
+Vec2 circlingPointer(std::uint64_t frame) {
+    const float angle = static_cast<float>(frame % 240) * (6.2831853f / 240);
+    return {640 + 300 * std::cos(angle), 360 + 200 * std::sin(angle)};
+}
 
 std::filesystem::path sceneDir() { return std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / "scenes"; }
 
@@ -450,8 +467,9 @@ Outcome play(const Window& w, bool trace) {
         e.setPreferences(&store);
         e.addSceneDirectory(sceneDir());
         std::vector<std::string> errors;
-        if (e.loadSceneNow(sceneDir() / "Gameplay.jsonc", &errors)) {
+        if (e.loadSceneNow(sceneDir() / w.scene, &errors)) {
             if (w.walk) e.touchInput().setAxis("Vertical", 1);
+            if (w.pointer) e.input().setButton("Fire1", true);
             std::uint64_t startNew = 0, startMalloc = 0;
             std::chrono::steady_clock::time_point t0;
             for (std::uint64_t f = 1; f <= w.to; ++f) {
@@ -465,6 +483,7 @@ Outcome play(const Window& w, bool trace) {
                     startMalloc = g_mallocCalls.load();
                 }
                 g_traceFrame = f;
+                if (w.pointer) e.input().pointer = circlingPointer(f);
                 e.frame(kDt);
             }
             out.allocations = g_newCalls.load() - startNew;

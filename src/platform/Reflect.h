@@ -17,7 +17,9 @@
 // Field values are bool, int, float, std::string, Vec3, Color, references
 // (Ref<SceneObject>, Ref<T>), SceneEvent (of behaviours and records), enumerations with
 // registered names (reflectEnum), records, and List<> of any of these except
-// events. A record is a plain struct with its own
+// events. After a field, `.atLeast(v)` bounds a number, `.entries(n)` or
+// `.atLeastEntries(n)` the length of a list, and `.eachCarries<B>()` says each
+// object of a reference list carries a B; the loader refuses a scene breaking one. A record is a plain struct with its own
 // `static void reflect(Reflect<R>& r)` listing fields (no operations); a scene
 // file writes it as a JSON object. An operation takes at most one argument
 // (bool, int, float, string, or a reference); anything else fails to compile.
@@ -92,6 +94,12 @@ struct FieldInfo {
     // Numbers (and lists of numbers): the least value that means anything.
     bool hasMin = false;
     double min = 0;
+    // Lists: how many entries the behaviour needs, whether written or left
+    // at the code's default.
+    std::size_t minCount = 0;
+    std::size_t maxCount = static_cast<std::size_t>(-1);
+    // Lists of object references: the behaviour each entry's object carries.
+    const TypeInfo* const* carries = nullptr;
 
     void* address(Behaviour& b) const { return at(&b); }
 };
@@ -261,6 +269,11 @@ T* ownerCast(void* owner) {
 }
 
 template <class M>
+struct IsList : std::false_type {};
+template <class E>
+struct IsList<List<E>> : std::true_type {};
+
+template <class M>
 concept Numeric = std::is_same_v<M, int> || std::is_same_v<M, float> || std::is_same_v<M, List<int>> ||
                   std::is_same_v<M, List<float>>;
 
@@ -327,6 +340,31 @@ public:
             FieldInfo& f = r_.info().fields[index_];
             f.hasMin = true;
             f.min = min;
+            return *this;
+        }
+        // The list must hold exactly `n` entries (`entries`) or at least `n`
+        // (`atLeastEntries`); a scene file giving another number, or leaving a
+        // too-short default, is refused.
+        Declared& entries(std::size_t n)
+            requires detail::IsList<M>::value
+        {
+            FieldInfo& f = r_.info().fields[index_];
+            f.minCount = f.maxCount = n;
+            return *this;
+        }
+        Declared& atLeastEntries(std::size_t n)
+            requires detail::IsList<M>::value
+        {
+            r_.info().fields[index_].minCount = n;
+            return *this;
+        }
+        // Every entry names an object carrying a behaviour B (or one derived
+        // from it); an empty entry is refused too.
+        template <class B>
+        Declared& eachCarries()
+            requires std::is_same_v<M, List<Ref<SceneObject>>>
+        {
+            r_.info().fields[index_].carries = &TypeSlot<B>::info;
             return *this;
         }
         template <class N>

@@ -5,6 +5,8 @@
 #include "surgery/FillBar.h"
 #include "surgery/InjectionBaseHandler.h"
 #include "surgery/InjectionFillerScript.h"
+#include "surgery/OperationHandlerScript.h"
+#include "surgery/SyrgicalMovingTools.h"
 
 void registerSurgeryBehaviours(TypeRegistry& r) {
     r.add<FillBar>("FillBar");
@@ -12,4 +14,6 @@ void registerSurgeryBehaviours(TypeRegistry& r) {
     r.add<InjectionBaseHandler>("InjectionBaseHandler");
     r.add<DragInstrumentsScript>("DragInstrumentsScript");
     r.add<MouseFollownew>("MouseFollownew");
+    r.add<OperationHandlerScript>("OperationHandlerScript");
+    r.add<SyrgicalMovingTools>("SyrgicalMovingTools");
 }

@@ -5,6 +5,7 @@
 //   checkBinding   one {target, type, op, arg}
 //   report         the faults, in line order, as FILE:LINE lines
 #include <algorithm>
+#include <memory>
 
 #include "engine/scene/Checker.h"
 #include "platform/Log.h"
@@ -35,8 +36,31 @@ void Checker::checkFields(std::uint32_t component) {
         path_ += '.';
         path_ += field->name;
         checkField(component, *field, m);
+        if (m.kind == NodeKind::Array) checkEntryCount(*field, t_.kids(m).size(), m.keyLine, false);
     }
+    // A list the file leaves out keeps the code's default, which must do too.
+    std::unique_ptr<Behaviour> probe;
+    for (const TypeInfo* t = type; t; t = t->base)
+        for (const FieldInfo& f : t->fields) {
+            if (f.kind != FieldKind::List || (f.minCount == 0 && f.maxCount == static_cast<std::size_t>(-1)) ||
+                std::find(seen.begin(), seen.end(), &f) != seen.end())
+                continue;
+            if (!probe) probe.reset(type->create());
+            PathScope scope(path_);
+            path_ += '.';
+            path_ += f.name;
+            checkEntryCount(f, f.value->size(f.address(*probe)), cd.fields->line, true);
+        }
     path_.clear();
+}
+
+void Checker::checkEntryCount(const FieldInfo& field, std::size_t count, std::uint32_t line, bool byDefault) {
+    if (count >= field.minCount && count <= field.maxCount) return;
+    std::string want = field.minCount == field.maxCount ? "expected " + std::to_string(field.minCount)
+                       : count < field.minCount         ? "expected at least " + std::to_string(field.minCount)
+                                                        : "expected at most " + std::to_string(field.maxCount);
+    want += field.minCount == 1 && field.maxCount != 1 ? " entry" : " entries";
+    fault(line, want + ", got " + std::to_string(count) + (byDefault ? " (the field is not written)" : ""));
 }
 
 void Checker::checkField(std::uint32_t component, const FieldInfo& field, const Node& value) {
@@ -78,6 +102,16 @@ void Checker::checkField(std::uint32_t component, const FieldInfo& field, const 
                 } else if (!scalar(element, wantFor(field.element), field.refType, item, why)) {
                     refuse(element.line, why);
                     ok = false;
+                } else if (field.carries && *field.carries) {
+                    const TypeInfo& carried = **field.carries;
+                    if (item.object == kNone) {
+                        fault(element.line, "expected an object with a " + carried.name + ", got null");
+                        ok = false;
+                    } else if (findComponent(item.object, &carried) == kNone) {
+                        fault(element.line,
+                              "object " + quoted(t_.text(out_.objects[item.object].id)) + " has no " + carried.name);
+                        ok = false;
+                    }
                 } else {
                     ok = inBounds(&field, field.element, item, element.line) && ok;
                 }

@@ -217,6 +217,8 @@ private:
     void checkBinding(const Node& binding);
     // An array of bindings, appended to the plan's bindings; `out` is their run.
     bool checkBindings(const Node& value, std::uint32_t line, scenefile::Span& out);
+    // A list of `count` entries against the field's least and greatest number.
+    void checkEntryCount(const FieldInfo& field, std::size_t count, std::uint32_t line, bool byDefault);
 
     bool scalar(const Node& n, Want want, const TypeInfo* const* refType, scenefile::Item& out, Refusal& why);
     bool vec3(const Node& n, std::uint32_t line, float out[3]);
