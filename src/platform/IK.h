@@ -13,9 +13,11 @@
 #include "platform/Reflect.h"
 
 struct IKEffector {
-    Ref<SceneObject> target;
     float positionWeight = 0;
     float rotationWeight = 0;
+    // Not first: a fault on it is told by its address, which would
+    // otherwise be the whole effector's.
+    Ref<SceneObject> target;
 
     static void reflect(Reflect<IKEffector>& r);
 };
