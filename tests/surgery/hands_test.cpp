@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "app/RunnerSupport.h"
 #include "engine/Engine.h"
 #include "platform/Animation.h"
 #include "platform/IK.h"
@@ -340,6 +341,34 @@ TEST_F(Hands, StateIKWithoutItsSolverIsOneFaultLine) {
     frames(3);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("StateIK on \"KnifeState\": field \"bodyIK\""), std::string::npos) << errors[0];
+}
+
+// The chest level of the demo scene: with the scalpel taken up the right
+// hand rides on its grip wherever the pointer steers it, and the left one
+// rests; the spreader's state lets go of the grip.
+TEST_F(Hands, InTheChestLevelTheRightHandFollowsTheScalpelsGrip) {
+    e.addSceneDirectory(kContent / "scenes");
+    prefs.setInt("Level", 4);
+    ASSERT_TRUE(e.loadSceneNow(kContent / "scenes" / "Gameplay.jsonc"));
+    frames(10);
+    const Vec3 leftRest = object("LeftHand").position();
+    touchKey(KeyCode::Alpha1, true);
+    e.input().pointer = {784, 432};
+    frames(40);
+    expectNear(object("RightHand").position(), object("Grip").position(), "on the grip");
+    const Vec3 before = object("Grip").position();
+    frames(20);
+    EXPECT_GT(distance(object("Grip").position(), before), 0.1f) << "the scalpel went on moving";
+    expectNear(object("RightHand").position(), object("Grip").position(), "still on the grip");
+    expectNear(object("LeftHand").position(), leftRest, "the left hand rests");
+    touchKey(KeyCode::Alpha1, false);
+    touchKey(KeyCode::Alpha2, true);
+    e.frame(kDt);
+    EXPECT_FALSE(object("KnifeHands").activeSelf());
+    EXPECT_EQ(component<FullBodyIK>("DoctorRig").rightHandEffector.target.get(), &object("SpreaderRight"));
+    e.frame(kDt);
+    expectNear(object("LeftHand").position(), object("SpreaderLeft").position(), "on the spreader");
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 }  // namespace
