@@ -400,6 +400,47 @@ TEST_F(Tool, AToolSwitchedOffStaysWhereItIs) {
     EXPECT_NEAR(tool().position().x, 4, 1e-3f);
 }
 
+// ---- Missing references ---------------------------------------------------------------
+
+TEST_F(Look, AMissingReferenceIsOneFaultLineAndTheRestOfTheGameGoesOn) {
+    struct Row {
+        const char* what;
+        std::string scene;
+        const char* state;  // the centre ray's state word, if any
+        const char* says;
+    };
+    std::string noBody = lookScene(true);
+    noBody.replace(noBody.find(R"("player": "#player")"), 19, R"("player": null)");
+    std::string noKnife = rayScene("chest");
+    noKnife.replace(noKnife.find(R"("knife": "#knife")"), 17, R"("knife": null)");
+    std::string noCamera = rayScene("chest");
+    noCamera.replace(noCamera.find(R"("tag": "MainCamera", )"), 21, "");
+    noCamera.replace(noCamera.find(R"("components": { "Camera": {} })"), 31, R"("components": {})");
+    const Row rows[] = {
+        {"look without the body", noBody, nullptr, "Mouselook on \"Player/Eyes\": field \"player\""},
+        {"a chest hit without the knife", noKnife, "chest", "Raycast on \"Ray\": field \"knife\""},
+        {"a ray without a camera", noCamera, "chest", "no active camera"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        errors.clear();
+        ASSERT_TRUE(load(r.scene));
+        lookInput(0, -1);
+        e.frame(kDt);
+        if (r.state) callBound(component<Raycast>("Ray"), "SetCastingState", stringArg(r.state));
+        frames(10);
+        lookInput(0, 0);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(r.says), std::string::npos) << errors[0];
+    }
+    // The chest's step was taken before the missing knife stopped the ray's.
+    ASSERT_TRUE(load(noKnife));
+    e.frame(kDt);
+    callBound(component<Raycast>("Ray"), "SetCastingState", stringArg("chest"));
+    e.frame(kDt);
+    EXPECT_EQ(component<ChestCaster>("Chest").colliderIndex, 1);
+}
+
 // ---- InputHelper --------------------------------------------------------------------
 
 TEST_F(Look, TheKeyboardQueriesAnswerForTheDeviceKeys) {
