@@ -24,7 +24,7 @@ struct IKEffector {
 
 class FullBodyIK : public Behaviour {
 public:
-    Ref<SceneObject> leftHand;   // the rig's hand objects
+    Ref<SceneObject> leftHand;  // the rig's hand objects
     Ref<SceneObject> rightHand;
     IKEffector leftHandEffector;
     IKEffector rightHandEffector;

@@ -17,7 +17,7 @@ class ChestCaster;
 // looking is allowed; the body turns only while it is.
 class Mouselook : public Behaviour {
 public:
-    Ref<SceneObject> player;  // the body, turned about its own vertical axis
+    Ref<SceneObject> player;      // the body, turned about its own vertical axis
     float mouseSensiivity = 100;  // degrees per second per unit of look input
 
     float pitch() const { return xRotation; }
@@ -38,10 +38,10 @@ inline constexpr std::uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLay
 
 class Raycast : public Behaviour {
 public:
-    int detactablelayer = 0;     // not read: the centre ray meets the default layers
+    int detactablelayer = 0;       // not read: the centre ray meets the default layers
     Ref<ChestCaster> chestCaster;  // not read
-    Ref<SceneObject> knife;      // jumps to where a chest was hit
-    Ref<SceneObject> pickParent; // the holder a picked-up lever goes to
+    Ref<SceneObject> knife;        // jumps to where a chest was hit
+    Ref<SceneObject> pickParent;   // the holder a picked-up lever goes to
     bool isRayCastingAllowed = false;
 
     void castingAllowed(bool state) { isRayCastingAllowed = state; }

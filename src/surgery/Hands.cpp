@@ -12,8 +12,8 @@ struct KeyState {
 };
 // In the order they are tested: the first key down this frame wins.
 constexpr KeyState kStateKeys[] = {
-    {KeyCode::BackQuote, 0}, {KeyCode::Alpha1, 1}, {KeyCode::Alpha2, 2}, {KeyCode::Alpha3, 3},
-    {KeyCode::Alpha4, 4},    {KeyCode::Alpha5, 5}, {KeyCode::Alpha6, 6}, {KeyCode::Alpha7, 7},
+    {KeyCode::BackQuote, 0}, {KeyCode::Alpha1, 1}, {KeyCode::Alpha2, 2},  {KeyCode::Alpha3, 3},
+    {KeyCode::Alpha4, 4},    {KeyCode::Alpha5, 5}, {KeyCode::Alpha6, 6},  {KeyCode::Alpha7, 7},
     {KeyCode::Alpha8, 8},    {KeyCode::Alpha9, 9}, {KeyCode::Alpha0, 10}, {KeyCode::I, 100},
 };
 

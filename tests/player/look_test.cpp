@@ -1,6 +1,8 @@
 // Looking and touching: the pitch and the body's turn from the touch look
 // area and the look switch; the centre ray by its state word on chests and
 // levers; the pointer-following tool over the table; the keyboard queries.
+#include "player/Look.h"
+
 #include <cmath>
 #include <string>
 
@@ -9,7 +11,6 @@
 #include "platform/Animation.h"
 #include "platform/Blend.h"
 #include "platform/Physics.h"
-#include "player/Look.h"
 #include "player/PlayerMovement.h"
 #include "surgery/Chest.h"
 
@@ -75,8 +76,8 @@ TEST_F(Look, PitchStopsAtNinetyDegreesEitherWayAndTheTurnIsUnbounded) {
         const char* what;
         float x, y;
         int frames;
-        float pitch;  // degrees, positive down
-        float turned; // degrees the body turned in all
+        float pitch;   // degrees, positive down
+        float turned;  // degrees the body turned in all
     };
     // 100 degrees per second per unit of input: 5/3 degrees a frame at 60 Hz.
     const Row rows[] = {
@@ -166,7 +167,8 @@ std::string rayScene(const std::string& tag, const std::string& box = "") {
   { "id": "caster", "name": "Chest", "components": { "ChestCaster": { "chestcollider": ["#box", "#next"] } } },
   { "id": "next", "name": "NextCollider", "active": false },
   { "id": "mount", "name": "Mount", "position": [0, 1, 0] },
-  { "id": "box", "name": "Target", "parent": "mount", "tag": ")" + tag + R"(", "components": { )" + parts + R"( } },
+  { "id": "box", "name": "Target", "parent": "mount", "tag": ")" +
+           tag + R"(", "components": { )" + parts + R"( } },
   { "id": "farMount", "name": "FarMount", "position": [0, 1, 8] },
   { "id": "far", "name": "FarLever", "parent": "farMount", "tag": "lever", "components": {
       "BoxCollider": {}, "SphereCollider": {}, "Animator": {} } } ] })";
@@ -267,7 +269,8 @@ TEST_F(Ray_, AHitObjectMissingAPartIsOneFaultLineAndTheStepStopsThere) {
     };
     const Row rows[] = {
         {"a chest without its step", "chest", R"("BoxCollider": {})", "has no ChestOpenEvents", false, false},
-        {"a lever without a sphere", "lever", R"("BoxCollider": {}, "Animator": {})", "has no SphereCollider", true, false},
+        {"a lever without a sphere", "lever", R"("BoxCollider": {}, "Animator": {})", "has no SphereCollider", true,
+         false},
         {"a lever without an animator", "lever", R"("BoxCollider": {}, "SphereCollider": {})", "has no Animator", true,
          true},
     };

@@ -1,11 +1,12 @@
 // Opening the chest step by step: each touch opens one blend shape and brings
 // up the next collider, the last fires the completion once, and later
 // touches of a used collider do nothing.
+#include "surgery/Chest.h"
+
 #include <string>
 
 #include "SurgeryScene.h"
 #include "platform/Blend.h"
-#include "surgery/Chest.h"
 
 namespace {
 
@@ -19,14 +20,17 @@ std::string chestScene(int colliders, int shapes) {
     for (int i = 0; i < colliders; ++i) {
         const std::string n = std::to_string(i);
         list += (i ? ", \"#c" : "\"#c") + n + "\"";
-        objects += R"(,
-  { "id": "c)" + n + R"(", "name": "Collider)" + n + R"(", "tag": "chest", "active": )" + (i == 0 ? "true" : "false") +
-                   R"(, "components": { "ChestOpenEvents": { "chestCaster": "#caster", "PlayerskinnedMeshRenderer": "#mesh" } } })";
+        objects +=
+            R"(,
+  { "id": "c)" +
+            n + R"(", "name": "Collider)" + n + R"(", "tag": "chest", "active": )" + (i == 0 ? "true" : "false") +
+            R"(, "components": { "ChestOpenEvents": { "chestCaster": "#caster", "PlayerskinnedMeshRenderer": "#mesh" } } })";
     }
     return R"({ "objects": [ )" + std::string(kProbeObject) + R"(,
-  { "id": "mesh", "name": "ChestSkin", "components": { "SkinnedMeshRenderer": { "blendShapes": [)" + names + R"(] } } },
-  { "id": "caster", "name": "Chest", "components": { "ChestCaster": { "chestcollider": [)" + list +
-           R"(], "chestOpenEventComplete": )" + hit(1) + R"( } } })" + objects + " ] }";
+  { "id": "mesh", "name": "ChestSkin", "components": { "SkinnedMeshRenderer": { "blendShapes": [)" +
+           names + R"(] } } },
+  { "id": "caster", "name": "Chest", "components": { "ChestCaster": { "chestcollider": [)" +
+           list + R"(], "chestOpenEventComplete": )" + hit(1) + R"( } } })" + objects + " ] }";
 }
 
 class Chest : public EngineTest {

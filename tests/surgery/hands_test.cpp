@@ -1,6 +1,8 @@
 // The hands: states chosen from the touch keys and the objects each shows,
 // the animation's parameters, and the IK that pulls the hands onto their
 // targets with the weights StateIK sets.
+#include "surgery/Hands.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,7 +12,6 @@
 #include "engine/Engine.h"
 #include "platform/Animation.h"
 #include "platform/IK.h"
-#include "surgery/Hands.h"
 
 namespace {
 
@@ -27,9 +28,12 @@ std::string handsScene(const std::string& extra = "", const std::vector<std::str
       "stateModels": [ { "stateNumber": 1, "go": "#s1" }, { "stateNumber": 4, "go": "#s4" },
                        { "stateNumber": 100, "go": "#s100" } ])" +
            (extra.empty() ? "" : ", " + extra) + R"( } } },
-  { "id": "s1", "name": "Knife", "active": )" + active("s1") + R"( },
-  { "id": "s4", "name": "Spreader", "active": )" + active("s4") + R"( },
-  { "id": "s100", "name": "Idle", "active": )" + active("s100") + R"( } ] })";
+  { "id": "s1", "name": "Knife", "active": )" +
+           active("s1") + R"( },
+  { "id": "s4", "name": "Spreader", "active": )" +
+           active("s4") + R"( },
+  { "id": "s100", "name": "Idle", "active": )" +
+           active("s100") + R"( } ] })";
 }
 
 class Hands : public EngineTest {
@@ -200,16 +204,19 @@ TEST_F(Hands, AMissingPartStopsTheStepWithOneLine) {
 // A rig at `rig` with hands half a unit to each side, 1 up; targets 2 ahead,
 // the left one turned 90 degrees to the right. `left` and `right` are the
 // effector records.
-std::string ikScene(const std::string& left, const std::string& right = "{}",
-                    const std::string& rig = "[0, 0, 0]", const std::string& more = "") {
+std::string ikScene(const std::string& left, const std::string& right = "{}", const std::string& rig = "[0, 0, 0]",
+                    const std::string& more = "") {
     return R"({ "objects": [
-  { "id": "rig", "name": "Rig", "position": )" + rig + R"(, "components": { "FullBodyIK": {
-      "leftHand": "#lh", "rightHand": "#rh", "leftHandEffector": )" + left + R"(, "rightHandEffector": )" + right +
+  { "id": "rig", "name": "Rig", "position": )" +
+           rig + R"(, "components": { "FullBodyIK": {
+      "leftHand": "#lh", "rightHand": "#rh", "leftHandEffector": )" +
+           left + R"(, "rightHandEffector": )" + right +
            R"( } } },
   { "id": "lh", "name": "LeftHand", "parent": "rig", "position": [-0.5, 1, 0] },
   { "id": "rh", "name": "RightHand", "parent": "rig", "position": [0.5, 1, 0] },
   { "id": "lt", "name": "LeftTarget", "position": [-1.5, 1, 2], "rotation": [0, 90, 0] },
-  { "id": "rt", "name": "RightTarget", "position": [1.5, 2, 2] })" + more + R"( ] })";
+  { "id": "rt", "name": "RightTarget", "position": [1.5, 2, 2] })" +
+           more + R"( ] })";
 }
 
 void expectNear(Vec3 a, Vec3 b, const char* what) {
@@ -271,9 +278,10 @@ TEST_F(Hands, AWeightedHandWithoutATargetIsOneFaultLine) {
 // StateIK on an object of its own, off at load; `fields` are its flags and
 // hands.
 std::string stateIkScene(const std::string& fields) {
-    return ikScene("{}", "{}", "[0, 0, 0]", R"(,
+    return ikScene("{}", "{}", "[0, 0, 0]",
+                   R"(,
   { "id": "state", "name": "KnifeState", "active": false, "components": { "StateIK": { "bodyIK": "#rig", )" +
-                                                fields + R"( } } })");
+                       fields + R"( } } })");
 }
 
 TEST_F(Hands, EnablingStateIKWeightsTheChosenEffectorsInAndDisablingWeightsThemOut) {
