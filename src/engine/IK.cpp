@@ -7,7 +7,7 @@
 namespace {
 
 // Along the shorter arc; t in [0, 1].
-Quat slerp(Quat a, Quat b, float t) {
+Quat arcBlend(Quat a, Quat b, float t) {
     float d = a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
     if (d < 0) {
         b = {-b.w, -b.x, -b.y, -b.z};
@@ -65,7 +65,7 @@ void FullBodyIK::solveHand(Ref<SceneObject>& handRef, IKEffector& effector, Rest
         return;
     }
     const SceneObject& target = *effector.target;
-    hand.setPositionAndRotation(lerp(restPosition, target.position(), wp), slerp(restRotation, target.rotation(), wr));
+    hand.setPositionAndRotation(lerp(restPosition, target.position(), wp), arcBlend(restRotation, target.rotation(), wr));
 }
 
 void FullBodyIK::reflect(Reflect<FullBodyIK>& r) {
