@@ -65,7 +65,8 @@ void FullBodyIK::solveHand(Ref<SceneObject>& handRef, IKEffector& effector, Rest
         return;
     }
     const SceneObject& target = *effector.target;
-    hand.setPositionAndRotation(lerp(restPosition, target.position(), wp), arcBlend(restRotation, target.rotation(), wr));
+    hand.setPositionAndRotation(lerp(restPosition, target.position(), wp),
+                                arcBlend(restRotation, target.rotation(), wr));
 }
 
 void FullBodyIK::reflect(Reflect<FullBodyIK>& r) {
