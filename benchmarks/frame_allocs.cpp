@@ -404,11 +404,16 @@ struct Window {
 // Level 2: the delayed countdown, then the organ falls under physics into the tray.
 // Level 3: once its subtitle is written out, the player walks on the touch
 // joystick into the ward's trigger volume.
+// Level 4: after the centre ray's incision, the scalpel glides after the
+// pointer and casts down every frame. Level 5: the look and the centre ray
+// every frame.
 constexpr Window kWindows[] = {
     {"frame_allocs_level0", 0, 120, 720, "level 0, idle after the subtitle"},
     {"frame_allocs_level1", 1, 10, 250, "level 1, countdown running"},
     {"frame_allocs_level2", 2, 10, 400, "level 2, delayed countdown then physics"},
     {"frame_allocs_level3", 3, 60, 250, "level 3, walking to the ward after its subtitle, then completion", true},
+    {"frame_allocs_level4", 4, 60, 400, "level 4, the scalpel following the pointer and casting down, the centre ray"},
+    {"frame_allocs_level5", 5, 60, 400, "level 5, looking and the centre ray"},
     // The operating theatre: the scalpel follows the circling pointer while
     // the first mask marker waits to be cut; on the heart the scalpel follows
     // it with the button held while the suction bar fills (it is full on frame

@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/Audio.h"
 #include "platform/Effects.h"
+#include "platform/IK.h"
 #include "platform/Blend.h"
 #include "platform/CameraShake.h"
 #include "platform/Physics.h"
@@ -168,6 +169,7 @@ void registerTypes(void (*registerGame)(TypeRegistry&)) {
         r.add<SkinnedMeshRenderer>("SkinnedMeshRenderer");
         r.add<ImpulseSource>("ImpulseSource");
         r.add<ImpulseListener>("ImpulseListener");
+        r.add<FullBodyIK>("FullBodyIK");
         // The base collider is abstract in scene data: only its shapes are made.
         r.add<Collider>("Collider").create = nullptr;
         r.add<BoxCollider>("BoxCollider");

@@ -4,6 +4,7 @@
 #include "player/AssignEventsScript.h"
 #include "player/EventWiring.h"
 #include "player/InstructionManager.h"
+#include "player/Look.h"
 #include "player/ObjectUtilities.h"
 #include "player/PlayerMovement.h"
 #include "player/SubtitleManager.h"
@@ -33,4 +34,7 @@ void registerPlayerBehaviours(TypeRegistry& r) {
     r.add<PEDestoryTimed>("PEDestoryTimed");
     r.add<PlayerMovement>("PlayerMovement");
     r.add<movement>("movement");
+    r.add<Mouselook>("Mouselook");
+    r.add<Raycast>("Raycast");
+    r.add<Mouse>("Mouse");
 }

@@ -1,8 +1,10 @@
 // The surgery behaviour types under the names scene files use.
 #include "surgery/RegisterSurgery.h"
 
+#include "surgery/Chest.h"
 #include "surgery/DragInstruments.h"
 #include "surgery/FillBar.h"
+#include "surgery/Hands.h"
 #include "surgery/InjectionBaseHandler.h"
 #include "surgery/InjectionFillerScript.h"
 #include "surgery/OperationHandlerScript.h"
@@ -16,4 +18,8 @@ void registerSurgeryBehaviours(TypeRegistry& r) {
     r.add<MouseFollownew>("MouseFollownew");
     r.add<OperationHandlerScript>("OperationHandlerScript");
     r.add<SyrgicalMovingTools>("SyrgicalMovingTools");
+    r.add<HandAnimatorManager>("HandAnimatorManager");
+    r.add<StateIK>("StateIK");
+    r.add<ChestCaster>("ChestCaster");
+    r.add<ChestOpenEvents>("ChestOpenEvents");
 }
