@@ -68,17 +68,17 @@ std::string describeFrame(const ReentryFrame& f) {
             // Usually a field of the behaviour whose step fires it; else it is
             // looked for among every behaviour there is (this is the error path).
             Behaviour* owner = f.who;
-            const FieldInfo* field = fieldAt(owner, f.what);
+            std::string field = fieldAt(owner, f.what);
             for (SceneObject* o : Engine::current().objects()) {
-                if (field) break;
+                if (!field.empty()) break;
                 for (Behaviour* b : o->behaviours())
-                    if ((field = fieldAt(b, f.what))) {
+                    if (!(field = fieldAt(b, f.what)).empty()) {
                         owner = b;
                         break;
                     }
             }
-            if (!field) return "an event fired by " + describe(f.who);
-            return "event \"" + field->name + "\" of " + describe(owner);
+            if (field.empty()) return "an event fired by " + describe(f.who);
+            return "event \"" + field + "\" of " + describe(owner);
         }
         case K::SetActive:
             return "setActive of \"" + static_cast<const SceneObject*>(f.what)->path() + "\"";

@@ -29,6 +29,7 @@ bool number(const char* text, T& out) {
 
 struct Options {
     std::string scene, prefsPath, inputPath;
+    std::string settingsPath = "content/settings.jsonc";
     long long frames = -1;
     float dt = 1.f / 60;
     std::uint32_t seed = 0;
@@ -78,6 +79,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
         else if (a == "--dt" && (v = value()) && number(v, o.dt) && o.dt > 0 && o.dt < 1e6f) {}
         else if (a == "--prefs" && (v = value())) o.prefsPath = v;
         else if (a == "--input" && (v = value())) o.inputPath = v;
+        else if (a == "--settings" && (v = value())) o.settingsPath = v;
         else if (a == "--seed" && (v = value()) && number(v, o.seed)) {}
         else if (a == "--level" && (v = value()) && number(v, o.level) && o.level >= 0) {}
         else {
@@ -94,7 +96,7 @@ std::string frameCount(std::uint64_t n) { return std::to_string(n) + (n == 1 ? "
 
 const char* usage() {
     return "usage: surgeon --headless [--scene FILE] [--input FILE] [--frames N] [--dt SECONDS] [--prefs FILE]\n"
-           "                [--seed N] [--level N] [--log-frames]\n";
+           "                [--seed N] [--level N] [--settings FILE] [--log-frames]\n";
 }
 
 int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
@@ -146,6 +148,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
 
     Engine e;
     e.seed(opt.seed);
+    loadSettings(e, opt.settingsPath);
     FilePreferenceStore prefs(opt.prefsPath.empty() ? FilePreferenceStore::defaultPath()
                                                     : std::filesystem::path(opt.prefsPath));
     prefs.load();
