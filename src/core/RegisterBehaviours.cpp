@@ -7,6 +7,8 @@
 #include "core/Timer.h"
 #include "core/UIManager.h"
 #include "player/RegisterPlayer.h"
+#include "popups/RegisterPopups.h"
+#include "scenes/RegisterScenes.h"
 #include "surgery/RegisterSurgery.h"
 
 void registerGameBehaviours(TypeRegistry& r) {
@@ -18,4 +20,6 @@ void registerGameBehaviours(TypeRegistry& r) {
     r.add<Timer>("Timer");
     registerPlayerBehaviours(r);
     registerSurgeryBehaviours(r);
+    registerSceneBehaviours(r);
+    registerPopupBehaviours(r);
 }

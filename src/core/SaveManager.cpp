@@ -37,3 +37,13 @@ void SaveManager::reflect(Reflect<SaveManager>& r) {
     r.field("currentLevel", &SaveManager::currentLevel).atLeast(-1);
     r.op("SetCurrentLevelIndex", &SaveManager::SetCurrentLevelIndex).op("UnlockLevel", &SaveManager::UnlockLevel);
 }
+
+void SaveManager::MarkCompleted(int level) {
+    if (level < 0 || level > kLastLevel) return;
+    PreferenceStore& p = preferences();
+    p.setInt(kCompletedLevelsKey, p.getInt(kCompletedLevelsKey) | (1 << level));
+}
+
+bool SaveManager::IsCompleted(int level) {
+    return level >= 0 && level <= kLastLevel && ((preferences().getInt(kCompletedLevelsKey) >> level) & 1);
+}

@@ -29,7 +29,7 @@ bool number(const char* text, T& out) {
 
 struct Options {
     std::string scene, prefsPath, inputPath;
-    std::string settingsPath = "content/settings.jsonc";
+    std::string settingsPath;  // empty: the game's own file, when there is one
     long long frames = -1;
     float dt = 1.f / 60;
     std::uint32_t seed = 0;
@@ -148,7 +148,21 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
 
     Engine e;
     e.seed(opt.seed);
-    loadSettings(e, opt.settingsPath);
+    // A file named on the command line must be there; without one, the game's
+    // own settings are looked for where the runner starts and beside the
+    // scene's folder, and a scene played elsewhere runs on the built-in ones.
+    if (!opt.settingsPath.empty()) {
+        loadSettings(e, opt.settingsPath);
+    } else {
+        const std::filesystem::path sceneDir = std::filesystem::path(scene).parent_path();
+        for (const std::filesystem::path& p :
+             {std::filesystem::path("content/settings.jsonc"), sceneDir.parent_path() / "settings.jsonc"}) {
+            if (std::filesystem::exists(p, ec)) {
+                loadSettings(e, p.string());
+                break;
+            }
+        }
+    }
     FilePreferenceStore prefs(opt.prefsPath.empty() ? FilePreferenceStore::defaultPath()
                                                     : std::filesystem::path(opt.prefsPath));
     prefs.load();
