@@ -394,6 +394,8 @@ struct Window {
     std::uint64_t from, to;  // the measured frames, both included (the first frame is 1)
     const char* what;
     bool walk = false;  // the touch joystick is held forward from the first frame
+    const char* scene = "Gameplay.jsonc";
+    const char* startLine = nullptr;  // the line that shows the scene started; nullptr: "level N"
 };
 
 // Level 0: idle after the subtitle has been written out and the button is live.
@@ -406,6 +408,10 @@ constexpr Window kWindows[] = {
     {"frame_allocs_level1", 1, 10, 250, "level 1, countdown running"},
     {"frame_allocs_level2", 2, 10, 400, "level 2, delayed countdown then physics"},
     {"frame_allocs_level3", 3, 60, 250, "level 3, walking to the ward after its subtitle, then completion", true},
+    // The main menu waiting for the player, with its network alert watching
+    // the connection every frame.
+    {"frame_allocs_menu", 0, 30, 630, "the main menu, idle", false, "MainMenu.jsonc",
+     "analytics: UserInLevel MainMenu=1"},
 };
 
 struct Outcome {
@@ -426,13 +432,14 @@ std::filesystem::path sceneDir() { return std::filesystem::path(SURGEON_SOURCE_D
 struct LogWatch {
     int errors = 0;
     bool sawLevel = false;
-    char levelLine[16] = {};
+    char levelLine[64] = {};
 };
 
 Outcome play(const Window& w, bool trace) {
     Outcome out;
     LogWatch watch;
-    std::snprintf(watch.levelLine, sizeof watch.levelLine, "level %d", w.level);
+    if (w.startLine) std::snprintf(watch.levelLine, sizeof watch.levelLine, "%s", w.startLine);
+    else std::snprintf(watch.levelLine, sizeof watch.levelLine, "level %d", w.level);
     engine::LogSink previous = engine::setLogSink([&watch](bool isError, std::string_view line) {
         if (isError) {
             ++watch.errors;
@@ -450,7 +457,7 @@ Outcome play(const Window& w, bool trace) {
         e.setPreferences(&store);
         e.addSceneDirectory(sceneDir());
         std::vector<std::string> errors;
-        if (e.loadSceneNow(sceneDir() / "Gameplay.jsonc", &errors)) {
+        if (e.loadSceneNow(sceneDir() / w.scene, &errors)) {
             if (w.walk) e.touchInput().setAxis("Vertical", 1);
             std::uint64_t startNew = 0, startMalloc = 0;
             std::chrono::steady_clock::time_point t0;
@@ -510,7 +517,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "frame_allocs: the game scene was refused\n");
             return 1;
         }
-        if (!warm.sawLevel) std::printf("  warning: %s: the game never switched level %d on\n", w.name, w.level);
+        if (!warm.sawLevel) std::printf("  warning: %s: the scene never started (no \"%s\")\n", w.name, w.startLine ? w.startLine : "level N");
         auto u = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
         std::printf("%s, frames %llu..%llu (%llu frames, %.1f us each): %llu operator new calls, %llu other heap "
                     "allocations (malloc/calloc/realloc); on the first play-through in the process: %llu and %llu\n",
