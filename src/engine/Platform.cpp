@@ -27,9 +27,7 @@ std::string lowered(std::string_view s) {
     return out;
 }
 
-bool hostChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == ':';
-}
+bool hostChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == ':'; }
 bool storeIdChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_'; }
 
 constexpr std::string_view kStorePrefix = "market://details?id=";
@@ -148,7 +146,9 @@ bool answerDialog(Engine& e, int button, std::string& why) {
             code = button == 1 ? Dialogs::YES : Dialogs::NO;
             if (code == Dialogs::YES) Application::openURL(shown.link);
             break;
-        case Dialogs::Kind::Message: code = Dialogs::OK; break;
+        case Dialogs::Kind::Message:
+            code = Dialogs::OK;
+            break;
     }
     // A listener may subscribe or unsubscribe others: walk a copy.
     const std::vector<DialogState::Listener> listeners = d.listeners;
@@ -187,14 +187,21 @@ void show(engine::DialogState::Open open) {
 }
 }  // namespace
 
-void Dialogs::showRate(std::string_view title, std::string_view message, std::string_view rate,
-                       std::string_view later, std::string_view no, std::string_view storeLink) {
-    show({Kind::Rate, std::string(title), std::string(message), std::string(storeLink),
+void Dialogs::showRate(std::string_view title, std::string_view message, std::string_view rate, std::string_view later,
+                       std::string_view no, std::string_view storeLink) {
+    show({Kind::Rate,
+          std::string(title),
+          std::string(message),
+          std::string(storeLink),
           {std::string(rate), std::string(later), std::string(no)}});
 }
-void Dialogs::showDialog(std::string_view title, std::string_view message, std::string_view yes,
-                         std::string_view no, std::string_view url) {
-    show({Kind::Dialog, std::string(title), std::string(message), std::string(url), {std::string(yes), std::string(no)}});
+void Dialogs::showDialog(std::string_view title, std::string_view message, std::string_view yes, std::string_view no,
+                         std::string_view url) {
+    show({Kind::Dialog,
+          std::string(title),
+          std::string(message),
+          std::string(url),
+          {std::string(yes), std::string(no)}});
 }
 void Dialogs::showMessage(std::string_view title, std::string_view message, std::string_view ok) {
     show({Kind::Message, std::string(title), std::string(message), {}, {std::string(ok)}});
@@ -251,4 +258,6 @@ void Analytics::logEvent(std::string_view name, std::initializer_list<Parameter>
     }
     Log::info(line);
 }
-void Analytics::logLevelStart(std::string_view parameter, int value) { logEvent(kLevelStartEvent, {{parameter, value}}); }
+void Analytics::logLevelStart(std::string_view parameter, int value) {
+    logEvent(kLevelStartEvent, {{parameter, value}});
+}

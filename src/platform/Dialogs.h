@@ -16,10 +16,10 @@ namespace Dialogs {
 enum Result : int { OK = 0, YES = 1, NO = 2, RATED = 3, REMIND = 4, DECLINED = 5, CLOSED = 6, RatedHere = 7 };
 enum class Kind { Rate, Dialog, Message };
 
-void showRate(std::string_view title, std::string_view message, std::string_view rateLabel,
-              std::string_view laterLabel, std::string_view noLabel, std::string_view storeLink);
-void showDialog(std::string_view title, std::string_view message, std::string_view yesLabel,
-                std::string_view noLabel, std::string_view url);
+void showRate(std::string_view title, std::string_view message, std::string_view rateLabel, std::string_view laterLabel,
+              std::string_view noLabel, std::string_view storeLink);
+void showDialog(std::string_view title, std::string_view message, std::string_view yesLabel, std::string_view noLabel,
+                std::string_view url);
 void showMessage(std::string_view title, std::string_view message, std::string_view okLabel);
 
 // The result of a closed pop-up goes to `fn(owner, code)` while `owner` lives.

@@ -58,17 +58,28 @@ void PopUpMessage::OnMessagePopUp() { Dialogs::showMessage(messageHeader, messag
 
 void PopUpMessage::OnRateUSPopupComplete(int code) {
     switch (code) {
-        case Dialogs::RATED: Log::info("Rate Button pressed"); break;
-        case Dialogs::REMIND: Log::info("Remind Button pressed"); break;
-        case Dialogs::DECLINED: Log::info("Declined Button pressed"); break;
-        case Dialogs::RatedHere: Log::info("Ratehere Button pressed"); break;
-        default: break;
+        case Dialogs::RATED:
+            Log::info("Rate Button pressed");
+            break;
+        case Dialogs::REMIND:
+            Log::info("Remind Button pressed");
+            break;
+        case Dialogs::DECLINED:
+            Log::info("Declined Button pressed");
+            break;
+        case Dialogs::RatedHere:
+            Log::info("Ratehere Button pressed");
+            break;
+        default:
+            break;
     }
 }
 
 void PopUpMessage::OnDialogPopupComplete(int code) {
-    if (code == Dialogs::YES) Log::info("Yes button pressed");
-    else if (code == Dialogs::NO) Log::info("No button pressed");
+    if (code == Dialogs::YES)
+        Log::info("Yes button pressed");
+    else if (code == Dialogs::NO)
+        Log::info("No button pressed");
 }
 
 void PopUpMessage::OnMessagePopupComplete(int) { Log::info("Ok button Clicked"); }

@@ -25,8 +25,10 @@ void Setting::reflect(Reflect<Setting>& r) {
 
 void FirstTimeSetting::start() {
     const int seen = preferences().getInt("FirstTime");
-    if (seen == 0) preferences().setInt("FirstTime", 1);
-    else if (seen == 1) object().setActive(false);
+    if (seen == 0)
+        preferences().setInt("FirstTime", 1);
+    else if (seen == 1)
+        object().setActive(false);
 }
 
 void FirstTimeSetting::reflect(Reflect<FirstTimeSetting>&) {}
@@ -39,8 +41,10 @@ void AudioManager::SetVolumeAllAudio(float volume) {
 
 void AudioManager::PauseAndResumeAllAudio(bool state) {
     for (std::size_t i = 0; i < AllAudio.size(); ++i) {
-        if (state) AllAudio[i]->play();
-        else AllAudio[i]->pause();
+        if (state)
+            AllAudio[i]->play();
+        else
+            AllAudio[i]->pause();
     }
 }
 

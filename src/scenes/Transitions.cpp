@@ -10,8 +10,10 @@ void Splash::start() {
     // For the whole run, not only this scene: the player reads and watches
     // more than touches.
     Application::setSleepTimeout(-1);
-    if (Application::isNetworkReachable()) beginLoading("MainMenu");
-    else Alert->setActive(true);
+    if (Application::isNetworkReachable())
+        beginLoading("MainMenu");
+    else
+        Alert->setActive(true);
 }
 
 void Splash::update() {

@@ -1,10 +1,11 @@
 // The platform services every back-end shares: which links open, the build
 // settings file, the pop-ups' result codes and the review flow's stand-in.
+#include "engine/Platform.h"
+
 #include <filesystem>
 #include <fstream>
 
 #include "TestSupport.h"
-#include "engine/Platform.h"
 #include "platform/AdConsent.h"
 #include "platform/Analytics.h"
 #include "platform/Application.h"
@@ -45,8 +46,10 @@ TEST(Links, OnlyWebAndStoreLinksOpenAndTheStoreMapsToItsWebPage) {
         std::string address, why;
         const bool opens = engine::resolveLink(c.url, "https://web.store/?id=", address, why);
         EXPECT_EQ(opens, c.opens) << c.url << ": " << why;
-        if (c.opens) EXPECT_EQ(address, c.address) << c.url;
-        else EXPECT_FALSE(why.empty()) << c.url;
+        if (c.opens)
+            EXPECT_EQ(address, c.address) << c.url;
+        else
+            EXPECT_FALSE(why.empty()) << c.url;
     }
 }
 
@@ -87,8 +90,8 @@ TEST_F(SettingsFile, AFileOverridesTheDefaultsKeyByKey) {
 TEST_F(SettingsFile, AMissingOrBrokenFileIsOneLineAndTheDefaults) {
     struct Case {
         const char* name;
-        const char* text;  // nullptr: no file at all
-        const char* where; // what the error line names
+        const char* text;   // nullptr: no file at all
+        const char* where;  // what the error line names
     };
     const Case cases[] = {
         {"missing", nullptr, "cannot read"},
@@ -128,9 +131,7 @@ TEST_F(SettingsFile, TheShippedSettingsFileReadsCleanly) {
 
 class Popups : public EngineTest {
 protected:
-    Popups() {
-        load(R"({ "name": "T", "objects": [ { "id": "a", "name": "A" }, { "id": "b", "name": "B" } ] })");
-    }
+    Popups() { load(R"({ "name": "T", "objects": [ { "id": "a", "name": "A" }, { "id": "b", "name": "B" } ] })"); }
     static void record(EngineObject& owner, int code) {
         seen.push_back(static_cast<SceneObject&>(owner).name() + "=" + std::to_string(code));
     }
@@ -162,7 +163,8 @@ TEST_F(Popups, EachButtonReportsItsResultCodeToThatKindsListenersOnly) {
     for (const Case& c : cases) {
         seen.clear();
         e.app().openedUrls.clear();
-        if (c.kind == Dialogs::Kind::Rate) Dialogs::showRate("Rate", "m", "Rate app", "Later", "No", "market://details?id=x.y");
+        if (c.kind == Dialogs::Kind::Rate)
+            Dialogs::showRate("Rate", "m", "Rate app", "Later", "No", "market://details?id=x.y");
         if (c.kind == Dialogs::Kind::Dialog) Dialogs::showDialog("Ask", "m", "Yes", "No", "https://maker.example/");
         if (c.kind == Dialogs::Kind::Message) Dialogs::showMessage("Hi", "m", "Ok");
         ASSERT_TRUE(Dialogs::isOpen());

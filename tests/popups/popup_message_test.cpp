@@ -1,8 +1,7 @@
 // The pop-ups and the in-app review flow on the main menu's PopUpMessage.
-#include "scenes/ChainScene.h"
-
 #include "platform/Dialogs.h"
 #include "popups/PopUpMessage.h"
+#include "scenes/ChainScene.h"
 
 namespace {
 
@@ -46,8 +45,10 @@ TEST_F(Popup, EveryResultCodeOfEachHandlerWritesItsLineOrNothing) {
     for (const Case& c : cases) {
         lines.clear();
         (popups().*c.handler)(c.code);
-        if (c.line) EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.code;
-        else EXPECT_TRUE(lines.empty()) << c.code << ": " << lines.front();
+        if (c.line)
+            EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.code;
+        else
+            EXPECT_TRUE(lines.empty()) << c.code << ": " << lines.front();
     }
 }
 

@@ -1,12 +1,11 @@
 // The scene chain on the game's own scenes: consent, splash, the main menu,
 // the level selection, the settings panel and the faults they must survive.
-#include "scenes/ChainScene.h"
-
 #include "platform/AdConsent.h"
 #include "platform/Application.h"
 #include "platform/Audio.h"
 #include "platform/Dialogs.h"
 #include "platform/PreferenceStore.h"
+#include "scenes/ChainScene.h"
 #include "scenes/LevelSelection.h"
 #include "scenes/MainMenu.h"
 #include "scenes/SettingsPanel.h"
@@ -33,9 +32,9 @@ Value stringArg(const char* s) {
 TEST_F(ChainScene, ConsentIsAskedOncePerInstallationAndItsFlagsReachTheSdk) {
     struct Case {
         const char* name;
-        int stored;           // "UserConsent" before the start
+        int stored;  // "UserConsent" before the start
         bool childDirected;
-        const char* answer;   // the button pressed, or nullptr
+        const char* answer;  // the button pressed, or nullptr
         bool panelShown;
         int storedAfter;
         bool consentSet, consent, ageRestricted;
@@ -156,8 +155,10 @@ TEST_F(ChainScene, ArrowsTurnThePagesAndHideAtEitherEnd) {
     play("LevelSelection");
     auto shown = [&] {
         std::string pages;
-        for (int p = 0; p < 4; ++p) pages += active(("LevelSelection/Pages/Page" + std::to_string(p)).c_str()) ? '1' : '0';
-        return pages + (active("LevelSelection/PrevArrow") ? " prev" : "") + (active("LevelSelection/NextArrow") ? " next" : "");
+        for (int p = 0; p < 4; ++p)
+            pages += active(("LevelSelection/Pages/Page" + std::to_string(p)).c_str()) ? '1' : '0';
+        return pages + (active("LevelSelection/PrevArrow") ? " prev" : "") +
+               (active("LevelSelection/NextArrow") ? " next" : "");
     };
     EXPECT_EQ(shown(), "1000 next");
     const std::pair<const char*, const char*> steps[] = {

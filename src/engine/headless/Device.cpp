@@ -62,8 +62,7 @@ public:
         return std::make_shared<StandInOperation>(Engine::current().app().platform.reviewRequestError);
     }
     std::shared_ptr<Review::Operation> launchReviewFlow(const Review::Operation& request) override {
-        if (!request.isDone() || request.failed())
-            return std::make_shared<StandInOperation>("InvalidRequest");
+        if (!request.isDone() || request.failed()) return std::make_shared<StandInOperation>("InvalidRequest");
         return std::make_shared<StandInOperation>(Engine::current().app().platform.reviewLaunchError);
     }
 };

@@ -4,11 +4,11 @@
 // children are reaped later without blocking.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace engine::linux_desktop {
 

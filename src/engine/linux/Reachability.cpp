@@ -53,7 +53,8 @@ bool Reachability::interfaceUp(const char* name) const {
     const unsigned long flags = std::strtoul(buf, nullptr, 16);
     if (!(flags & kIfUp) || (flags & kIfLoopback)) return false;
     // An interface that is administratively up may still have lost its link.
-    if (std::snprintf(path, sizeof path, "%s/%s/operstate", interfaces_.c_str(), name) < static_cast<int>(sizeof path) &&
+    if (std::snprintf(path, sizeof path, "%s/%s/operstate", interfaces_.c_str(), name) <
+            static_cast<int>(sizeof path) &&
         readSmall(path, buf, sizeof buf)) {
         if (std::strncmp(buf, "down", 4) == 0 || std::strncmp(buf, "lowerlayerdown", 14) == 0 ||
             std::strncmp(buf, "notpresent", 10) == 0 || std::strncmp(buf, "dormant", 7) == 0)

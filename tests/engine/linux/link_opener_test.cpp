@@ -34,7 +34,8 @@ protected:
     ~Opener() override { fs::remove_all(dir); }
     // What the stand-in saw, once it has run (a few seconds at most).
     std::string seen() {
-        for (int i = 0; i < 500 && !fs::exists(dir / "seen"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 500 && !fs::exists(dir / "seen"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(dir / "seen");
         std::stringstream s;
         s << in.rdbuf();

@@ -1,19 +1,18 @@
 // Reachability read from route and interface tables laid out like the kernel's.
+#include "engine/linux/Reachability.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "engine/linux/Reachability.h"
-
 namespace {
 
 namespace fs = std::filesystem;
 using engine::linux_desktop::Reachability;
 
-constexpr const char* kHeader =
-    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+constexpr const char* kHeader = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
 
 class Tables : public ::testing::Test {
 protected:
