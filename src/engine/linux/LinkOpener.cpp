@@ -1,12 +1,15 @@
 #include "engine/linux/LinkOpener.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+extern char** environ;
 
 #include "engine/Platform.h"
 
@@ -23,19 +26,19 @@ bool LinkOpener::open(std::string_view url, std::string& why) {
     reap();
     std::string address;
     if (!resolveLink(url, storeWebPage_, address, why)) return false;
-    // Everything the child needs is made before fork: after it, only
-    // async-signal-safe calls.
+    // posix_spawnp is fork and exec without the hazards of running code in a
+    // forked copy of a threaded process; the address is the opener's one
+    // argument, never a shell's command line.
     std::string program = program_;
     char* argv[] = {program.data(), address.data(), nullptr};
-    const pid_t pid = ::fork();
-    if (pid < 0) return why = std::string("cannot start the opener: ") + std::strerror(errno), false;
-    if (pid == 0) {
-        // The opener must not hold the game's terminal input.
-        const int devnull = ::open("/dev/null", O_RDONLY);
-        if (devnull >= 0) ::dup2(devnull, 0);
-        ::execvp(argv[0], argv);
-        ::_exit(127);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The opener must not read the game's terminal input.
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) return why = "cannot start " + program_ + ": " + std::strerror(failed), false;
     children_.push_back(pid);
     return true;
 }

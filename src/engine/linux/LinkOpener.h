@@ -1,7 +1,7 @@
 // Opening links on the Linux desktop: the checked address goes to xdg-open as
-// its one argument, through fork and exec (never a shell, so nothing in the
-// address is ever read as a command), and the frame never waits for it: the
-// children are reaped later without blocking.
+// its one argument, through posix_spawnp (fork and exec in one call; never a
+// shell, so nothing in the address is ever read as a command), and the frame
+// never waits for it: the children are reaped later without blocking.
 #pragma once
 
 #include <sys/types.h>

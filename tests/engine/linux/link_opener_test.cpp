@@ -91,10 +91,14 @@ TEST_F(Opener, OpeningReturnsAtOnceAndEndedOpenersAreReapedLater) {
     EXPECT_EQ(quick.running(), 0u);
 }
 
-TEST_F(Opener, AMissingOpenerProgramIsNotACrash) {
+TEST_F(Opener, AMissingOpenerProgramIsRefusedWithItsReason) {
     LinkOpener opener((dir / "no-such-program").string());
     std::string why;
-    EXPECT_TRUE(opener.open("https://vantrell.example/", why)) << "the child reports it by its exit status";
+    // glibc reports a program it cannot start either at once or as the
+    // child's exit status 127; neither leaves a child behind.
+    if (!opener.open("https://vantrell.example/", why)) {
+        EXPECT_NE(why.find("no-such-program"), std::string::npos) << why;
+    }
     for (int i = 0; i < 200 && opener.running() > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         opener.reap();
