@@ -7,6 +7,10 @@
 
 void SaveManager::awake() {
     if (!Instance) Instance = Ref<SaveManager>(this);
+    // The completion mark is written mid-level; a key the store already holds
+    // is updated in place, so the frame that completes a level allocates nothing.
+    PreferenceStore& p = preferences();
+    if (!p.hasKey(kCompletedLevelsKey)) p.setInt(kCompletedLevelsKey, 0);
 }
 
 int SaveManager::GetCurrentLevelIndex() { return preferences().getInt("Level"); }
