@@ -280,6 +280,34 @@ TEST_F(ChainScene, TheSoundButtonMutesAndUnmutesAndANewSceneStartsAsOn) {
     EXPECT_EQ(AudioListener::volume(), 0) << "the new scene's first press is a mute";
 }
 
+TEST_F(ChainScene, AnAudioGroupSetsTheVolumeAndPlaysOrPausesEverySource) {
+    load(R"({ "name": "Audio", "objects": [
+        { "id": "a", "name": "Music", "components": { "AudioSource": { "volume": 0.5 } } },
+        { "id": "b", "name": "Voice", "components": { "AudioSource": {} } },
+        { "id": "g", "name": "Group", "components": { "AudioManager": { "AllAudio": ["#a", "#b"] } } } ] })");
+    AudioManager& group = component<AudioManager>("Group");
+    AudioSource& music = component<AudioSource>("Music");
+    AudioSource& voice = component<AudioSource>("Voice");
+    group.SetVolumeAllAudio(0.25f);
+    EXPECT_EQ(music.volume, 0.25f);
+    EXPECT_EQ(voice.volume, 0.25f);
+    group.PauseAndResumeAllAudio(true);
+    EXPECT_TRUE(music.isPlaying() && voice.isPlaying());
+    group.PauseAndResumeAllAudio(false);
+    EXPECT_FALSE(music.isPlaying() || voice.isPlaying());
+}
+
+TEST_F(ChainScene, TwoPressesOfAMenuButtonAskForTwoAdvertsAndOneLoad) {
+    play("MainMenu");
+    frames(1);
+    ASSERT_TRUE(press("MainMenu/PlayButton"));
+    frames(2);
+    ASSERT_TRUE(press("MainMenu/PlayButton"));
+    EXPECT_EQ(AddsCalling::requests().showAds, 2);
+    EXPECT_TRUE(until("Intro", 60));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(ChainScene, ThePanelClosesOnTheBackKeysReleaseOnly) {
     play("MainMenu");
     find("Settings")->setActive(true);
