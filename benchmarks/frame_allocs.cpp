@@ -397,6 +397,7 @@ struct Window {
     bool walk = false;  // the touch joystick is held forward from the first frame
     const char* scene = "Gameplay.jsonc";
     bool pointer = false;  // the pointer circles the screen with "Fire1" held from the first frame
+    const char* startLine = nullptr;  // the line that shows the scene started; nullptr: "level N"
 };
 
 // Level 0: idle after the subtitle has been written out and the button is live.
@@ -422,6 +423,10 @@ constexpr Window kWindows[] = {
      "Surgery.jsonc", true},
     {"frame_allocs_surgery_heart", 2, 100, 230, "surgery level 2, the held scalpel and the suction bar", false,
      "Surgery.jsonc", true},
+    // The main menu waiting for the player, with its network alert watching
+    // the connection every frame.
+    {"frame_allocs_menu", 0, 30, 630, "the main menu, idle", false, "MainMenu.jsonc", false,
+     "analytics: UserInLevel MainMenu=1"},
 };
 
 struct Outcome {
@@ -448,13 +453,14 @@ std::filesystem::path sceneDir() { return std::filesystem::path(SURGEON_SOURCE_D
 struct LogWatch {
     int errors = 0;
     bool sawLevel = false;
-    char levelLine[16] = {};
+    char levelLine[64] = {};
 };
 
 Outcome play(const Window& w, bool trace) {
     Outcome out;
     LogWatch watch;
-    std::snprintf(watch.levelLine, sizeof watch.levelLine, "level %d", w.level);
+    if (w.startLine) std::snprintf(watch.levelLine, sizeof watch.levelLine, "%s", w.startLine);
+    else std::snprintf(watch.levelLine, sizeof watch.levelLine, "level %d", w.level);
     engine::LogSink previous = engine::setLogSink([&watch](bool isError, std::string_view line) {
         if (isError) {
             ++watch.errors;
@@ -534,7 +540,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "frame_allocs: the game scene was refused\n");
             return 1;
         }
-        if (!warm.sawLevel) std::printf("  warning: %s: the game never switched level %d on\n", w.name, w.level);
+        if (!warm.sawLevel) std::printf("  warning: %s: the scene never started (no \"%s\")\n", w.name, w.startLine ? w.startLine : "level N");
         auto u = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
         std::printf("%s, frames %llu..%llu (%llu frames, %.1f us each): %llu operator new calls, %llu other heap "
                     "allocations (malloc/calloc/realloc); on the first play-through in the process: %llu and %llu\n",

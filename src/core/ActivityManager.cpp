@@ -7,6 +7,7 @@
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
 #include "platform/Log.h"
+#include "platform/PreferenceStore.h"
 #include "platform/Time.h"
 #include "platform/UI.h"
 
@@ -20,6 +21,7 @@ void Activity::ActivityComplete(float Time) { startSequence(complete(Time), "Act
 
 Task Activity::complete(float seconds) {
     co_await wait(seconds);  // scaled: a paused game holds it
+    SaveManager::MarkCompleted(preferences().getInt("Level"));
     OnComplete.invoke();
     GameManager::Instance()->showAds();
 }

@@ -7,6 +7,8 @@
 #include "core/Timer.h"
 #include "core/UIManager.h"
 #include "player/RegisterPlayer.h"
+#include "popups/RegisterPopups.h"
+#include "scenes/RegisterScenes.h"
 #include "surgery/RegisterSurgery.h"
 #include "surgery/RegisterFace.h"
 
@@ -20,4 +22,6 @@ void registerGameBehaviours(TypeRegistry& r) {
     registerPlayerBehaviours(r);
     registerSurgeryBehaviours(r);
     registerFaceBehaviours(r);
+    registerSceneBehaviours(r);
+    registerPopupBehaviours(r);
 }

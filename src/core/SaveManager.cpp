@@ -7,6 +7,10 @@
 
 void SaveManager::awake() {
     if (!Instance) Instance = Ref<SaveManager>(this);
+    // The completion mark is written mid-level; a key the store already holds
+    // is updated in place, so the frame that completes a level allocates nothing.
+    PreferenceStore& p = preferences();
+    if (!p.hasKey(kCompletedLevelsKey)) p.setInt(kCompletedLevelsKey, 0);
 }
 
 int SaveManager::GetCurrentLevelIndex() { return preferences().getInt("Level"); }
@@ -36,4 +40,14 @@ void SaveManager::SetCurrentLevelIndex() {
 void SaveManager::reflect(Reflect<SaveManager>& r) {
     r.field("currentLevel", &SaveManager::currentLevel).atLeast(-1);
     r.op("SetCurrentLevelIndex", &SaveManager::SetCurrentLevelIndex).op("UnlockLevel", &SaveManager::UnlockLevel);
+}
+
+void SaveManager::MarkCompleted(int level) {
+    if (level < 0 || level > kLastLevel) return;
+    PreferenceStore& p = preferences();
+    p.setInt(kCompletedLevelsKey, p.getInt(kCompletedLevelsKey) | (1 << level));
+}
+
+bool SaveManager::IsCompleted(int level) {
+    return level >= 0 && level <= kLastLevel && ((preferences().getInt(kCompletedLevelsKey) >> level) & 1);
 }

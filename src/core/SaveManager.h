@@ -8,6 +8,11 @@
 class SaveManager : public Behaviour {
 public:
     static constexpr int kLastLevel = 19;
+    // Bit i set: level i has been completed at least once (ActivityComplete,
+    // never a skip). The level selection shows these levels with a tick.
+    static constexpr const char* kCompletedLevelsKey = "CompletedLevels";
+    static void MarkCompleted(int level);
+    static bool IsCompleted(int level);
 
     int currentLevel = 0;
     static inline Ref<SaveManager> Instance;

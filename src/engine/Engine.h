@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Platform.h"
 #include "platform/Input.h"
 #include "platform/Object.h"
 #include "platform/PreferenceStore.h"
@@ -90,6 +91,7 @@ struct ApplicationState {
     int screenHeight = 720;
     std::vector<std::string> openedUrls;
     float listenerVolume = 1;
+    PlatformState platform;
 };
 
 // How many frames an asynchronous load takes: it reports progress 0.3, 0.6,

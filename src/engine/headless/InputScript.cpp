@@ -268,6 +268,23 @@ bool parseCommand(const std::vector<std::string>& w, InputCommand& c, std::strin
         if (w[2] != "pause" && w[2] != "resume") return why = "app takes pause or resume", false;
         c.kind = K::App;
         c.on = w[2] == "pause";
+    } else if (cmd == "dialog") {
+        if (!want(4, "dialog answer BUTTON") || w[2] != "answer") return why = "usage: FRAME dialog answer BUTTON", false;
+        c.kind = K::DialogAnswer;
+        if (!parseNumber(w[3], c.number) || c.number < 1 || c.number > 3)
+            return why = "a pop-up's button is 1, 2 or 3", false;
+    } else if (cmd == "review") {
+        const char* usage = "usage: FRAME review ok | review error NAME | review launch-error NAME";
+        c.kind = K::ReviewOutcome;
+        if (w.size() == 3 && w[2] == "ok") {
+            c.op = "ok";
+        } else if (w.size() == 4 && (w[2] == "error" || w[2] == "launch-error")) {
+            c.op = w[2];
+            c.arg = unquote(w[3]);
+            if (c.arg.empty() || c.arg == "NoError") return why = "an error name other than NoError", false;
+        } else {
+            return why = usage, false;
+        }
     } else if (cmd == "quit") {
         if (!want(2, "quit")) return false;
         c.kind = K::Quit;
@@ -433,6 +450,17 @@ void applyInput(Engine& e, const std::vector<InputCommand>& commands, std::uint6
             case K::Network: e.app().networkReachable = c.on; break;
             case K::App: e.setApplicationPaused(c.on); break;
             case K::Quit: e.app().quitRequested = true; break;
+            case K::DialogAnswer: {
+                std::string why;
+                if (!answerDialog(e, c.number, why)) refuse(why);
+                break;
+            }
+            case K::ReviewOutcome: {
+                PlatformState& p = e.app().platform;
+                if (c.op == "ok") p.reviewRequestError = p.reviewLaunchError = "NoError";
+                else (c.op == "error" ? p.reviewRequestError : p.reviewLaunchError) = c.arg;
+                break;
+            }
         }
     }
 }

@@ -28,12 +28,14 @@ struct InputCommand {
         Press, Call,
         Axis, Button, Pointer, PointerDown, PointerUp, KeyDown, KeyUp,  // the device input
         TouchAxis, TouchButton, TouchKeyDown, TouchKeyUp, TouchPointerDown, TouchPointerUp,  // the touch layer
-        Network, App, Quit
+        Network, App, Quit,
+        DialogAnswer, ReviewOutcome  // the pop-ups and the review flow's stand-in
     };
     std::uint64_t frame = 0;
     Kind kind = Kind::Quit;
     int line = 0;
-    std::string path, type, op, arg;  // Axis, Button and their touch forms: the name in `path`
+    std::string path, type, op, arg;  // Axis, Button and their touch forms: the name in `path`;
+                                      // ReviewOutcome: the step in `op`, the error name in `arg`
     bool hasArg = false;
     float x = 0, y = 0;
     int number = 0;

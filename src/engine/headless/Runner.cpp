@@ -29,6 +29,7 @@ bool number(const char* text, T& out) {
 
 struct Options {
     std::string scene, prefsPath, inputPath;
+    std::string settingsPath;  // empty: the game's own file, when there is one
     long long frames = -1;
     float dt = 1.f / 60;
     std::uint32_t seed = 0;
@@ -78,6 +79,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
         else if (a == "--dt" && (v = value()) && number(v, o.dt) && o.dt > 0 && o.dt < 1e6f) {}
         else if (a == "--prefs" && (v = value())) o.prefsPath = v;
         else if (a == "--input" && (v = value())) o.inputPath = v;
+        else if (a == "--settings" && (v = value())) o.settingsPath = v;
         else if (a == "--seed" && (v = value()) && number(v, o.seed)) {}
         else if (a == "--level" && (v = value()) && number(v, o.level) && o.level >= 0) {}
         else {
@@ -94,7 +96,7 @@ std::string frameCount(std::uint64_t n) { return std::to_string(n) + (n == 1 ? "
 
 const char* usage() {
     return "usage: surgeon --headless [--scene FILE] [--input FILE] [--frames N] [--dt SECONDS] [--prefs FILE]\n"
-           "                [--seed N] [--level N] [--log-frames]\n";
+           "                [--seed N] [--level N] [--settings FILE] [--log-frames]\n";
 }
 
 int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
@@ -146,6 +148,21 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
 
     Engine e;
     e.seed(opt.seed);
+    // A file named on the command line must be there; without one, the game's
+    // own settings are looked for where the runner starts and beside the
+    // scene's folder, and a scene played elsewhere runs on the built-in ones.
+    if (!opt.settingsPath.empty()) {
+        loadSettings(e, opt.settingsPath);
+    } else {
+        const std::filesystem::path sceneDir = std::filesystem::path(scene).parent_path();
+        for (const std::filesystem::path& p :
+             {std::filesystem::path("content/settings.jsonc"), sceneDir.parent_path() / "settings.jsonc"}) {
+            if (std::filesystem::exists(p, ec)) {
+                loadSettings(e, p.string());
+                break;
+            }
+        }
+    }
     FilePreferenceStore prefs(opt.prefsPath.empty() ? FilePreferenceStore::defaultPath()
                                                     : std::filesystem::path(opt.prefsPath));
     prefs.load();

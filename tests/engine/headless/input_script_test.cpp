@@ -10,6 +10,7 @@
 #include "core/RegisterBehaviours.h"
 #include "engine/Engine.h"
 #include "engine/headless/InputScript.h"
+#include "platform/Dialogs.h"
 #include "platform/Input.h"
 #include "platform/Reflect.h"
 
@@ -139,6 +140,14 @@ TEST_F(InputScriptParse, ABadLineRefusesTheFileWithItsLineAndWhy) {
         {"1 touch-key-up Grave", "f.txt:1: unknown key \"Grave\""},
         {"1 touch-pointer-down 2", "f.txt:1: touch pointer button must be 0 or 1"},
         {"1 touch-pointer-up -1", "f.txt:1: touch pointer button must be 0 or 1"},
+        {"1 dialog answer", "f.txt:1: usage: FRAME dialog answer BUTTON"},
+        {"1 dialog press 1", "f.txt:1: usage: FRAME dialog answer BUTTON"},
+        {"1 dialog answer 4", "f.txt:1: a pop-up's button is 1, 2 or 3"},
+        {"1 dialog answer 0", "f.txt:1: a pop-up's button is 1, 2 or 3"},
+        {"1 review error", "f.txt:1: usage: FRAME review ok | review error NAME | review launch-error NAME"},
+        {"1 review fail X", "f.txt:1: usage: FRAME review ok | review error NAME | review launch-error NAME"},
+        {"1 review error NoError", "f.txt:1: an error name other than NoError"},
+        {"1 review ok now", "f.txt:1: usage: FRAME review ok | review error NAME | review launch-error NAME"},
         {"scene", "f.txt:1: usage: scene PATH"},
         {"scene a.jsonc\nscene b.jsonc", "f.txt:2: a second scene line; the file plays one scene"},
         {"pref Level", "f.txt:1: usage: pref KEY VALUE"},
@@ -275,6 +284,39 @@ TEST(LogLines, FindsTheFirstLineContainingTheTextFromAPosition) {
     EXPECT_EQ(log.find("0\nerror", 0), 3u) << "a match never spans two lines";
     EXPECT_EQ(log.find("level 0", 1), 3u);
     EXPECT_EQ(log.find("level", 3), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// The pop-up and review commands act on the platform's state before the frame.
+class PlatformCommands : public EngineTest {
+protected:
+    void apply(const std::string& text) {
+        engine::InputScript s;
+        std::string error;
+        ASSERT_TRUE(engine::parseInputScript(text, "f.txt", s, error)) << error;
+        std::size_t cursor = 0;
+        engine::applyInput(e, s.commands, 1, cursor);
+    }
+};
+
+TEST_F(PlatformCommands, ReviewOutcomesAndDialogAnswersReachThePlatform) {
+    apply("1 review error ErrorRequestingFlow\n1 review launch-error \"Launch Failed\"\n");
+    EXPECT_EQ(e.app().platform.reviewRequestError, "ErrorRequestingFlow");
+    EXPECT_EQ(e.app().platform.reviewLaunchError, "Launch Failed");
+    apply("1 review ok\n");
+    EXPECT_EQ(e.app().platform.reviewRequestError, "NoError");
+    EXPECT_EQ(e.app().platform.reviewLaunchError, "NoError");
+
+    apply("1 dialog answer 1\n");
+    ASSERT_EQ(errors.size(), 1u) << "no pop-up is open";
+    EXPECT_EQ(errors[0], "input line 1: no pop-up is open");
+    Dialogs::showDialog("Ask", "m", "Yes", "No", "https://maker.example/");
+    apply("1 dialog answer 2\n");
+    EXPECT_FALSE(Dialogs::isOpen());
+    EXPECT_TRUE(e.app().openedUrls.empty()) << "no opens nothing";
 }
 
 }  // namespace

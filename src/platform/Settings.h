@@ -1,0 +1,31 @@
+// Build settings: links, the store's id, the product's name (and later the
+// advert and analytics settings), read once at start-up from the settings
+// file. A key the file does not give has its built-in default.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Settings {
+
+// The value of a setting; an unknown key is the empty text.
+const std::string& get(std::string_view key);
+
+// The built-in defaults, key by key, in the order of the settings table.
+struct Default {
+    const char* key;
+    const char* value;
+};
+inline constexpr Default kDefaults[] = {
+    {"productName", "Surgeon"},
+    {"storeId", "com.vantrell.surgeon"},
+    {"storeLink", "market://details?id=com.vantrell.surgeon"},
+    {"storeWebPage", "https://play.google.com/store/apps/details?id="},
+    {"appleId", "123456789"},
+    {"makerWebPage", "https://vantrell.example/"},
+    {"privacyPolicy", "https://vantrell.example/privacy"},
+    {"moreGames", "https://play.google.com/store/apps/developer?id=Vantrell"},
+    {"reviewError", "NoError"},
+};
+
+}  // namespace Settings

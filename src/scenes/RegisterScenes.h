@@ -1,0 +1,5 @@
+// The behaviours of the scene chain, menus and settings.
+#pragma once
+
+class TypeRegistry;
+void registerSceneBehaviours(TypeRegistry& r);

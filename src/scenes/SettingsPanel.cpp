@@ -1,0 +1,135 @@
+#include "scenes/SettingsPanel.h"
+
+#include "platform/AdConsent.h"
+#include "platform/Application.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/PreferenceStore.h"
+
+// ---- Setting -------------------------------------------------------------------
+
+void Setting::GraphicSetting() {
+    const int choice = DropDown->value();
+    Log::info(std::to_string(choice));
+    preferences().setInt("Graphic", 1);
+    preferences().setInt("Graphics", choice);
+    Panel->setActive(false);
+}
+
+void Setting::reflect(Reflect<Setting>& r) {
+    r.field("DropDown", &Setting::DropDown).field("Panel", &Setting::Panel);
+    r.op("GraphicSetting", &Setting::GraphicSetting);
+}
+
+// ---- FirstTimeSetting -------------------------------------------------------------
+
+void FirstTimeSetting::start() {
+    const int seen = preferences().getInt("FirstTime");
+    if (seen == 0)
+        preferences().setInt("FirstTime", 1);
+    else if (seen == 1)
+        object().setActive(false);
+}
+
+void FirstTimeSetting::reflect(Reflect<FirstTimeSetting>&) {}
+
+// ---- AudioManager -------------------------------------------------------------------
+
+void AudioManager::SetVolumeAllAudio(float volume) {
+    for (std::size_t i = 0; i < AllAudio.size(); ++i) AllAudio[i]->volume = volume;
+}
+
+void AudioManager::PauseAndResumeAllAudio(bool state) {
+    for (std::size_t i = 0; i < AllAudio.size(); ++i) {
+        if (state)
+            AllAudio[i]->play();
+        else
+            AllAudio[i]->pause();
+    }
+}
+
+void AudioManager::reflect(Reflect<AudioManager>& r) {
+    r.field("AllAudio", &AudioManager::AllAudio);
+    r.op("SetVolumeAllAudio", &AudioManager::SetVolumeAllAudio)
+        .op("PauseAndResumeAllAudio", &AudioManager::PauseAndResumeAllAudio);
+}
+
+// ---- AudioToggle ----------------------------------------------------------------------
+
+void AudioToggle::Toggle() {
+    Image& look = *ToggleButton->getComponent<Image>();
+    if (soundToggle) {
+        look.setSprite(ToggleButtonSprite[0]);
+        AudioListener::setVolume(0);
+        soundToggle = false;
+    } else {
+        look.setSprite(ToggleButtonSprite[1]);
+        AudioListener::setVolume(1);
+        soundToggle = true;
+    }
+}
+
+void AudioToggle::reflect(Reflect<AudioToggle>& r) {
+    r.field("ToggleButton", &AudioToggle::ToggleButton)
+        .field("ToggleButtonSprite", &AudioToggle::ToggleButtonSprite)
+        .field("soundToggle", &AudioToggle::soundToggle);
+    r.op("Toggle", &AudioToggle::Toggle);
+}
+
+// ---- internetChecker ---------------------------------------------------------------------
+
+void internetChecker::update() {
+    const bool offline = !Application::isNetworkReachable();
+    if (AlertCanvas->activeSelf() != offline) AlertCanvas->setActive(offline);
+}
+
+void internetChecker::Quit() { Application::quit(); }
+
+void internetChecker::reflect(Reflect<internetChecker>& r) {
+    r.field("AlertCanvas", &internetChecker::AlertCanvas);
+    r.op("Quit", &internetChecker::Quit);
+}
+
+// ---- GoAwayAtEscapeKey -------------------------------------------------------------------
+
+void GoAwayAtEscapeKey::update() {
+    if (Input::getKeyUp(KeyCode::Escape)) object().setActive(false);
+}
+
+void GoAwayAtEscapeKey::reflect(Reflect<GoAwayAtEscapeKey>&) {}
+
+// ---- ConsentSetting ------------------------------------------------------------------------
+
+void ConsentSetting::onEnable() { show(); }
+
+void ConsentSetting::show() {
+    if (!StateText) return;
+    const int stored = preferences().getInt("UserConsent");
+    StateText->setText(stored == 1 ? givenText : stored == 2 ? refusedText : notAskedText);
+}
+
+void ConsentSetting::answer(bool given) {
+    if (IsChildDirected) {
+        Log::info("ad consent: not asked in a child-directed build");
+        return;
+    }
+    AdConsent::setHasUserConsent(given);
+    AdConsent::setIsAgeRestrictedUser(false);
+    preferences().setInt("UserConsent", given ? 1 : 2);
+    show();
+}
+
+void ConsentSetting::GiveConsent() { answer(true); }
+void ConsentSetting::WithdrawConsent() { answer(false); }
+void ConsentSetting::ToggleConsent() { answer(preferences().getInt("UserConsent") != 1); }
+
+void ConsentSetting::reflect(Reflect<ConsentSetting>& r) {
+    r.field("IsChildDirected", &ConsentSetting::IsChildDirected)
+        .field("StateText", &ConsentSetting::StateText)
+        .field("givenText", &ConsentSetting::givenText)
+        .field("refusedText", &ConsentSetting::refusedText)
+        .field("notAskedText", &ConsentSetting::notAskedText);
+    r.op("GiveConsent", &ConsentSetting::GiveConsent)
+        .op("WithdrawConsent", &ConsentSetting::WithdrawConsent)
+        .op("ToggleConsent", &ConsentSetting::ToggleConsent);
+}
