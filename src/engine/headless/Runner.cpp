@@ -11,6 +11,7 @@
 
 #include "engine/Engine.h"
 #include "engine/LogSink.h"
+#include "engine/StateFolderSetting.h"
 #include "engine/headless/InputScript.h"
 #include "engine/prefs/FilePreferenceStore.h"
 #include "platform/Log.h"
@@ -30,6 +31,7 @@ bool number(const char* text, T& out) {
 struct Options {
     std::string scene, prefsPath, inputPath;
     std::string settingsPath;  // empty: the game's own file, when there is one
+    std::string stateDir;      // empty: the user's state folder
     long long frames = -1;
     float dt = 1.f / 60;
     std::uint32_t seed = 0;
@@ -80,6 +82,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
         else if (a == "--prefs" && (v = value())) o.prefsPath = v;
         else if (a == "--input" && (v = value())) o.inputPath = v;
         else if (a == "--settings" && (v = value())) o.settingsPath = v;
+        else if (a == "--state" && (v = value())) o.stateDir = v;
         else if (a == "--seed" && (v = value()) && number(v, o.seed)) {}
         else if (a == "--level" && (v = value()) && number(v, o.level) && o.level >= 0) {}
         else {
@@ -96,7 +99,7 @@ std::string frameCount(std::uint64_t n) { return std::to_string(n) + (n == 1 ? "
 
 const char* usage() {
     return "usage: surgeon --headless [--scene FILE] [--input FILE] [--frames N] [--dt SECONDS] [--prefs FILE]\n"
-           "                [--seed N] [--level N] [--settings FILE] [--log-frames]\n";
+           "                [--seed N] [--level N] [--settings FILE] [--state DIR] [--log-frames]\n";
 }
 
 int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
@@ -163,6 +166,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
             }
         }
     }
+    setStateFolder(opt.stateDir);
     FilePreferenceStore prefs(opt.prefsPath.empty() ? FilePreferenceStore::defaultPath()
                                                     : std::filesystem::path(opt.prefsPath));
     prefs.load();
