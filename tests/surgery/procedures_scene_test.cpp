@@ -9,6 +9,12 @@
 #include <vector>
 
 #include "app/RunnerSupport.h"
+#include "platform/Audio.h"
+#include "platform/Blend.h"
+#include "platform/Effects.h"
+#include "surgery/FaceBlend.h"
+#include "surgery/FillBar.h"
+#include "surgery/SurgeryScene.h"
 
 namespace {
 
@@ -181,6 +187,79 @@ TEST_F(ProceduresScene, AFaultMetInPlayIsOneLineAndTheLevelGoesOn) {
         EXPECT_EQ(countOf(run.out, c.fault + "\n"), 1u) << run.out;
         EXPECT_EQ(countOf(run.out, "error: "), 1u) << "nothing else goes wrong:\n" << run.out;
     }
+}
+
+// What the input files cannot read, played in process on the shipped scene:
+// the saw's sound and dust, and the blend weights of the face level.
+class ProceduresPlay : public EngineTest {
+protected:
+    void start(int level) {
+        prefs.setInt("Level", level);
+        ASSERT_TRUE(load(readAll(kShipped)));
+        frames(2);  // the level is switched on in frame 2
+        ASSERT_EQ(count("level " + std::to_string(level)), 1);
+    }
+    void stroke() { callBound(component<FillBar>("SawBar"), "FillBarForSaw", surgerytest::floatArg(0.5f)); }
+};
+
+TEST_F(ProceduresPlay, TheSawRunsFromTheFirstStrokeUntilTheLastPassStopsIt) {
+    start(1);
+    auto& sound = component<AudioSource>("SawSound");
+    auto& dust = component<ParticleSystem>("SawDust");
+    EXPECT_FALSE(sound.isPlaying());
+    EXPECT_FALSE(dust.isPlaying());
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        for (int i = 0; i < 3; ++i) {
+            stroke();
+            frames(1);
+            if (pass < 2 || i < 2) {
+                EXPECT_TRUE(sound.isPlaying()) << "the bar never stops them itself";
+                EXPECT_TRUE(dust.isPlaying());
+            }
+        }
+        EXPECT_EQ(component<FillBar>("SawBar").ActiveChildEvent, pass + 1);
+    }
+    EXPECT_FALSE(sound.isPlaying()) << "the last pass's events stop the saw";
+    EXPECT_FALSE(dust.isPlaying());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(ProceduresPlay, TheEyesCloseFromTenByTheFrameTimeAndRestOnTheScenarioStep) {
+    start(4);
+    auto& lids = component<SkinnedMeshRenderer>("Face");
+    auto& eyes = component<SkinnedMeshRenderer>("EyeBall");
+    EXPECT_EQ(lids.getBlendShapeWeight(1), 40.f) << "the expression is set at once";
+    // Each running frame multiplies the weight by 1 + dt in 32-bit floats; the
+    // frame on which it reaches 100 is set too, and is the last.
+    EXPECT_EQ(lids.getBlendShapeWeight(0), 0.f) << "started in frame 2, grown from frame 3";
+    EXPECT_TRUE(component<FaceBlendSHapHandeler>("Face").isRunning());
+    float expected = 10;
+    int running = 0;
+    while (component<FaceBlendSHapHandeler>("Face").isRunning()) {
+        ASSERT_LT(running, 200) << "the lids never reached 100";
+        expected = expected + kDt * expected;
+        frames(1);
+        ++running;
+        EXPECT_EQ(lids.getBlendShapeWeight(0), expected);
+        EXPECT_EQ(eyes.getBlendShapeWeight(0), expected) << "both started from 10 on the same frame";
+    }
+    EXPECT_GE(expected, 100.f);
+    EXPECT_LT(expected / (1 + kDt), 100.f) << "it stopped on the first frame at 100 or more";
+    // 10 * (61/60)^n passes 100 at n = 140 (ln 10 / ln(61/60) = 139.3).
+    EXPECT_EQ(running, 140);
+    EXPECT_EQ(lids.getBlendShapeWeight(1), 40.f) << "the lids leave the expression alone";
+
+    // The scenario step, 3 s after the level began: the eyeballs rest, the
+    // lids stay closed.
+    frames(181 - 2 - running);
+    EXPECT_EQ(eyes.getBlendShapeWeight(0), expected);
+    frames(1);
+    EXPECT_EQ(eyes.getBlendShapeWeight(0), 0.f);
+    EXPECT_EQ(lids.getBlendShapeWeight(0), expected);
+    frames(30);
+    EXPECT_TRUE(object("LevelComplete").activeInHierarchy());
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 }  // namespace
