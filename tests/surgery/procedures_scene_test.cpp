@@ -3,7 +3,8 @@
 // those behaviours need from the scene, with the file, the line and the
 // behaviour's field; what only the running game can find stops that one step
 // with one error line naming the behaviour, its object and the field, and the
-// frame loop goes on.
+// frame loop goes on. What the levels' input files cannot read (sounds,
+// particles, blend weights) is played in process.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -152,7 +153,8 @@ TEST_F(ProceduresScene, AFaultMetInPlayIsOneLineAndTheLevelGoesOn) {
          "10 press Hud/SawButton\n10 expect value Hud/SawBar Image fillAmount 0.5\n"
          "20 press Hud/SawButton\n30 press Hud/SawButton\n30 expect value Hud/SawBar FillBar ActiveChildEvent 1\n",
          R"(error: FillBar on "Hud/SawBar": field "sawAudioSource": AudioSource reference is empty)"},
-        {"the cutter's step object without its button binder", R"({ "id": "cutStep", "name": "CutStep", "parent": "level2")",
+        {"the cutter's step object without its button binder",
+         R"({ "id": "cutStep", "name": "CutStep", "parent": "level2")",
          R"({ "id": "spare", "name": "Spare", "parent": "level2" },
     { "id": "cutStep", "name": "CutStep", "parent": "tray2")",
          2, cutterStops,
