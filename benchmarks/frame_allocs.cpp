@@ -423,6 +423,20 @@ constexpr Window kWindows[] = {
      "Surgery.jsonc", true},
     {"frame_allocs_surgery_heart", 2, 100, 230, "surgery level 2, the held scalpel and the suction bar", false,
      "Surgery.jsonc", true},
+    // The procedures, each window after its level's subtitle is written out
+    // (the step bar's is short enough to need no heap): the syringe held (its
+    // animator's "Blend" set every frame); the step bar filling by itself
+    // (full on frame 53, its button handed out on 54); the forceps gliding
+    // after the circling pointer with a ray cast under them every frame, over
+    // the gauze now and then (they reach the artery on frame 271 and hand out
+    // its button); the eyelids and eyeballs growing their weights.
+    {"frame_allocs_procedures_syringe", 0, 60, 300, "procedures level 0, the syringe held", false,
+     "Procedures.jsonc"},
+    {"frame_allocs_procedures_step_bar", 2, 5, 53, "procedures level 2, the step bar filling", false,
+     "Procedures.jsonc"},
+    {"frame_allocs_procedures_drag", 3, 60, 265, "procedures level 3, the forceps on the pointer", false,
+     "Procedures.jsonc", true},
+    {"frame_allocs_procedures_face", 4, 60, 170, "procedures level 4, the eyes closing", false, "Procedures.jsonc"},
     // The main menu waiting for the player, with its network alert watching
     // the connection every frame.
     {"frame_allocs_menu", 0, 30, 630, "the main menu, idle", false, "MainMenu.jsonc", false,

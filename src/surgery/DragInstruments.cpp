@@ -52,8 +52,10 @@ void DragInstrumentsScript::update() {
         Log::info(found.tag());
         isAllowedToMove = false;
         Ref<ButtonEventsAssign> button = found.getComponent<ButtonEventsAssign>();
+        // The target is whatever carries the tag, so the fault names that field.
         if (!button)
-            throw SceneFault{SceneFault::Kind::Missing, nullptr, "\"" + found.path() + "\" has no ButtonEventsAssign"};
+            throw SceneFault{SceneFault::Kind::Missing, &tagNameOther,
+                             "\"" + found.path() + "\" has no ButtonEventsAssign"};
         button->AssignEvents();
     }
     Log::info(found.name());

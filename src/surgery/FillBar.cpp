@@ -24,6 +24,18 @@ assignEventsScript& binderOn(SceneObject& o) {
     return checked(*binder);
 }
 
+// A fault met while looking under a per-level parent is told with that
+// parent's field, which the object paths alone do not show.
+template <class Lookup>
+decltype(auto) under(const void* field, Lookup lookup) {
+    try {
+        return lookup();
+    } catch (SceneFault& fault) {
+        if (!fault.where) fault.where = field;
+        throw;
+    }
+}
+
 // Re-binds the binder's bar to the binder's events, then fires the bar.
 void runFollowUp(assignEventsScript& binder) {
     binder.assignNewEvents();
@@ -73,13 +85,15 @@ void FillBar::FilBar(float range) {
 
 bool FillBar::completeSyringe() {
     Log::info("FillBarComplete");
-    SceneObject& levelEvents = surgery::childAt(parentForSyringEvents, surgery::storedLevelIndex());
+    const int level = surgery::storedLevelIndex();
+    SceneObject& levelEvents =
+        under(&parentForSyringEvents, [&]() -> SceneObject& { return surgery::childAt(parentForSyringEvents, level); });
     Ref<assignEventsScript> binder = levelEvents.getComponent<assignEventsScript>();
     if (!binder) {
         Log::info("NUll");
         return false;
     }
-    runFollowUp(checked(*binder));
+    runFollowUp(under(&parentForSyringEvents, [&]() -> assignEventsScript& { return checked(*binder); }));
     return true;
 }
 
@@ -95,13 +109,18 @@ void FillBar::FillBarForSaw(float range) {
 // The first saw completion runs the level object's own events, each later one
 // those of its next child in turn.
 bool FillBar::completeSaw() {
-    SceneObject& levelEvents = surgery::childAt(parentForSawEvents, surgery::storedLevelIndex());
-    assignEventsScript& levelBinder = binderOn(levelEvents);
+    const int level = surgery::storedLevelIndex();
+    SceneObject& levelEvents =
+        under(&parentForSawEvents, [&]() -> SceneObject& { return surgery::childAt(parentForSawEvents, level); });
+    assignEventsScript& levelBinder =
+        under(&parentForSawEvents, [&]() -> assignEventsScript& { return binderOn(levelEvents); });
     levelBinder.assignNewEvents();
     if (ActiveChildEvent == 0) {
         levelBinder.playEvents();
     } else if (ActiveChildEvent > 0) {
-        runFollowUp(binderOn(surgery::childAt(levelEvents, ActiveChildEvent - 1)));
+        runFollowUp(under(&parentForSawEvents, [&]() -> assignEventsScript& {
+            return binderOn(surgery::childAt(levelEvents, ActiveChildEvent - 1));
+        }));
     }
     ++ActiveChildEvent;
     return true;

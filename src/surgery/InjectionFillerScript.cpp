@@ -61,8 +61,17 @@ void InjectionFillerScript::update() {
 }
 
 void InjectionFillerScript::offerStep(int stepIndex) {
-    SceneObject& level = surgery::childAt(activityParent, ActivityManager::Instance->currentLevel);
-    buttonEventsOnChild(Ref<SceneObject>(&level), stepIndex).AssignEvents();
+    const int current = ActivityManager::Instance->currentLevel;
+    ButtonEventsAssign* step = nullptr;
+    try {
+        SceneObject& level = surgery::childAt(activityParent, current);
+        step = &buttonEventsOnChild(Ref<SceneObject>(&level), stepIndex);
+    } catch (SceneFault& fault) {
+        // The step objects hang under the activities parent: say so.
+        if (!fault.where) fault.where = &activityParent;
+        throw;
+    }
+    step->AssignEvents();
     isTaskComplete = true;
 }
 
