@@ -178,12 +178,17 @@ protected:
     }
 };
 
-TEST_F(Lifecycle, AMissingReferenceStopsTheHookWithOneLineAndTheFrameGoesOn) {
+// Once per process: every test of one run shares the registry.
+void registerFaulty() {
     static bool done = [] {
         typeRegistry().add<Faulty>("Faulty");
         return true;
     }();
     (void)done;
+}
+
+TEST_F(Lifecycle, AMissingReferenceStopsTheHookWithOneLineAndTheFrameGoesOn) {
+    registerFaulty();
     struct Row {
         int mode;
         std::string line;
@@ -270,11 +275,7 @@ TEST_F(Lifecycle, AHundredThousandDeepChainActivatesMovesAndGoesAway) {
 }
 
 TEST_F(Lifecycle, EachDistinctFaultIsReportedOncePerSceneAndForgottenWithIt) {
-    static bool done = [] {
-        typeRegistry().add<Faulty>("Faulty");
-        return true;
-    }();
-    (void)done;
+    registerFaulty();
     const std::string behaviourFault = "error: Faulty on \"F\": field \"label\": Text reference is empty";
     const std::string sceneFault = "error: scene: event target of \"SetActive\" (bound at line 7) is gone";
     constexpr int kLoads = 300;
