@@ -6,6 +6,7 @@
 #include "surgery/InjectionBaseHandler.h"
 #include "surgery/InjectionFillerScript.h"
 #include "surgery/OperationHandlerScript.h"
+#include "surgery/Scissor.h"
 #include "surgery/SyrgicalMovingTools.h"
 
 void registerSurgeryBehaviours(TypeRegistry& r) {
@@ -16,4 +17,6 @@ void registerSurgeryBehaviours(TypeRegistry& r) {
     r.add<MouseFollownew>("MouseFollownew");
     r.add<OperationHandlerScript>("OperationHandlerScript");
     r.add<SyrgicalMovingTools>("SyrgicalMovingTools");
+    r.add<NewScissor>("NewScissor");
+    r.add<Scissor>("Scissor");
 }
