@@ -24,6 +24,10 @@
 
 class Collider : public Behaviour {
 public:
+    Collider() = default;
+    // A copy (a spawned object's) joins physics with a body of its own.
+    Collider(const Collider& o) : Behaviour(o), isTrigger(o.isTrigger), center(o.center) {}
+
     bool isTrigger = false;
     Vec3 center{};
 
@@ -109,6 +113,9 @@ struct CollisionFlags {
 class CharacterController : public Collider {
 public:
     using Base = Collider;  // its isTrigger and center are not read
+    CharacterController() = default;
+    CharacterController(const CharacterController& o) : Collider(o), radius(o.radius), height(o.height) {}
+
     float radius = 0.5f;
     float height = 2;
 

@@ -161,3 +161,26 @@ TEST_F(TriggerScene, StillCollidersTheGameNeverMovedStayApartEvenWhenTheyOverlap
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TriggerScene, ASpawnedCopyOfAColliderIsABodyOfItsOwn) {
+    // The original is in physics when it is copied: the copy must get a body
+    // of its own, and taking one away must leave the other in physics.
+    scene(std::string(kTriggerTool) + "," + kSolidMarker);
+    frames(1);
+    SceneObject& copy = World::spawn(object("Tool"), {-3, 0, 1}, Quat{});
+    copy.setName("Copy");
+    frames(1);
+    copy.setPosition({2, 0, 0});
+    frames(2);
+    EXPECT_EQ(seen("Marker"), Seen{"Enter Copy (SphereCollider)"});
+    EXPECT_EQ(seen("Copy"), Seen{"Enter Marker (BoxCollider)"});
+
+    copy.setActive(false);
+    object("Tool").setPosition({2, 0, 0.05f});
+    frames(2);
+    EXPECT_EQ(seen("Tool"), Seen{"Enter Marker (BoxCollider)"}) << "the original is still in physics";
+}
+
+}  // namespace
