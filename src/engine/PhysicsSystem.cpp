@@ -94,6 +94,13 @@ physics::Pose relativePose(const physics::Pose& owner, const physics::Pose& o) {
     return {inv * (o.position - owner.position), inv * o.rotation};
 }
 
+// A collider on `o` that is not a character controller, or nullptr.
+Collider* plainColliderOn(const SceneObject& o) {
+    for (Behaviour* b : o.behaviours())
+        if (auto* c = dynamic_cast<Collider*>(b); c && !dynamic_cast<CharacterController*>(c)) return c;
+    return nullptr;
+}
+
 void logNotFinite(const SceneObject& o, const char* what) {
     Log::error("physics: \"" + o.path() + "\" has a position, rotation or scale that is not finite; " + what);
 }
@@ -143,13 +150,14 @@ std::uint32_t PhysicsSystem::groupFor(SceneObject& owner, bool trigger) {
     group.members.clear();
     group.poseRefused = false;
     group.unbuildable = false;
+    group.movedByGame = false;
     it->second = g;
     return g;
 }
 
 physics::Motion PhysicsSystem::motionOf(const Group& g) const {
     const Rigidbody* rb = rigidbodyOf(*g.owner);
-    if (!rb) return physics::Motion::Static;
+    if (!rb) return g.movedByGame ? physics::Motion::Kinematic : physics::Motion::Static;
     if (rb->isKinematic()) return physics::Motion::Kinematic;
     // A Rigidbody's triggers ride along with its solid body rather than fall
     // on their own beside it.
@@ -376,7 +384,10 @@ void PhysicsSystem::addCharacter(CharacterController& c) {
         logNotFinite(c.object(), "its character controller is left out of physics");
         return;
     }
-    A::characterBody(c) = world_.addCharacter(c.radius, c.height, pose, layerOf(c.object()), packUser(c.handle()));
+    // Of one family with its object's colliders: a sensor on the walker never
+    // reports the walker's own capsule.
+    A::characterBody(c) = world_.addCharacter(c.radius, c.height, pose, layerOf(c.object()), packUser(c.handle()),
+                                              packUser(c.object().handle()));
     characters_.push_back(&c);
 }
 
@@ -446,6 +457,13 @@ void PhysicsSystem::step(float dt) {
         }
         const physics::Pose now = poseOf(*g.owner);
         if (!acceptPose(g, now, "physics keeps its last finite pose") || samePose(now, g.lastPose)) continue;
+        if (!g.movedByGame && world_.motion(g.body) == physics::Motion::Static) {
+            // Still bodies never pair with still ones: a still collider the
+            // game moves (a tool on the pointer) would pass through every
+            // marker unnoticed. From its first move on it is kinematic.
+            g.movedByGame = true;
+            world_.setMotion(g.body, motionOf(g));
+        }
         switch (world_.motion(g.body)) {
             case physics::Motion::Kinematic: world_.setKinematicTarget(g.body, now); break;
             default: world_.setPose(g.body, now); break;
@@ -495,11 +513,12 @@ void PhysicsSystem::step(float dt) {
             auto* self = dynamic_cast<Behaviour*>(detail::resolve(side == 0 ? trigger : other));
             auto* peer = dynamic_cast<Behaviour*>(detail::resolve(side == 0 ? other : trigger));
             if (!self || !peer) continue;
-            // A character is reported to triggers through its object's collider,
-            // if it has one; otherwise it stands for itself as a zero collider.
+            // A character is reported to triggers through its object's own
+            // collider, if it has one; otherwise the controller stands for itself.
             auto* peerCollider = dynamic_cast<Collider*>(peer);
-            if (!peerCollider) peerCollider = peer->object().getComponent<Collider>().get();
             if (!peerCollider) continue;
+            if (auto* character = dynamic_cast<CharacterController*>(peer))
+                if (Collider* own = plainColliderOn(character->object())) peerCollider = own;
             triggerTargets_.clear();
             for (Behaviour* b : self->object().behaviours())
                 if (b->isActiveAndEnabled()) triggerTargets_.push_back(b->handle());
@@ -543,7 +562,7 @@ std::optional<RaycastHit> PhysicsSystem::raycast(const Ray& ray, float maxDistan
 using engine::Engine;
 
 std::uint32_t& EngineAccess::colliderBody(Collider& c) { return c.body_; }
-std::uint32_t& EngineAccess::characterBody(CharacterController& c) { return c.body_; }
+std::uint32_t& EngineAccess::characterBody(CharacterController& c) { return c.characterBody_; }
 bool& EngineAccess::characterGrounded(CharacterController& c) { return c.grounded_; }
 
 // ---- Physics behaviours --------------------------------------------------------

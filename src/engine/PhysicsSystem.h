@@ -64,6 +64,7 @@ private:
         bool useGravity = true;
         bool poseRefused = false;  // a pose that is not finite was reported and not yet mended
         bool unbuildable = false;  // a member's shape was spoilt; not tried again until members change
+        bool movedByGame = false;  // no Rigidbody, yet moved by setting its pose: kinematic
     };
 
     SceneObject& ownerOf(SceneObject& o) const;

@@ -7,7 +7,9 @@
 // and carries those objects with it. Colliders with no Rigidbody above them
 // are static. Trigger volumes report onTriggerEnter/Stay/Exit on the physics
 // step to the behaviours of both colliders' objects, when at least one of the
-// two can move.
+// two can move. A still collider that the game moves by setting its object's
+// position becomes a kinematic body on that step, so a tool dragged about by
+// code touches still markers and volumes without a Rigidbody of its own.
 //
 // Physics takes no position, rotation or scale that is not finite: a body
 // keeps its last finite pose and the fault is logged once. The rules in full,
@@ -22,6 +24,10 @@
 
 class Collider : public Behaviour {
 public:
+    Collider() = default;
+    // A copy (a spawned object's) joins physics with a body of its own.
+    Collider(const Collider& o) : Behaviour(o), isTrigger(o.isTrigger), center(o.center) {}
+
     bool isTrigger = false;
     Vec3 center{};
 
@@ -100,9 +106,16 @@ struct CollisionFlags {
     bool below = false, sides = false, above = false;
 };
 
-// A capsule moved by the game, sliding along what it touches.
-class CharacterController : public Behaviour {
+// A capsule moved by the game, sliding along what it touches. It is a
+// collider in its own right: trigger volumes it walks into report it (or,
+// when its object also carries a collider, that one), so a walker needs no
+// second collider to set off a trigger.
+class CharacterController : public Collider {
 public:
+    using Base = Collider;  // its isTrigger and center are not read
+    CharacterController() = default;
+    CharacterController(const CharacterController& o) : Collider(o), radius(o.radius), height(o.height) {}
+
     float radius = 0.5f;
     float height = 2;
 
@@ -117,7 +130,7 @@ protected:
 
 private:
     friend class EngineAccess;
-    std::uint32_t body_ = 0;
+    std::uint32_t characterBody_ = 0;
     bool grounded_ = false;
 };
 

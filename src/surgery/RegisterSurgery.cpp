@@ -8,6 +8,7 @@
 #include "surgery/InjectionBaseHandler.h"
 #include "surgery/InjectionFillerScript.h"
 #include "surgery/OperationHandlerScript.h"
+#include "surgery/Scissor.h"
 #include "surgery/SyrgicalMovingTools.h"
 
 void registerSurgeryBehaviours(TypeRegistry& r) {
@@ -22,4 +23,6 @@ void registerSurgeryBehaviours(TypeRegistry& r) {
     r.add<StateIK>("StateIK");
     r.add<ChestCaster>("ChestCaster");
     r.add<ChestOpenEvents>("ChestOpenEvents");
+    r.add<NewScissor>("NewScissor");
+    r.add<Scissor>("Scissor");
 }

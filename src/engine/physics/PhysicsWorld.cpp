@@ -741,7 +741,7 @@ glm::vec3 PhysicsWorld::gravity() const { return toGlm(impl_->gravity); }
 BodyId PhysicsWorld::addBody(const BodyDesc& desc, const Pose& pose) { return impl_->create(desc, pose, false); }
 
 BodyId PhysicsWorld::addCharacter(float radius, float height, const Pose& pose, std::uint32_t layer,
-                                  std::uint64_t user) {
+                                  std::uint64_t user, std::uint64_t family) {
     BodyDesc d;
     d.shape.kind = ShapeKind::Capsule;
     d.shape.radius = radius;
@@ -750,6 +750,7 @@ BodyId PhysicsWorld::addCharacter(float radius, float height, const Pose& pose, 
     d.motion = Motion::Kinematic;
     d.layer = layer;
     d.user = user;
+    d.family = family;
     return impl_->create(d, pose, true);
 }
 

@@ -198,7 +198,10 @@ public:
     // pose) that the game moves by displacement. It is a kinematic body to
     // everything else, so triggers see it and it pushes dynamic bodies when
     // the world steps.
-    BodyId addCharacter(float radius, float height, const Pose& pose, std::uint32_t layer, std::uint64_t user);
+    // `family` as in BodyDesc: the character never touches the bodies of its
+    // own object.
+    BodyId addCharacter(float radius, float height, const Pose& pose, std::uint32_t layer, std::uint64_t user,
+                        std::uint64_t family = 0);
     // Moves at once, sliding along what it hits (static, kinematic or dynamic
     // bodies and other characters; never triggers) and staying a skin's width
     // (1 cm) off every surface. Up is +y. Not a character: nothing moves and
