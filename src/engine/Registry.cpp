@@ -186,6 +186,7 @@ void registerTypes(void (*registerGame)(TypeRegistry&)) {
         reflectEnum<Graphic::Align>("TextAlign", {{"Left", 0}, {"Center", 1}, {"Right", 2}});
         reflectEnum<Graphic::Fill>("FillMethod", {{"Horizontal", 0}, {"Vertical", 1}});
         r.add<Material>("Material");
+        r.add<MeshSize>("MeshSize");
         r.add<Light>("Light");
         r.add<RectTransform>("RectTransform");
         r.add<Graphic>("Graphic");

@@ -6,6 +6,8 @@ void Material::reflect(Reflect<Material>& r) {
     r.field("baseColor", &Material::baseColor).field("emissive", &Material::emissive);
 }
 
+void MeshSize::reflect(Reflect<MeshSize>& r) { r.field("size", &MeshSize::size).field("center", &MeshSize::center); }
+
 void Light::reflect(Reflect<Light>& r) {
     r.field("type", &Light::type)
         .field("color", &Light::color)

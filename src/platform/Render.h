@@ -14,6 +14,16 @@ public:
     static void reflect(Reflect<Material>& r);
 };
 
+// The drawn size and centre of the MeshRenderer on the same object, in the
+// object's own space: a visual can match its collider's box without scaling
+// the object, which would scale the collider with it.
+class MeshSize : public Behaviour {
+public:
+    Vec3 size = Vec3::one();
+    Vec3 center{};
+    static void reflect(Reflect<MeshSize>& r);
+};
+
 class Light : public Behaviour {
 public:
     enum class Kind { Directional, Point };

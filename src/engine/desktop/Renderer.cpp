@@ -471,8 +471,12 @@ void Renderer::drawMeshes(const Canvas& canvas) {
             emissive = {0.4f, 0, 0.4f, 1};
         }
         const Quat q = o->rotation();
-        const Vec3 s = o->lossyScale();
-        const Mat4 model = pose(o->position(), q, s);
+        Vec3 s = o->lossyScale(), at = o->position();
+        if (Ref<MeshSize> ms = o->getComponent<MeshSize>()) {
+            s = scale(s, ms->size);
+            at = o->transformPoint(ms->center);
+        }
+        const Mat4 model = pose(at, q, s);
         // The normal matrix of rotation-then-scale: rotation times inverse scale.
         float normal[9];
         const Vec3 inv{s.x != 0 ? 1 / s.x : 0, s.y != 0 ? 1 / s.y : 0, s.z != 0 ? 1 / s.z : 0};
