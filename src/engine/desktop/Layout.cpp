@@ -45,7 +45,9 @@ bool isWidget(const SceneObject& o) {
 
 SceneObject* widgetAt(Vec2 pixel, const Canvas& canvas) {
     SceneObject* top = nullptr;
-    ScreenRect r;
+    ScreenRect r{0, 0, canvas.width, canvas.height};
+    // Off the window there is nothing to press, whatever is laid out there.
+    if (!r.contains(pixel)) return nullptr;
     for (SceneObject* o : Engine::current().objects()) {
         if (!o->activeInHierarchy() || o->destroyQueued() || !isWidget(*o)) continue;
         if (layoutRect(*o, canvas, r) && r.contains(pixel)) top = o;

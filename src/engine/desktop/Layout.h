@@ -34,7 +34,7 @@ bool layoutRect(const SceneObject& object, const Canvas& canvas, ScreenRect& out
 
 // The topmost widget (image, button, slider or drop-down with a layout,
 // active in the hierarchy) under the point: later objects draw over earlier
-// ones. nullptr when the point is over no widget.
+// ones. nullptr when the point is over no widget or outside the window.
 SceneObject* widgetAt(Vec2 pixel, const Canvas& canvas);
 
 // The button a click at `pixel` presses: the topmost widget's own button, or

@@ -262,6 +262,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     Uint64 last = SDL_GetPerformanceCounter();
     const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
     bool clickHeld = false;
+    Vec2 scriptPointer{};
     for (long long f = 1; frames < 0 || f <= frames; ++f) {
         const auto frame = static_cast<std::uint64_t>(f);
         out.frame = frame;
@@ -305,7 +306,21 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
             clickHeld = buttons & SDL_BUTTON(SDL_BUTTON_LEFT);
             renderer.held = clickHeld ? renderer.hovered : nullptr;
         }
-        applyInput(e, commands, frame, commandCursor);
+        if (scripted) {
+            // The file's pointer is in reference pixels (1280x720), scaled to
+            // the window; its primary button clicks through the same hit test
+            // as the mouse.
+            InputState& in = e.input();
+            in.pointer = scriptPointer;
+            applyInput(e, commands, frame, commandCursor);
+            scriptPointer = in.pointer;
+            in.pointer = {scriptPointer.x * static_cast<float>(w) / kReferenceWidth,
+                          scriptPointer.y * static_cast<float>(h) / kReferenceHeight};
+            renderer.hovered = widgetAt(in.pointer, canvas);
+            renderer.held = in.mouse[0] ? renderer.hovered : nullptr;
+            if (in.mouse[0] && !in.mouseBefore[0])
+                if (Button* b = buttonAt(in.pointer, canvas)) b->click();
+        }
         for (; pressCursor < presses.size() && presses[pressCursor].frame <= frame; ++pressCursor) {
             const InputCommand& c = presses[pressCursor];
             auto refuse = [&](const std::string& text) { Log::error("input line " + std::to_string(c.line) + ": " + text); };
