@@ -29,15 +29,18 @@ KeyCode keyCodeFor(SDL_Keycode key) {
     }
 }
 
-void mapDeviceInput(InputState& in, const Uint8* keyboard, Uint32 mouseButtons, float motionX, float motionY,
-                    float sensitivity) {
-    for (int k = 0; k < InputSource::kKeys; ++k) in.keys[k] = false;
-    // The scancode table is the keyboard's own; the key codes follow the layout.
+void heldKeys(const Uint8* keyboard, bool (&keys)[static_cast<int>(KeyCode::Count)]) {
+    for (bool& k : keys) k = false;
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
         if (!keyboard[sc]) continue;
         const KeyCode k = keyCodeFor(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc)));
-        if (k != KeyCode::None) in.keys[static_cast<int>(k)] = true;
+        if (k != KeyCode::None) keys[static_cast<int>(k)] = true;
     }
+}
+
+void mapDeviceInput(InputState& in, const bool (&keys)[static_cast<int>(KeyCode::Count)], Uint32 mouseButtons,
+                    float motionX, float motionY, float sensitivity) {
+    for (int k = 0; k < InputSource::kKeys; ++k) in.keys[k] = keys[k];
     auto held = [&](KeyCode k) { return in.keys[static_cast<int>(k)] ? 1.f : 0.f; };
     const float h = held(KeyCode::D) + held(KeyCode::RightArrow) - held(KeyCode::A) - held(KeyCode::LeftArrow);
     const float v = held(KeyCode::W) + held(KeyCode::UpArrow) - held(KeyCode::S) - held(KeyCode::DownArrow);

@@ -18,10 +18,14 @@ inline constexpr float kMouseUnitsPerPixel = 0.1f;
 
 KeyCode keyCodeFor(SDL_Keycode key);
 
-// Writes this frame's keyboard and mouse state into both sources:
-// `motionX`, `motionY` the mouse's motion since the last frame in pixels
-// (y up), `pointer` its position in pixels from the bottom-left corner.
-void mapDeviceInput(InputState& in, const Uint8* keyboard, Uint32 mouseButtons, float motionX, float motionY,
-                    float sensitivity);
+// The keys held now, by key code, from SDL's keyboard state (by scancode,
+// read through the current layout).
+void heldKeys(const Uint8* keyboard, bool (&keys)[static_cast<int>(KeyCode::Count)]);
+
+// Writes this frame's keyboard and mouse state into both sources: `keys` by
+// key code, `mouseButtons` SDL's button mask, `motionX`, `motionY` the
+// mouse's motion since the last frame in pixels (y up).
+void mapDeviceInput(InputState& in, const bool (&keys)[static_cast<int>(KeyCode::Count)], Uint32 mouseButtons,
+                    float motionX, float motionY, float sensitivity);
 
 }  // namespace engine::desktop

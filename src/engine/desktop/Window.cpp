@@ -225,6 +225,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
     bool clickHeld = false;
     Vec2 scriptPointer{};
+    bool keys[InputSource::kKeys] = {};
     for (long long f = 1; frames < 0 || f <= frames; ++f) {
         const auto frame = static_cast<std::uint64_t>(f);
         out.frame = frame;
@@ -255,7 +256,8 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         int mx = 0, my = 0;
         const Uint32 buttons = SDL_GetMouseState(&mx, &my);
         if (!scripted) {
-            mapDeviceInput(e.input(), SDL_GetKeyboardState(nullptr), buttons, motionX, motionY, 1.f);
+            heldKeys(SDL_GetKeyboardState(nullptr), keys);
+            mapDeviceInput(e.input(), keys, buttons, motionX, motionY, 1.f);
             // Window points to drawable pixels (they differ on high-density screens).
             int ww = 1, wh = 1;
             SDL_GetWindowSize(win.window, &ww, &wh);
