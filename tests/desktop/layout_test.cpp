@@ -105,5 +105,16 @@ TEST_F(LayoutTest, ACoveredOrOffScreenButtonIsNotReached) {
     EXPECT_EQ(buttonAt(rectOf("Ok", c).centre(), c), nullptr);
 }
 
+TEST(SliderValueAt, SpreadsTheRangeAcrossTheRectangleAndClampsOutside) {
+    Slider s;
+    s.minValue = 10;
+    s.maxValue = 20;
+    const ScreenRect r{100, 0, 300, 20};
+    struct Case {
+        float x, value;
+    } cases[] = {{100, 10}, {200, 15}, {300, 20}, {50, 10}, {900, 20}};
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(engine::desktop::sliderValueAt(s, r, {c.x, 10}), c.value) << c.x;
+}
+
 }  // namespace
 #endif

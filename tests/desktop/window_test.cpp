@@ -142,5 +142,29 @@ TEST_F(WindowTest, AClickAtAButtonsRectangleFiresItUnlessCovered) {
     }
 }
 
+TEST_F(WindowTest, ASliderHeldByThePointerFollowsIt) {
+    // A 400-unit slider from 0 to 100 in the middle; its value shows in a label
+    // through its change event. Held at 3/4 of its width, then dragged on
+    // past its right end, then released and moved back: it stays full.
+    const std::string scene = write("Slide.jsonc", R"({ "name": "Slide", "objects": [
+  { "id": "label", "name": "Label", "components": { "Text": {} } },
+  { "id": "volume", "name": "Volume", "components": {
+      "RectTransform": { "sizeDelta": [400, 40, 0] },
+      "Slider": { "maxValue": 100, "onValueChanged": [ { "target": "#label", "type": "Text", "op": "SetText", "arg": "moved" } ] } } }
+] })");
+    const std::string input = write("slide.txt", "scene " + scene + "\n"
+                                                 "3 pointer 740 360\n"
+                                                 "4 pointer-down 0\n"
+                                                 "6 expect value Volume Slider value 75\n"
+                                                 "6 expect text Label \"moved\"\n"
+                                                 "7 pointer 1200 360\n"
+                                                 "9 expect value Volume Slider value 100\n"
+                                                 "10 pointer-up 0\n"
+                                                 "11 pointer 500 360\n"
+                                                 "13 expect value Volume Slider value 100\n");
+    RunResult r = runSurgeon(kWindow + "--size 640x360 --input " + input + store("slide.txt"));
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
 }  // namespace
 #endif

@@ -1,5 +1,6 @@
 #include "engine/desktop/Layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Engine.h"
@@ -59,6 +60,12 @@ Button* buttonAt(Vec2 pixel, const Canvas& canvas) {
     for (SceneObject* o = widgetAt(pixel, canvas); o; o = o->parent())
         if (Ref<Button> b = o->getComponent<Button>()) return b.get();
     return nullptr;
+}
+
+float sliderValueAt(const Slider& slider, const ScreenRect& rect, Vec2 pixel) {
+    const float width = rect.x1 - rect.x0;
+    const float t = width > 0 ? std::clamp((pixel.x - rect.x0) / width, 0.f, 1.f) : 0.f;
+    return slider.minValue + t * (slider.maxValue - slider.minValue);
 }
 
 }  // namespace engine::desktop

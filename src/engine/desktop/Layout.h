@@ -6,6 +6,7 @@
 #include "platform/Math.h"
 
 class Button;
+class Slider;
 class SceneObject;
 
 namespace engine::desktop {
@@ -40,5 +41,9 @@ SceneObject* widgetAt(Vec2 pixel, const Canvas& canvas);
 // The button a click at `pixel` presses: the topmost widget's own button, or
 // the nearest one above it in the tree. nullptr when none.
 Button* buttonAt(Vec2 pixel, const Canvas& canvas);
+
+// The value a slider laid out at `rect` takes with the pointer at `pixel`:
+// its range spread from the left edge to the right, clamped at both ends.
+float sliderValueAt(const Slider& slider, const ScreenRect& rect, Vec2 pixel);
 
 }  // namespace engine::desktop

@@ -223,7 +223,22 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     std::uint64_t played = 0;
     Uint64 last = SDL_GetPerformanceCounter();
     const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
-    bool clickHeld = false;
+    // The primary button, from the mouse or the file: a press clicks the
+    // button under the pointer, and on a slider holds it until released,
+    // its value following the pointer.
+    Ref<Slider> dragging;
+    auto pointerStep = [&](Vec2 p, bool down, bool pressed, const Canvas& canvas) {
+        renderer.hovered = widgetAt(p, canvas);
+        if (pressed) {
+            dragging = renderer.hovered ? renderer.hovered->getComponent<Slider>() : Ref<Slider>();
+            if (Button* b = buttonAt(p, canvas)) b->click();
+        }
+        if (!down) dragging = {};
+        ScreenRect r;
+        if (Slider* s = dragging.get(); s && s->isActiveAndEnabled() && layoutRect(s->object(), canvas, r))
+            s->setValue(sliderValueAt(*s, r, p));
+        renderer.held = down ? renderer.hovered : nullptr;
+    };
     Vec2 scriptPointer{};
     bool keys[InputSource::kKeys] = {};
     for (long long f = 1; frames < 0 || f <= frames; ++f) {
@@ -264,11 +279,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
             const Vec2 p{static_cast<float>(mx) * static_cast<float>(w) / static_cast<float>(ww),
                          static_cast<float>(h) - static_cast<float>(my) * static_cast<float>(h) / static_cast<float>(wh)};
             e.input().pointer = p;
-            renderer.hovered = widgetAt(p, canvas);
-            if (clicked)
-                if (Button* b = buttonAt(p, canvas)) b->click();
-            clickHeld = buttons & SDL_BUTTON(SDL_BUTTON_LEFT);
-            renderer.held = clickHeld ? renderer.hovered : nullptr;
+            pointerStep(p, buttons & SDL_BUTTON(SDL_BUTTON_LEFT), clicked, canvas);
         }
         if (scripted) {
             // The file's pointer is in reference pixels (1280x720), scaled to
@@ -280,10 +291,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
             scriptPointer = in.pointer;
             in.pointer = {scriptPointer.x * static_cast<float>(w) / kReferenceWidth,
                           scriptPointer.y * static_cast<float>(h) / kReferenceHeight};
-            renderer.hovered = widgetAt(in.pointer, canvas);
-            renderer.held = in.mouse[0] ? renderer.hovered : nullptr;
-            if (in.mouse[0] && !in.mouseBefore[0])
-                if (Button* b = buttonAt(in.pointer, canvas)) b->click();
+            pointerStep(in.pointer, in.mouse[0], in.mouse[0] && !in.mouseBefore[0], canvas);
         }
         for (; pressCursor < presses.size() && presses[pressCursor].frame <= frame; ++pressCursor) {
             const InputCommand& c = presses[pressCursor];
