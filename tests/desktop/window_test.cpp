@@ -166,5 +166,25 @@ TEST_F(WindowTest, ASliderHeldByThePointerFollowsIt) {
     EXPECT_EQ(r.status, 0) << r.out;
 }
 
+TEST_F(WindowTest, AnUnknownMeshIsOneLineAndAMagentaBoxAndTheGameGoesOn) {
+    const std::string scene = write("Pot.jsonc", R"({ "name": "Pot", "objects": [
+  { "id": "camera", "name": "Camera", "tag": "MainCamera", "position": [0, 0, -3], "components": { "Camera": {} } },
+  { "id": "pot", "name": "Pot", "components": { "MeshRenderer": { "mesh": "Teapot" },
+      "Material": { "baseColor": [0, 1, 0] } } }
+] })");
+    const std::string shot = (dir / "pot.png").string();
+    RunResult r = runSurgeon(kWindow + "--scene " + scene + " --frames 30 --screenshot " + shot + store("pot.txt"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string line = "mesh \"Teapot\" of Pot: no such mesh; drawn as a magenta box";
+    const std::size_t at = r.out.find(line);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(line, at + 1), std::string::npos) << "reported more than once";
+    Picture p = readPng(shot);
+    ASSERT_EQ(p.w, 1280);
+    const unsigned char* c = p.at(640, 360);
+    EXPECT_GT(c[0], c[1] + 60);
+    EXPECT_GT(c[2], c[1] + 60);
+}
+
 }  // namespace
 #endif
