@@ -2,6 +2,10 @@
 # Sourced by ./play, ./test and ./bench.
 surgeon_packages=(cmake ninja-build g++ pkg-config libbullet-dev libglm-dev nlohmann-json3-dev
                   libgtest-dev libgmock-dev libbenchmark-dev libvalijson-dev)
+# The desktop window: SDL2, GL through epoxy, FreeType with the DejaVu fonts,
+# stb for PNG files, Mesa's software renderer; Xvfb and xauth for the window tests.
+surgeon_packages+=(libsdl2-dev libepoxy-dev libfreetype-dev fonts-dejavu-core libstb-dev
+                   libgl1-mesa-dri xvfb xauth)
 
 surgeon_install_missing() {
     local missing=()

@@ -1,16 +1,20 @@
 // surgeon: the game's command line. Picks the command and hands over; the
-// headless runner lives in engine/headless/ (a windowed back-end would sit
-// beside it).
+// headless runner lives in engine/headless/, the window in engine/desktop/.
 //
 //   surgeon --headless [--scene FILE] [--input FILE] [--frames N] ...   play (docs/runner.md)
+//   surgeon --window [--scene FILE] [--input FILE] [--screenshot FILE] ... play in a window (docs/desktop.md)
 //   surgeon validate FILE...                                          check scene files
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/RegisterBehaviours.h"
 #include "engine/Engine.h"
 #include "engine/headless/Runner.h"
+#ifdef SURGEON_DESKTOP
+#include "engine/desktop/Desktop.h"
+#endif
 #include "engine/scene/SceneFile.h"
 #include "engine/scene/Schema.h"
 
@@ -18,6 +22,9 @@ namespace {
 
 int usage() {
     std::fputs(engine::headless::usage(), stderr);
+#ifdef SURGEON_DESKTOP
+    std::fputs(engine::desktop::usage(), stderr);
+#endif
     std::fputs("       surgeon validate FILE...\n"
                "       surgeon types [NAME]\n"
                "       surgeon schema\n",
@@ -48,6 +55,16 @@ int main(int argc, char** argv) {
     if (command == "types" || command == "schema") {
         engine::registerTypes(&registerGameBehaviours);
         return command == "schema" ? engine::printSchema() : engine::printTypes(argc > 2 ? argv[2] : nullptr);
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--window") != 0) continue;
+#ifdef SURGEON_DESKTOP
+        return engine::desktop::run(argc, argv, &registerGameBehaviours);
+#else
+        std::fputs("surgeon: this build has no window (SDL2, epoxy or FreeType were missing); run with --headless\n",
+                   stderr);
+        return 2;
+#endif
     }
     return engine::headless::run(argc, argv, &registerGameBehaviours);
 }

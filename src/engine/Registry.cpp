@@ -16,6 +16,7 @@
 #include "platform/Blend.h"
 #include "platform/CameraShake.h"
 #include "platform/Physics.h"
+#include "platform/Render.h"
 #include "platform/Time.h"
 #include "platform/UI.h"
 
@@ -180,6 +181,15 @@ void registerTypes(void (*registerGame)(TypeRegistry&)) {
         r.add<Rigidbody>("Rigidbody");
         r.add<CharacterController>("CharacterController");
         r.add<Camera>("Camera");
+        // How the window draws meshes and widgets.
+        reflectEnum<Light::Kind>("LightType", {{"Directional", 0}, {"Point", 1}});
+        reflectEnum<Graphic::Align>("TextAlign", {{"Left", 0}, {"Center", 1}, {"Right", 2}});
+        reflectEnum<Graphic::Fill>("FillMethod", {{"Horizontal", 0}, {"Vertical", 1}});
+        r.add<Material>("Material");
+        r.add<MeshSize>("MeshSize");
+        r.add<Light>("Light");
+        r.add<RectTransform>("RectTransform");
+        r.add<Graphic>("Graphic");
     }
     if (registerGame && !gameDone) {
         gameDone = true;

@@ -1,0 +1,102 @@
+// The window's frame: the game scene at level 4 (the chest, the most drawn
+// of the demo levels) in a 1280x720 window, each frame run and drawn and
+// finished by the GL driver (Mesa's software renderer under Xvfb). Frames 30
+// to 269 are timed one by one; the figure is the median. Prints
+// "figure: render_frame_ms V ms". Without a display it starts itself again
+// inside xvfb-run when there is one, and otherwise prints a note and no figure.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifdef SURGEON_DESKTOP
+#include <epoxy/gl.h>
+
+#include "core/RegisterBehaviours.h"
+#include "engine/Engine.h"
+#include "engine/LogSink.h"
+#include "engine/desktop/Renderer.h"
+#include "engine/desktop/Window.h"
+#include "engine/prefs/FilePreferenceStore.h"
+
+namespace {
+
+constexpr int kLevel = 4;
+constexpr int kWarmUp = 30, kTimed = 240;
+
+int measure() {
+    engine::desktop::Window win;
+    std::string why;
+    if (!win.open(1280, 720, why)) {
+        std::printf("render_frame: no window (%s); no figure\n", why.c_str());
+        return 0;
+    }
+    SDL_GL_SetSwapInterval(0);
+    int faults = 0;
+    engine::LogSink previous = engine::setLogSink([&faults](bool isError, std::string_view line) {
+        if (isError) {
+            ++faults;
+            std::fprintf(stderr, "  error: %.*s\n", static_cast<int>(line.size()), line.data());
+        }
+    });
+    engine::registerTypes(&registerGameBehaviours);
+    engine::desktop::Renderer renderer;
+    std::vector<double> ms;
+    {
+        engine::InMemoryPreferenceStore store;
+        store.setInt("Level", kLevel);
+        engine::Engine e;
+        e.setPreferences(&store);
+        const std::filesystem::path scenes = std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / "scenes";
+        e.addSceneDirectory(scenes);
+        if (renderer.init(win.glsl, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") &&
+            e.loadSceneNow(scenes / "Gameplay.jsonc")) {
+            for (int f = 0; f < kWarmUp + kTimed; ++f) {
+                const auto start = std::chrono::steady_clock::now();
+                e.frame(1.f / 60);
+                renderer.draw(1280, 720);
+                glFinish();
+                const auto end = std::chrono::steady_clock::now();
+                SDL_GL_SwapWindow(win.window);
+                if (f >= kWarmUp) ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            }
+        }
+        renderer.shutdown();
+        e.setPreferences(nullptr);
+    }
+    engine::setLogSink(std::move(previous));
+    if (ms.empty() || faults) {
+        std::printf("render_frame: the level did not play cleanly; no figure\n");
+        return 1;
+    }
+    std::nth_element(ms.begin(), ms.begin() + static_cast<std::ptrdiff_t>(ms.size() / 2), ms.end());
+    std::printf("figure: render_frame_ms %.2f ms\n", ms[ms.size() / 2]);
+    return 0;
+}
+
+}  // namespace
+#endif
+
+int main(int argc, char** argv) {
+#ifdef SURGEON_DESKTOP
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) return measure();
+    if (!std::getenv("SURGEON_RENDER_FRAME_XVFB") && std::system("command -v xvfb-run >/dev/null 2>&1") == 0) {
+        setenv("SURGEON_RENDER_FRAME_XVFB", "1", 1);
+        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+                                const_cast<char*>("-screen 0 1280x720x24"), argv[0]};
+        args.push_back(nullptr);
+        execvp("xvfb-run", args.data());
+    }
+    std::printf("render_frame: no display (run under xvfb-run); no figure\n");
+#else
+    std::printf("render_frame: this build has no window; no figure\n");
+#endif
+    (void)argc;
+    return 0;
+}

@@ -1,0 +1,343 @@
+// The desktop loop: the headless runner's (options, the store, the first
+// scene, then per frame the input file's commands, Engine::frame and the
+// file's checks), with a window around it. Each frame also takes the
+// keyboard and mouse, and draws. With an input file the step is fixed and
+// the file alone drives the game, so a run replays exactly as headless.
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/Internals.h"
+#include "engine/LogSink.h"
+#include "engine/StateFolderSetting.h"
+#include "engine/desktop/Desktop.h"
+#include "engine/desktop/InputMap.h"
+#include "engine/desktop/Layout.h"
+#include "engine/desktop/Renderer.h"
+#include "engine/desktop/Window.h"
+#include "engine/headless/InputScript.h"
+#include "engine/prefs/FilePreferenceStore.h"
+#include "platform/Application.h"
+#include "platform/Log.h"
+#include "platform/UI.h"
+
+bool writePng(const std::string& path, int width, int height, const unsigned char* rgba);
+
+namespace engine::desktop {
+namespace {
+
+constexpr int kPlayed = 0, kSceneRefused = 1, kBadUsage = 2, kExpectationFailed = 3;
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+template <class T>
+bool number(std::string_view s, T& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+struct Options {
+    std::string scene, prefsPath, inputPath, settingsPath, stateDir, screenshot;
+    long long frames = -1;
+    int width = 1280, height = 720;
+    std::uint32_t seed = 0;
+    int level = -1;
+    bool logFrames = false;
+};
+
+bool size(std::string_view s, int& w, int& h) {
+    const auto x = s.find('x');
+    return x != std::string_view::npos && number(s.substr(0, x), w) && number(s.substr(x + 1), h) && w >= 64 &&
+           h >= 64 && w <= 8192 && h <= 8192;
+}
+
+bool parseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (a == "--window") {}
+        else if (a == "--log-frames") o.logFrames = true;
+        else if (a == "--scene" && (v = value())) o.scene = v;
+        else if (a == "--frames" && (v = value()) && number(std::string_view(v), o.frames) && o.frames >= 0) {}
+        else if (a == "--prefs" && (v = value())) o.prefsPath = v;
+        else if (a == "--input" && (v = value())) o.inputPath = v;
+        else if (a == "--settings" && (v = value())) o.settingsPath = v;
+        else if (a == "--state" && (v = value())) o.stateDir = v;
+        else if (a == "--screenshot" && (v = value())) o.screenshot = v;
+        else if (a == "--size" && (v = value()) && size(v, o.width, o.height)) {}
+        else if (a == "--seed" && (v = value()) && number(std::string_view(v), o.seed)) {}
+        else if (a == "--level" && (v = value()) && number(std::string_view(v), o.level) && o.level >= 0) {}
+        else {
+            std::fprintf(stderr, "surgeon: bad or incomplete option \"%s\"\n", Log::masked(a).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every line of a run on standard output, as the headless runner prints it,
+// and into the record `expect log` searches.
+class Output {
+public:
+    Output(bool logFrames, bool record) : logFrames_(logFrames), record_(record) {}
+    void logged(bool isError, std::string_view line) {
+        print(isError, line);
+        if (record_) lines.add(isError, line);
+    }
+    void say(bool isError, std::string_view line) { print(isError, Log::masked(line)); }
+    std::uint64_t frame = 0;
+    LogLines lines;
+
+private:
+    void print(bool isError, std::string_view line) const {
+        if (logFrames_) std::printf("[frame %llu] ", static_cast<unsigned long long>(frame));
+        if (isError) std::fputs("error: ", stdout);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    bool logFrames_, record_;
+};
+
+std::string frameCount(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " frame" : " frames"); }
+
+}  // namespace
+
+const char* usage() {
+    return "usage: surgeon --window [--scene FILE] [--input FILE] [--frames N] [--prefs FILE] [--screenshot FILE.png]\n"
+           "                [--size WxH] [--seed N] [--level N] [--settings FILE] [--state DIR] [--log-frames]\n";
+}
+
+int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
+    Options opt;
+    if (!parseOptions(argc, argv, opt)) {
+        std::fputs(usage(), stderr);
+        return kBadUsage;
+    }
+    registerTypes(registerGame);
+    InputScript script;
+    if (!opt.inputPath.empty()) {
+        std::string error;
+        if (!readInputScript(opt.inputPath, script, error)) {
+            Output(opt.logFrames, false).say(true, error);
+            return kBadUsage;
+        }
+    }
+    const std::string scene = !opt.scene.empty() ? opt.scene : script.scene;
+    const bool scripted = !opt.inputPath.empty();
+    const long long frames =
+        opt.frames >= 0 ? opt.frames : scripted ? static_cast<long long>(script.lastFrame) : -1;  // -1: until quit
+    if (scene.empty()) {
+        if (scripted) std::fprintf(stderr, "surgeon: no scene: give --scene or a scene line in the input file\n");
+        std::fputs(usage(), stderr);
+        return kBadUsage;
+    }
+    // The window presses buttons where they are drawn: the file's presses go
+    // through the hit test, everything else as the headless runner applies it.
+    std::vector<InputCommand> commands, presses;
+    for (const InputCommand& c : script.commands)
+        (c.kind == InputCommand::Kind::Press ? presses : commands).push_back(c);
+
+    Window win;
+    std::string why;
+    if (!win.open(opt.width, opt.height, why)) {
+        std::fprintf(stderr, "surgeon: no window: %s\n", why.c_str());
+        return kBadUsage;
+    }
+    SDL_GL_SetSwapInterval(scripted ? 0 : 1);
+
+    Output out(opt.logFrames, !script.expectations.empty());
+    LogSink previousSink = setLogSink([&out](bool isError, std::string_view line) { out.logged(isError, line); });
+    struct RestoreSink {
+        LogSink& previous;
+        ~RestoreSink() { setLogSink(std::move(previous)); }
+    } restoreSink{previousSink};
+
+    Renderer renderer;
+    if (!renderer.init(win.glsl, kFont)) {
+        out.say(true, "the window cannot draw: its shaders were refused");
+        return kBadUsage;
+    }
+    struct StopRenderer {
+        Renderer& r;
+        ~StopRenderer() { r.shutdown(); }
+    } stopRenderer{renderer};
+
+    std::error_code ec;
+    const auto sceneStatus = std::filesystem::status(scene, ec);
+    if (std::filesystem::exists(sceneStatus) && !std::filesystem::is_regular_file(sceneStatus)) {
+        out.say(true, scene + ": not a regular file");
+        return kSceneRefused;
+    }
+
+    Engine e;
+    e.seed(opt.seed);
+    if (!opt.settingsPath.empty()) {
+        loadSettings(e, opt.settingsPath);
+    } else {
+        const std::filesystem::path sceneDir = std::filesystem::path(scene).parent_path();
+        for (const std::filesystem::path& p :
+             {std::filesystem::path("content/settings.jsonc"), sceneDir.parent_path() / "settings.jsonc"}) {
+            if (std::filesystem::exists(p, ec)) {
+                loadSettings(e, p.string());
+                break;
+            }
+        }
+    }
+    setStateFolder(opt.stateDir);
+    FilePreferenceStore prefs(opt.prefsPath.empty() ? FilePreferenceStore::defaultPath()
+                                                    : std::filesystem::path(opt.prefsPath));
+    prefs.load();
+    e.setPreferences(&prefs);
+    for (const auto& [key, value] : script.prefs) prefs.setInt(key, value);
+    if (opt.level >= 0) prefs.setInt("Level", opt.level);
+
+    int w = opt.width, h = opt.height;
+    SDL_GL_GetDrawableSize(win.window, &w, &h);
+    e.app().screenWidth = w;
+    e.app().screenHeight = h;
+
+    const std::filesystem::path scenePath(scene);
+    e.addSceneDirectory(scenePath.has_parent_path() ? scenePath.parent_path() : std::filesystem::path("."));
+    if (!e.loadSceneNow(scenePath)) {
+        out.say(true, scene + ": scene refused");
+        e.setPreferences(nullptr);
+        return kSceneRefused;
+    }
+
+    bool failed = false, fullscreen = false, closed = false;
+    std::size_t commandCursor = 0, pressCursor = 0, expectCursor = 0, logCursor = 0;
+    std::string failure;
+    auto report = [&](const Expectation& x, const std::string& text) {
+        out.say(true, script.fileName + ":" + std::to_string(x.line) + ": " + text);
+        failed = true;
+    };
+    std::uint64_t played = 0;
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
+    // The primary button, from the mouse or the file: a press clicks the
+    // button under the pointer, and on a slider holds it until released,
+    // its value following the pointer.
+    Ref<Slider> dragging;
+    auto pointerStep = [&](Vec2 p, bool down, bool pressed, const Canvas& canvas) {
+        renderer.hovered = widgetAt(p, canvas);
+        if (pressed) {
+            dragging = renderer.hovered ? renderer.hovered->getComponent<Slider>() : Ref<Slider>();
+            if (Button* b = buttonAt(p, canvas)) b->click();
+        }
+        if (!down) dragging = {};
+        ScreenRect r;
+        if (Slider* s = dragging.get(); s && s->isActiveAndEnabled() && layoutRect(s->object(), canvas, r))
+            s->setValue(sliderValueAt(*s, r, p));
+        renderer.held = down ? renderer.hovered : nullptr;
+    };
+    Vec2 scriptPointer{};
+    bool keys[InputSource::kKeys] = {};
+    for (long long f = 1; frames < 0 || f <= frames; ++f) {
+        const auto frame = static_cast<std::uint64_t>(f);
+        out.frame = frame;
+        float motionX = 0, motionY = 0;
+        bool clicked = false;
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            if (ev.type == SDL_QUIT) closed = true;
+            else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) {
+                fullscreen = !fullscreen;
+                SDL_SetWindowFullscreen(win.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            } else if (ev.type == SDL_MOUSEMOTION) {
+                motionX += static_cast<float>(ev.motion.xrel);
+                motionY -= static_cast<float>(ev.motion.yrel);
+            } else if (ev.type == SDL_MOUSEBUTTONDOWN && ev.button.button == SDL_BUTTON_LEFT) {
+                clicked = true;
+            }
+        }
+        if (closed) {
+            // The game's own way out: the loop ends and the store is flushed below.
+            Application::quit();
+            break;
+        }
+        SDL_GL_GetDrawableSize(win.window, &w, &h);
+        e.app().screenWidth = w;
+        e.app().screenHeight = h;
+        const Canvas canvas = canvasFor(w, h);
+        int mx = 0, my = 0;
+        const Uint32 buttons = SDL_GetMouseState(&mx, &my);
+        if (!scripted) {
+            heldKeys(SDL_GetKeyboardState(nullptr), keys);
+            mapDeviceInput(e.input(), keys, buttons, motionX, motionY, 1.f);
+            // Window points to drawable pixels (they differ on high-density screens).
+            int ww = 1, wh = 1;
+            SDL_GetWindowSize(win.window, &ww, &wh);
+            const Vec2 p{static_cast<float>(mx) * static_cast<float>(w) / static_cast<float>(ww),
+                         static_cast<float>(h) - static_cast<float>(my) * static_cast<float>(h) / static_cast<float>(wh)};
+            e.input().pointer = p;
+            pointerStep(p, buttons & SDL_BUTTON(SDL_BUTTON_LEFT), clicked, canvas);
+        }
+        if (scripted) {
+            // The file's pointer is in reference pixels (1280x720), scaled to
+            // the window; its primary button clicks through the same hit test
+            // as the mouse.
+            InputState& in = e.input();
+            in.pointer = scriptPointer;
+            applyInput(e, commands, frame, commandCursor);
+            scriptPointer = in.pointer;
+            in.pointer = {scriptPointer.x * static_cast<float>(w) / kReferenceWidth,
+                          scriptPointer.y * static_cast<float>(h) / kReferenceHeight};
+            pointerStep(in.pointer, in.mouse[0], in.mouse[0] && !in.mouseBefore[0], canvas);
+        }
+        for (; pressCursor < presses.size() && presses[pressCursor].frame <= frame; ++pressCursor) {
+            const InputCommand& c = presses[pressCursor];
+            auto refuse = [&](const std::string& text) { Log::error("input line " + std::to_string(c.line) + ": " + text); };
+            SceneObject* o = findByPath(c.path, false);
+            Ref<Button> b = o ? o->getComponent<Button>() : Ref<Button>();
+            ScreenRect r;
+            if (!b) refuse("no button \"" + c.path + "\"");
+            else if (!layoutRect(*o, canvas, r)) refuse("button \"" + c.path + "\" has no place on screen");
+            else if (buttonAt(r.centre(), canvas) != b.get()) {
+                // Inactive, covered or off-screen: what a click there would not reach.
+                if (!o->activeInHierarchy() || !b->isActiveAndEnabled()) refuse("button \"" + c.path + "\" is not live");
+                else refuse("button \"" + c.path + "\" is covered or off screen");
+            } else if (!b->click()) {
+                refuse("button \"" + c.path + "\" is not live");
+            }
+        }
+        float dt = 1.f / 60;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (!scripted) dt = std::clamp(static_cast<float>(static_cast<double>(now - last) / ticks), 1e-4f, 0.1f);
+        last = now;
+        e.frame(dt);
+        played = frame;
+        for (; expectCursor < script.expectations.size() && script.expectations[expectCursor].frame <= frame;
+             ++expectCursor) {
+            const Expectation& x = script.expectations[expectCursor];
+            if (!checkExpectation(x, out.lines, logCursor, failure)) report(x, failure);
+        }
+        renderer.draw(w, h);
+        const bool lastFrame = e.app().quitRequested || (frames >= 0 && f == frames);
+        if (lastFrame && !opt.screenshot.empty()) {
+            std::vector<unsigned char> rgba;
+            renderer.readPixels(w, h, rgba);
+            if (!writePng(opt.screenshot, w, h, rgba.data())) out.say(true, opt.screenshot + ": screenshot not written");
+        }
+        SDL_GL_SwapWindow(win.window);
+        if (e.app().quitRequested) break;
+    }
+    for (; expectCursor < script.expectations.size(); ++expectCursor) {
+        const Expectation& x = script.expectations[expectCursor];
+        report(x, "not checked: frame " + std::to_string(x.frame) + " never ran (the run ended after " +
+                      frameCount(played) + ")");
+    }
+    e.shutdown();
+    e.setPreferences(nullptr);
+    return failed ? kExpectationFailed : kPlayed;
+}
+
+}  // namespace engine::desktop

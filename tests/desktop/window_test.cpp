@@ -1,0 +1,190 @@
+// The game in a real window (under Xvfb on CI): the same input files play the
+// same way as headless, the screen shows the panels where their layouts put
+// them, and clicks reach buttons through the hit test. Without a display
+// these skip themselves.
+#ifdef SURGEON_DESKTOP
+#include <cstdlib>
+#include <regex>
+
+#include "app/RunnerSupport.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+const std::string kWindow = "--window ";
+
+class WindowTest : public ScratchDir {
+protected:
+    // The GL driver keeps allocations to the end of the process, which the
+    // leak checker of a sanitizer build would report as the game's.
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+    }
+    std::string store(const std::string& name) const { return " --prefs " + (dir / name).string(); }
+};
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+    // (x, y) from the top-left corner, as the file stores rows.
+    const unsigned char* at(int x, int y) const { return rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4; }
+};
+
+Picture readPng(const std::filesystem::path& file) {
+    Picture p;
+    int channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &p.w, &p.h, &channels, 4);
+    if (!data) {
+        ADD_FAILURE() << "no picture in " << file;
+        return p;
+    }
+    p.rgba.assign(data, data + static_cast<std::size_t>(p.w) * p.h * 4);
+    stbi_image_free(data);
+    return p;
+}
+
+TEST_F(WindowTest, LevelZeroPlaysInTheWindowExactlyAsHeadless) {
+    RunResult headless = runSurgeon("--headless --input content/input/level0.txt" + store("headless.txt"));
+    RunResult window = runSurgeon(kWindow + "--input content/input/level0.txt" + store("window.txt"));
+    ASSERT_EQ(headless.status, 0) << headless.out;
+    EXPECT_EQ(window.status, 0) << window.out;
+    // The only difference allowed is the store's file name in its own lines.
+    const std::string seen = std::regex_replace(window.out, std::regex("window\\.txt"), "headless.txt");
+    EXPECT_EQ(seen, headless.out);
+    EXPECT_NE(window.out.find("level 1"), std::string::npos);
+    EXPECT_EQ(read("window.txt"), read("headless.txt"));
+}
+
+TEST_F(WindowTest, TheCompletePanelIsDrawnWhereItsLayoutPutsIt) {
+    // At frame 97 the level is complete: its panel (640x400 reference units,
+    // centred) with Home on the left and Next on the right.
+    struct Case {
+        int w, h;
+    } sizes[] = {{1280, 720}, {640, 360}};
+    for (const Case& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        const std::string shot = (dir / "shot.png").string();
+        RunResult r = runSurgeon(kWindow + "--input content/input/level0.txt --frames 97 --size " +
+                                 std::to_string(s.w) + "x" + std::to_string(s.h) + " --screenshot " + shot +
+                                 store("prefs-" + std::to_string(s.w) + ".txt"));
+        ASSERT_EQ(r.status, 3) << r.out;  // the file's later checks never ran
+        Picture p = readPng(shot);
+        ASSERT_EQ(p.w, s.w);
+        ASSERT_EQ(p.h, s.h);
+        const float k = static_cast<float>(s.w) / 1280;
+        auto px = [&](float x, float yFromTop) { return p.at(static_cast<int>(x * k), static_cast<int>(yFromTop * k)); };
+        auto green = [](const unsigned char* c) { return c[1] > c[0] + 40 && c[1] > c[2] + 40; };
+        auto blue = [](const unsigned char* c) { return c[2] > c[0] + 60 && c[2] > c[1] + 30; };
+        // Inside the panel, above its buttons; both panel edges just inside.
+        EXPECT_TRUE(green(px(640, 250)));
+        EXPECT_TRUE(green(px(330, 200)));
+        EXPECT_TRUE(green(px(950, 550)));
+        // Just outside its left and right edges there is no panel.
+        EXPECT_FALSE(green(px(300, 250)));
+        EXPECT_FALSE(green(px(980, 250)));
+        // Next is blue, Home is not.
+        EXPECT_TRUE(blue(px(690, 445)));  // clear of its label
+        EXPECT_FALSE(blue(px(410, 445)));
+    }
+}
+
+// A button in the middle of the screen; a second scene covers it with an image.
+std::string clickScene(bool covered) {
+    return std::string(R"({ "name": "Click", "objects": [
+  { "id": "marker", "name": "Marker", "active": false },
+  { "id": "go", "name": "Go", "components": {
+      "RectTransform": { "sizeDelta": [200, 100, 0] },
+      "Button": { "onClick": [ { "target": "#marker", "type": "SceneObject", "op": "SetActive", "arg": true } ] } } })") +
+           (covered ? R"(,
+  { "id": "cover", "name": "Cover", "components": { "Image": {},
+      "RectTransform": { "anchorMin": [0, 0, 0], "anchorMax": [1, 1, 0], "sizeDelta": [0, 0, 0] } } })"
+                    : "") +
+           "\n] }";
+}
+
+TEST_F(WindowTest, AClickAtAButtonsRectangleFiresItUnlessCovered) {
+    struct Case {
+        const char* name;
+        bool covered;
+        const char* actions;  // input lines from frame 3 on
+        bool fires;
+    } cases[] = {
+        {"click on it", false, "3 pointer 640 360\n4 pointer-down 0\n5 pointer-up 0\n", true},
+        {"click beside it", false, "3 pointer 300 360\n4 pointer-down 0\n5 pointer-up 0\n", false},
+        {"click on the cover", true, "3 pointer 640 360\n4 pointer-down 0\n5 pointer-up 0\n", false},
+        {"press", false, "4 press Go\n", true},
+        {"press under the cover", true, "4 press Go\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string scene = write("Click.jsonc", clickScene(c.covered));
+        const std::string input = write("click.txt", "scene " + scene + "\n" + c.actions + "8 expect " +
+                                                          (c.fires ? "active" : "inactive") + " Marker\n");
+        // Half the reference size: the file's pointer is scaled to the window.
+        RunResult r = runSurgeon(kWindow + "--size 640x360 --input " + input + store("click.txt"));
+        EXPECT_EQ(r.status, 0) << r.out;
+        if (c.covered && std::string(c.actions).find("press") != std::string::npos) {
+            EXPECT_NE(r.out.find("button \"Go\" is covered or off screen"), std::string::npos) << r.out;
+        }
+    }
+}
+
+TEST_F(WindowTest, ASliderHeldByThePointerFollowsIt) {
+    // A 400-unit slider from 0 to 100 in the middle; its value shows in a label
+    // through its change event. Held at 3/4 of its width, then dragged on
+    // past its right end, then released and moved back: it stays full.
+    const std::string scene = write("Slide.jsonc", R"({ "name": "Slide", "objects": [
+  { "id": "label", "name": "Label", "components": { "Text": {} } },
+  { "id": "volume", "name": "Volume", "components": {
+      "RectTransform": { "sizeDelta": [400, 40, 0] },
+      "Slider": { "maxValue": 100, "onValueChanged": [ { "target": "#label", "type": "Text", "op": "SetText", "arg": "moved" } ] } } }
+] })");
+    const std::string input = write("slide.txt", "scene " + scene + "\n"
+                                                 "3 pointer 740 360\n"
+                                                 "4 pointer-down 0\n"
+                                                 "6 expect value Volume Slider value 75\n"
+                                                 "6 expect text Label \"moved\"\n"
+                                                 "7 pointer 1200 360\n"
+                                                 "9 expect value Volume Slider value 100\n"
+                                                 "10 pointer-up 0\n"
+                                                 "11 pointer 500 360\n"
+                                                 "13 expect value Volume Slider value 100\n");
+    RunResult r = runSurgeon(kWindow + "--size 640x360 --input " + input + store("slide.txt"));
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST_F(WindowTest, AnUnknownMeshIsOneLineAndAMagentaBoxAndTheGameGoesOn) {
+    const std::string scene = write("Pot.jsonc", R"({ "name": "Pot", "objects": [
+  { "id": "camera", "name": "Camera", "tag": "MainCamera", "position": [0, 0, -3], "components": { "Camera": {} } },
+  { "id": "pot", "name": "Pot", "components": { "MeshRenderer": { "mesh": "Teapot" },
+      "Material": { "baseColor": [0, 1, 0] } } }
+] })");
+    const std::string shot = (dir / "pot.png").string();
+    RunResult r = runSurgeon(kWindow + "--scene " + scene + " --frames 30 --screenshot " + shot + store("pot.txt"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string line = "mesh \"Teapot\" of Pot: no such mesh; drawn as a magenta box";
+    const std::size_t at = r.out.find(line);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(line, at + 1), std::string::npos) << "reported more than once";
+    Picture p = readPng(shot);
+    ASSERT_EQ(p.w, 1280);
+    const unsigned char* c = p.at(640, 360);
+    EXPECT_GT(c[0], c[1] + 60);
+    EXPECT_GT(c[2], c[1] + 60);
+}
+
+}  // namespace
+#endif
