@@ -100,11 +100,16 @@ struct CollisionFlags {
     bool below = false, sides = false, above = false;
 };
 
-// A capsule moved by the game, sliding along what it touches.
+// A capsule moved by the game, sliding along what it touches. While on the
+// ground it steps onto obstacles whose top is at most `stepOffset` above its
+// feet; surfaces within `slopeLimit` degrees of level are ground it stands on
+// and walks up, steeper ones are walls it slides along but never climbs.
 class CharacterController : public Behaviour {
 public:
     float radius = 0.5f;
     float height = 2;
+    float stepOffset = 0.3f;  // units
+    float slopeLimit = 45;    // degrees, 0 to 90
 
     CollisionFlags move(Vec3 displacement);
     bool isGrounded() const { return grounded_; }
