@@ -62,7 +62,7 @@ protected:
 
 TEST_F(Schema, AcceptsEverySceneTheGameShips) {
     int seen = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(SURGEON_SOURCE_DIR) / "content")) {
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(SURGEON_SOURCE_DIR) / "content" / "scenes")) {
         if (entry.path().extension() != ".jsonc") continue;
         ++seen;
         const std::string text = slurp(entry.path());
