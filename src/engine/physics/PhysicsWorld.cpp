@@ -701,9 +701,10 @@ struct PhysicsWorld::Impl {
 
     // Moves the character's capsule from `from` by `move`, sliding along what
     // it hits. Ground (normals within `groundCos` of up) is slid along as it
-    // lies, so the character walks up it, and it stops a fall; a steeper surface facing up is slid
-    // along as an upright wall whenever following it would lift the character,
-    // so a steep slope is never climbed, while a fall onto it still slides down.
+    // lies, so the character walks up it, and it stops a fall. A steeper
+    // surface facing up is slid along as an upright wall whenever following
+    // it would lift the character, so a steep slope is never climbed, while a
+    // fall onto it still slides down.
     Slide slide(const Body& c, const btVector3& from, btVector3 remaining, btScalar groundCos) const {
         Slide out{from};
         btVector3 lastNormal(0, 0, 0);
@@ -778,7 +779,16 @@ struct PhysicsWorld::Impl {
         inward /= il;
         const btVector3 from = touch + inward * (2 * kSkin) + btVector3(0, 4 * kSkin, 0);
         const btVector3 to = from - btVector3(0, 8 * kSkin, 0);
-        RayCallback cb(from, to, ~0u, false);
+        struct FaceRay final : btCollisionWorld::ClosestRayResultCallback {
+            FaceRay(const btCollisionObject* selfObject, const btVector3& a, const btVector3& b)
+                : ClosestRayResultCallback(a, b), self(selfObject) {}
+            // Not the character's own capsule, which the ray may graze, nor triggers.
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                return o != self && !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            }
+            const btCollisionObject* self;
+        } cb(c.rb.get(), from, to);
         world.rayTest(from, to, cb);
         return cb.hasHit() && cb.m_hitNormalWorld.normalized().y() >= groundCos;
     }
