@@ -407,7 +407,10 @@ CollisionFlags PhysicsSystem::moveCharacter(CharacterController& c, Vec3 displac
     }
     physics::Pose here = poseOf(c.object());
     if (finite(here) && !samePose(here, world_.pose(id))) world_.setPose(id, here);
-    physics::MoveResult r = world_.moveCharacter(id, toGlm(displacement));
+    physics::CharacterLimits limits;
+    limits.stepOffset = c.stepOffset;
+    limits.slopeCos = std::cos(std::clamp(c.slopeLimit, 0.f, 90.f) * 0.017453293f);
+    physics::MoveResult r = world_.moveCharacter(id, toGlm(displacement), limits);
     c.object().setPosition(fromGlm(world_.pose(id).position));
     A::characterGrounded(c) = r.grounded;
     return {r.grounded, r.hitSides, r.hitAbove};
@@ -598,6 +601,8 @@ void CharacterController::onDisable() { Engine::current().physicsSystem().remove
 CollisionFlags CharacterController::move(Vec3 d) { return Engine::current().physicsSystem().moveCharacter(*this, d); }
 void CharacterController::reflect(Reflect<CharacterController>& r) {
     r.field("radius", &CharacterController::radius).field("height", &CharacterController::height);
+    r.field("stepOffset", &CharacterController::stepOffset).atLeast(0);
+    r.field("slopeLimit", &CharacterController::slopeLimit).atLeast(0).atMost(90);
 }
 
 std::optional<RaycastHit> Physics::raycast(const Ray& ray, float maxDistance, std::uint32_t layerMask,

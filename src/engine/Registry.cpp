@@ -259,17 +259,3 @@ void Dropdown::reflect(Reflect<Dropdown>& r) {
 }
 
 void PostProcessVolume::reflect(Reflect<PostProcessVolume>& r) { r.field("weight", &PostProcessVolume::weight); }
-
-// ---- Sound ---------------------------------------------------------------------
-
-void AudioSource::onEnable() {
-    if (playOnAwake) play();
-}
-void AudioSource::reflect(Reflect<AudioSource>& r) {
-    r.field("clip", &AudioSource::clip)
-        .field("volume", &AudioSource::volume)
-        .field("loop", &AudioSource::loop)
-        .field("playOnAwake", &AudioSource::playOnAwake)
-        .field("mute", &AudioSource::mute);
-    r.op("Play", &AudioSource::play).op("Pause", &AudioSource::pause).op("Stop", &AudioSource::stop);
-}

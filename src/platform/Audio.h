@@ -1,4 +1,9 @@
 // Sound: audio sources and the global listener volume.
+//
+// A source plays its `clip` by name. Sound runs in real time, so a clip plays
+// on while the game's time scale is 0; it is heard for the clip's length (a
+// table of lengths read at start-up stands in for the sound files), or until
+// stopped when its length is not known. Rules in full: docs/audio.md.
 #pragma once
 
 #include <string>
@@ -13,19 +18,35 @@ public:
     bool playOnAwake = false;
     bool mute = false;
 
-    void play() { playing_ = true; }
-    void pause() { playing_ = false; }
-    void stop() { playing_ = false; }
-    bool isPlaying() const { return playing_; }
+    // Starts `clip` from its beginning; after pause() it goes on from where it
+    // was paused instead.
+    void play();
+    // Holds the clip where it is: not playing until play() is called again.
+    void pause();
+    void stop();
+    // True from play() for the clip's length of real time (always, with
+    // `loop`, or for a clip whose length is not known), false while paused or
+    // stopped. A different clip set while playing starts over from its own
+    // beginning.
+    bool isPlaying() const;
 
     static void reflect(Reflect<AudioSource>& r);
 
 protected:
     void onEnable() override;
-    void onDisable() override { playing_ = false; }
+    void onDisable() override;
+    // Notices a new clip and the end of the clip on each frame.
+    void update() override;
 
 private:
-    bool playing_ = false;
+    enum class State : unsigned char { Stopped, Playing, Paused };
+    void follow();
+
+    State state_ = State::Stopped;
+    double startedAt_ = 0;  // real time at which the clip was at its beginning
+    double pausedAt_ = 0;   // seconds played when paused
+    std::string playing_;   // the clip being played
+    float length_ = -1;     // its length; negative: not known
 };
 
 namespace AudioListener {

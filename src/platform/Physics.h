@@ -106,18 +106,24 @@ struct CollisionFlags {
     bool below = false, sides = false, above = false;
 };
 
-// A capsule moved by the game, sliding along what it touches. It is a
-// collider in its own right: trigger volumes it walks into report it (or,
+// A capsule moved by the game, sliding along what it touches. While on the
+// ground it steps onto obstacles whose top is at most `stepOffset` above its
+// feet; surfaces within `slopeLimit` degrees of level are ground it stands on
+// and walks up, steeper ones are walls it slides along but never climbs. It is
+// a collider in its own right: trigger volumes it walks into report it (or,
 // when its object also carries a collider, that one), so a walker needs no
 // second collider to set off a trigger.
 class CharacterController : public Collider {
 public:
     using Base = Collider;  // its isTrigger and center are not read
     CharacterController() = default;
-    CharacterController(const CharacterController& o) : Collider(o), radius(o.radius), height(o.height) {}
+    CharacterController(const CharacterController& o)
+        : Collider(o), radius(o.radius), height(o.height), stepOffset(o.stepOffset), slopeLimit(o.slopeLimit) {}
 
     float radius = 0.5f;
     float height = 2;
+    float stepOffset = 0.3f;  // units
+    float slopeLimit = 45;    // degrees, 0 to 90
 
     CollisionFlags move(Vec3 displacement);
     bool isGrounded() const { return grounded_; }

@@ -17,7 +17,7 @@
 // Field values are bool, int, float, std::string, Vec3, Color, references
 // (Ref<SceneObject>, Ref<T>), SceneEvent (of behaviours and records), enumerations with
 // registered names (reflectEnum), records, and List<> of any of these except
-// events. After a field, `.atLeast(v)` bounds a number, `.entries(n)` or
+// events. After a field, `.atLeast(v)` and `.atMost(v)` bound a number, `.entries(n)` or
 // `.atLeastEntries(n)` the length of a list, and `.eachCarries<B>()` says each
 // object of a reference list carries a B; the loader refuses a scene breaking one. A record is a plain struct with its own
 // `static void reflect(Reflect<R>& r)` listing fields (no operations); a scene
@@ -94,6 +94,9 @@ struct FieldInfo {
     // Numbers (and lists of numbers): the least value that means anything.
     bool hasMin = false;
     double min = 0;
+    // ... and the greatest.
+    bool hasMax = false;
+    double max = 0;
     // Lists: how many entries the behaviour needs, whether written or left
     // at the code's default.
     std::size_t minCount = 0;
@@ -340,6 +343,15 @@ public:
             FieldInfo& f = r_.info().fields[index_];
             f.hasMin = true;
             f.min = min;
+            return *this;
+        }
+        // Values above `max` mean nothing either; refused the same way.
+        Declared& atMost(double max)
+            requires detail::Numeric<M>
+        {
+            FieldInfo& f = r_.info().fields[index_];
+            f.hasMax = true;
+            f.max = max;
             return *this;
         }
         // The list must hold exactly `n` entries (`entries`) or at least `n`

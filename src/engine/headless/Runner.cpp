@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/LogSink.h"
 #include "engine/StateFolderSetting.h"
@@ -176,6 +177,9 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
 
     const std::filesystem::path scenePath(scene);
     e.addSceneDirectory(scenePath.has_parent_path() ? scenePath.parent_path() : std::filesystem::path("."));
+    // A scene of the game's content tree (content/scenes/) brings its table of clip lengths.
+    if (scenePath.parent_path().filename() == "scenes")
+        audio::loadClipLengths(scenePath.parent_path().parent_path() / "audio" / "clips.jsonc");
     if (!e.loadSceneNow(scenePath)) {
         out.say(true, scene + ": scene refused");
         e.setPreferences(nullptr);

@@ -24,7 +24,7 @@ constexpr btScalar kSkin = 0.01f;
 constexpr int kMaxSlides = 4;
 // Moves shorter than this are left undone: nothing would visibly move.
 constexpr btScalar kMinMove = 1e-5f;
-// cos(45 degrees): surfaces at least this close to up count as ground.
+// cos(45 degrees): the slope limit of a character given one that is not a number.
 constexpr btScalar kGroundCos = 0.70710678f;
 // A sweep hit counts only when the move goes into the surface by at least this
 // much (cosine); grazing and receding hits would otherwise pin the character.
@@ -694,6 +694,105 @@ struct PhysicsWorld::Impl {
         return s;
     }
 
+    struct Slide {
+        btVector3 end;
+        MoveResult flags{false, false, false};
+    };
+
+    // Moves the character's capsule from `from` by `move`, sliding along what
+    // it hits. Ground (normals within `groundCos` of up) is slid along as it
+    // lies, so the character walks up it, and it stops a fall. A steeper
+    // surface facing up is slid along as an upright wall whenever following
+    // it would lift the character, so a steep slope is never climbed, while a
+    // fall onto it still slides down.
+    Slide slide(const Body& c, const btVector3& from, btVector3 remaining, btScalar groundCos) const {
+        Slide out{from};
+        btVector3 lastNormal(0, 0, 0);
+        for (int i = 0; i < kMaxSlides; ++i) {
+            const btScalar len = remaining.length();
+            if (!(len > kMinMove) || !std::isfinite(len)) break;
+            const btVector3 dir = remaining / len;
+            const Sweep s = sweep(c, out.end, remaining);
+            if (!s.hit) {
+                out.end += remaining;
+                break;
+            }
+            // A fall onto the edge of a face that is ground ends there, as on
+            // the face itself.
+            const bool ground =
+                s.normal.y() >= groundCos ||
+                (dir.y() < 0 && s.normal.y() > 0 && standsOn(c, s, out.end + remaining * s.fraction, groundCos));
+            if (ground)
+                out.flags.grounded = true;
+            else if (s.normal.y() <= -groundCos)
+                out.flags.hitAbove = true;
+            else
+                out.flags.hitSides = true;
+            // Stop a skin's width off the surface, measured along its normal.
+            const btScalar into = -dir.dot(s.normal);
+            const btScalar travel = std::max(btScalar(0), len * s.fraction - kSkin / into);
+            out.end += dir * travel;
+            // Slide: what is left of the move, less the part that goes into the surface.
+            btVector3 rest = dir * (len - travel);
+            btVector3 normal = s.normal;
+            // What is left of a fall ends on ground: sliding it down the ground
+            // would make a character standing on a slope creep down it.
+            if (ground && rest.y() < 0) rest.setY(0);
+            btVector3 along = rest - normal * rest.dot(normal);
+            // A steep surface, and an edge stood on, are upright walls to
+            // what is left of the move.
+            if (normal.y() > 0 && normal.y() < groundCos && (ground || along.y() > std::max(btScalar(0), rest.y()))) {
+                const btVector3 flat(normal.x(), 0, normal.z());
+                const btScalar fl = flat.length();
+                normal = fl > 1e-6f ? flat / fl : btVector3(0, 0, 0);
+                along = rest - normal * rest.dot(normal);
+            }
+            rest = along;
+            if (rest.dot(lastNormal) < 0) {
+                // Sliding off this surface would go back into the last one: in a
+                // crease, so follow the line where the two meet.
+                btVector3 crease = lastNormal.cross(normal);
+                const btScalar cl = crease.length();
+                rest = cl > 1e-4f ? (crease / cl) * rest.dot(crease / cl) : btVector3(0, 0, 0);
+            }
+            lastNormal = normal;
+            remaining = rest;
+        }
+        return out;
+    }
+
+    // Whether a downward sweep of the character ended on something to stand
+    // on: ground, or the edge of a face that is ground. On an edge the sweep's
+    // normal leans away from the face, so the face itself is looked at just
+    // past the touching point, against that lean. `at` is where the capsule's
+    // centre touched; `touchY` gets the height of the touching point.
+    bool standsOn(const Body& c, const Sweep& down, const btVector3& at, btScalar groundCos,
+                  btScalar* touchY = nullptr) const {
+        const btScalar radius = c.shapeDesc.radius;
+        const btVector3 foot = at - btVector3(0, std::max(btScalar(0), c.shapeDesc.height / 2 - radius), 0);
+        const btVector3 touch = foot - down.normal * radius;
+        if (touchY) *touchY = touch.y();
+        if (down.normal.y() >= groundCos) return true;
+        btVector3 inward(-down.normal.x(), 0, -down.normal.z());
+        const btScalar il = inward.length();
+        if (!(down.normal.y() > 0) || !(il > 1e-6f)) return false;
+        inward /= il;
+        const btVector3 from = touch + inward * (2 * kSkin) + btVector3(0, 4 * kSkin, 0);
+        const btVector3 to = from - btVector3(0, 8 * kSkin, 0);
+        struct FaceRay final : btCollisionWorld::ClosestRayResultCallback {
+            FaceRay(const btCollisionObject* selfObject, const btVector3& a, const btVector3& b)
+                : ClosestRayResultCallback(a, b), self(selfObject) {}
+            // Not the character's own capsule, which the ray may graze, nor triggers.
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                return o != self && !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            }
+            const btCollisionObject* self;
+        } cb(c.rb.get(), from, to);
+        world.rayTest(from, to, cb);
+        return cb.hasHit() && cb.m_hitNormalWorld.normalized().y() >= groundCos;
+    }
+
     struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
         RayCallback(const btVector3& from, const btVector3& to, std::uint32_t layerMask, bool withTriggers)
             : ClosestRayResultCallback(from, to), mask(layerMask), hitTriggers(withTriggers) {
@@ -961,58 +1060,54 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 directio
                   toGlm(cb.m_hitNormalWorld.normalized()), distance};
 }
 
-MoveResult PhysicsWorld::moveCharacter(BodyId id, glm::vec3 displacement) {
+MoveResult PhysicsWorld::moveCharacter(BodyId id, glm::vec3 displacement, const CharacterLimits& limits) {
     MoveResult r{false, false, false};
     Impl::Body* c = impl_->find(id);
     if (!c || !c->isCharacter || !finite(displacement)) return r;
     impl_->refreshBounds();
     btRigidBody& rb = *c->rb;
     const btVector3 start = rb.getWorldTransform().getOrigin();
-    btVector3 pos = start;
-    btVector3 remaining = toBt(displacement);
-    btVector3 lastNormal(0, 0, 0);
-    auto classify = [&r](const btVector3& n) {
-        if (n.y() >= kGroundCos)
-            r.grounded = true;
-        else if (n.y() <= -kGroundCos)
-            r.hitAbove = true;
-        else
-            r.hitSides = true;
-    };
+    const btVector3 move = toBt(displacement);
+    const btScalar groundCos = std::isfinite(limits.slopeCos) ? limits.slopeCos : kGroundCos;
+    const btScalar stepOffset =
+        std::isfinite(limits.stepOffset) ? std::max(btScalar(0), btScalar(limits.stepOffset)) : btScalar(0);
 
-    for (int i = 0; i < kMaxSlides; ++i) {
-        const btScalar len = remaining.length();
-        if (!(len > kMinMove) || !std::isfinite(len)) break;
-        const btVector3 dir = remaining / len;
-        const Impl::Sweep s = impl_->sweep(*c, pos, remaining);
-        if (!s.hit) {
-            pos += remaining;
-            break;
+    Impl::Slide plain = impl_->slide(*c, start, move, groundCos);
+    btVector3 pos = plain.end;
+    r = plain.flags;
+
+    // Blocked by something that is not ground while walking on ground: try to
+    // step over it (up, along, down). The step holds only if it lands on
+    // ground and gets further than walking into the obstacle did.
+    const btVector3 flat(move.x(), 0, move.z());
+    if (stepOffset > 0 && c->grounded && plain.flags.hitSides && move.y() <= 0 && flat.length() > kMinMove) {
+        const Impl::Sweep up = impl_->sweep(*c, start, btVector3(0, stepOffset, 0));
+        const btScalar lift = up.hit ? std::max(btScalar(0), stepOffset * up.fraction - kSkin) : stepOffset;
+        const btVector3 raised = start + btVector3(0, lift, 0);
+        const Impl::Slide along = impl_->slide(*c, raised, flat, groundCos);
+        const btScalar drop = lift - move.y() + 2 * kSkin;
+        const Impl::Sweep down = impl_->sweep(*c, along.end, btVector3(0, -drop, 0));
+        const btVector3 landed = along.end + btVector3(0, -std::max(btScalar(0), drop * down.fraction - kSkin), 0);
+        const auto progress = [&start](const btVector3& p) {
+            return btVector3(p.x() - start.x(), 0, p.z() - start.z()).length();
+        };
+        btScalar touchY = 0;
+        const btScalar footY = start.y() - c->shapeDesc.height / 2;
+        if (down.hit &&
+            impl_->standsOn(*c, down, along.end - btVector3(0, drop * down.fraction, 0), groundCos, &touchY) &&
+            touchY <= footY + stepOffset + kSkin && progress(landed) > progress(plain.end) + kMinMove) {
+            pos = landed;
+            r = along.flags;
+            r.grounded = true;
         }
-        classify(s.normal);
-        // Stop a skin's width off the surface, measured along its normal.
-        const btScalar into = -dir.dot(s.normal);
-        const btScalar travel = std::max(btScalar(0), len * s.fraction - kSkin / into);
-        pos += dir * travel;
-        // Slide: what is left of the move, less the part that goes into the surface.
-        btVector3 rest = dir * (len - travel);
-        rest -= s.normal * rest.dot(s.normal);
-        if (rest.dot(lastNormal) < 0) {
-            // Sliding off this surface would go back into the last one: in a
-            // crease, so follow the line where the two meet.
-            btVector3 crease = lastNormal.cross(s.normal);
-            const btScalar cl = crease.length();
-            rest = cl > 1e-4f ? (crease / cl) * rest.dot(crease / cl) : btVector3(0, 0, 0);
-        }
-        lastNormal = s.normal;
-        remaining = rest;
     }
 
     if (!r.grounded) {
         // Standing on a floor but moving along it never sweeps into it: look
         // just under the feet.
-        const Impl::Sweep s = impl_->sweep(*c, pos, btVector3(0, -2 * kSkin, 0));
-        r.grounded = s.hit && s.normal.y() >= kGroundCos;
+        const btVector3 probe(0, -2 * kSkin, 0);
+        const Impl::Sweep s = impl_->sweep(*c, pos, probe);
+        r.grounded = s.hit && impl_->standsOn(*c, s, pos + probe * s.fraction, groundCos);
     }
 
     if (pos != start) {

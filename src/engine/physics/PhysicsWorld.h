@@ -94,8 +94,17 @@ struct RayHit {
     float distance;    // from the origin along the normalised direction
 };
 
+// What a character may climb. A surface whose normal is within the slope
+// limit of up is ground: the character stands on it and walks up it. A steeper
+// one is a wall even where it leans back. An obstacle whose top is at most
+// `stepOffset` above the feet is stepped onto while walking on ground.
+struct CharacterLimits {
+    float stepOffset = 0.3f;       // units
+    float slopeCos = 0.70710678f;  // cosine of the slope limit (45 degrees)
+};
+
 struct MoveResult {
-    bool grounded;  // on or against a surface below, no steeper than 45 degrees
+    bool grounded;  // on or against a surface below, within the slope limit
     bool hitSides;  // a surface steeper than that, or a wall
     bool hitAbove;  // a ceiling-like surface
 };
@@ -204,9 +213,11 @@ public:
                         std::uint64_t family = 0);
     // Moves at once, sliding along what it hits (static, kinematic or dynamic
     // bodies and other characters; never triggers) and staying a skin's width
-    // (1 cm) off every surface. Up is +y. Not a character: nothing moves and
+    // (1 cm) off every surface. Up is +y. Steps and slopes as `limits` says;
+    // a step is tried only by a character that was grounded after its last
+    // move and whose move does not go up. Not a character: nothing moves and
     // nothing is hit.
-    MoveResult moveCharacter(BodyId id, glm::vec3 displacement);
+    MoveResult moveCharacter(BodyId id, glm::vec3 displacement, const CharacterLimits& limits = {});
     bool isGrounded(BodyId id) const;  // as of the last move
 
     std::size_t bodyCount() const;

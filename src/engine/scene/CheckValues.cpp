@@ -188,7 +188,7 @@ bool Checker::enumeration(const EnumInfo& e, const Node& n, std::uint32_t line, 
 }
 
 bool Checker::inBounds(const FieldInfo* bound, FieldKind kind, const scenefile::Item& value, std::uint32_t line) {
-    if (!bound || !bound->hasMin) return true;
+    if (!bound || (!bound->hasMin && !bound->hasMax)) return true;
     double v;
     if (kind == FieldKind::Int)
         v = value.integer;
@@ -196,12 +196,14 @@ bool Checker::inBounds(const FieldInfo* bound, FieldKind kind, const scenefile::
         v = value.v[0];
     else
         return true;
-    if (v >= bound->min) return true;
+    const bool low = bound->hasMin && v < bound->min;
+    const bool high = bound->hasMax && v > bound->max;
+    if (!low && !high) return true;
     char text[32];
-    std::snprintf(text, sizeof text, "%g", bound->min);
+    std::snprintf(text, sizeof text, "%g", low ? bound->min : bound->max);
     char got[32];
     std::snprintf(got, sizeof got, "%g", v);
-    fault(line, std::string("expected at least ") + text + ", got " + got);
+    fault(line, std::string(low ? "expected at least " : "expected at most ") + text + ", got " + got);
     return false;
 }
 

@@ -157,6 +157,7 @@ public:
             case FieldKind::Float: {
                 Json s{{"type", v.kind == FieldKind::Int ? "integer" : "number"}};
                 if (bound && bound->hasMin) s["minimum"] = bound->min;
+                if (bound && bound->hasMax) s["maximum"] = bound->max;
                 return s;
             }
             case FieldKind::String:
@@ -307,6 +308,11 @@ bool describeTypes(const TypeRegistry& registry, std::string_view name, std::str
                     char text[32];
                     std::snprintf(text, sizeof text, "%g", f.min);
                     out += std::string(", at least ") + text;
+                }
+                if (f.hasMax) {
+                    char text[32];
+                    std::snprintf(text, sizeof text, "%g", f.max);
+                    out += std::string(", at most ") + text;
                 }
                 if (sample) out += ", default " + toJson(*f.value, f.address(*sample)).dump();
                 if (from != t.get()) out += "  (from " + from->name + ")";

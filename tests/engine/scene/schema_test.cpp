@@ -78,7 +78,8 @@ TEST_F(Schema, RefusesWhatTheLoaderRefuses) {
       { "id": "a", "layer": 3, "position": [0, 1, 2], "components": {
           "Timer": { "TotalTime": 30, "time": "#a", "LevelFailed": [ { "target": "#a", "type": "Text", "op": "SetText", "arg": "x" } ] },
           "BoxCollider": [ { "size": [1, 1, 1] }, { "isTrigger": true } ],
-          "SubtitleManager": { "wait": 0.1, "activeChildIndex": -1 } } } ] })";
+          "SubtitleManager": { "wait": 0.1, "activeChildIndex": -1 },
+          "CharacterController": { "slopeLimit": 90 } } } ] })";
     ASSERT_EQ(problems(nlohmann::json::parse(good)), "");
 
     struct Case {
@@ -89,6 +90,7 @@ TEST_F(Schema, RefusesWhatTheLoaderRefuses) {
         {"a wrong value shape", "/objects/0/components/Timer/TotalTime", "\"thirty\""},
         {"a value below its bound", "/objects/0/components/Timer/TotalTime", "-1"},
         {"an index below -1", "/objects/0/components/SubtitleManager/activeChildIndex", "-2"},
+        {"a value above its bound", "/objects/0/components/CharacterController/slopeLimit", "90.5"},
         {"an unknown behaviour type", "/objects/0/components/Timr", "{}"},
         {"an unknown entry key", "/objects/0/positon", "[0, 0, 0]"},
         {"a layer out of range", "/objects/0/layer", "32"},
@@ -114,6 +116,9 @@ TEST_F(Schema, CarriesDefaultsBoundsAndRecordShapes) {
     const auto& totalTime = defs["type Timer"]["properties"]["TotalTime"];
     EXPECT_EQ(totalTime["default"], 120);
     EXPECT_EQ(totalTime["minimum"], 0);
+    const auto& slopeLimit = defs["type CharacterController"]["properties"]["slopeLimit"];
+    EXPECT_EQ(slopeLimit["minimum"], 0);
+    EXPECT_EQ(slopeLimit["maximum"], 90);
     EXPECT_EQ(defs["type BoxCollider"]["properties"]["isTrigger"]["type"], "boolean") << "base fields included";
     EXPECT_FALSE(defs.contains("type Collider")) << "a base only is not a component";
 }
@@ -125,6 +130,10 @@ TEST_F(Schema, TypesListingTellsKindsDefaultsBoundsAndArguments) {
     EXPECT_NE(out.find("  field time: reference to Text, default null\n"), std::string::npos) << out;
     EXPECT_NE(out.find("  op InitTime(integer)\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("\nImage"), std::string::npos) << "only the type asked for";
+
+    out.clear();
+    ASSERT_TRUE(engine::describeTypes(typeRegistry(), "CharacterController", out));
+    EXPECT_NE(out.find("  field slopeLimit: number, at least 0, at most 90, default 45\n"), std::string::npos) << out;
 
     out.clear();
     ASSERT_TRUE(engine::describeTypes(typeRegistry(), "SubtitleManager", out));

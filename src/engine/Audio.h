@@ -1,0 +1,20 @@
+// The clip lengths audio sources play for, until the game has sound files:
+// one table for the whole process, read once at start-up from a commented-JSON
+// file of clip name to length in seconds (content/audio/clips.jsonc).
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace engine::audio {
+
+// Replaces the table with the file's. A file that cannot be read or is not a
+// table of lengths is one error line naming the file (and line); the table is
+// then empty, so every clip plays until stopped.
+bool loadClipLengths(const std::filesystem::path& file);
+// The same from text (`fileName` only names it in the error line).
+bool setClipLengths(std::string_view text, std::string_view fileName);
+// Seconds, or a negative number for a clip the table does not know.
+float clipLength(std::string_view clip);
+
+}  // namespace engine::audio
