@@ -2,6 +2,8 @@
 # Sourced by ./play, ./test and ./bench.
 surgeon_packages=(cmake ninja-build g++ pkg-config libbullet-dev libglm-dev nlohmann-json3-dev
                   libgtest-dev libgmock-dev libbenchmark-dev libvalijson-dev)
+# Services: HTTP hits, and the loopback server their tests answer with.
+surgeon_packages+=(libcurl4-openssl-dev libcpp-httplib-dev)
 
 surgeon_install_missing() {
     local missing=()

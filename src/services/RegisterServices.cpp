@@ -1,0 +1,5 @@
+#include "services/RegisterServices.h"
+
+#include "services/GoogleAnalytics.h"
+
+void registerServiceBehaviours(TypeRegistry& r) { r.add<GoogleAnalytics>("GoogleAnalytics"); }
