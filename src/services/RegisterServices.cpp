@@ -1,5 +1,9 @@
 #include "services/RegisterServices.h"
 
 #include "services/GoogleAnalytics.h"
+#include "services/NotificationManager.h"
 
-void registerServiceBehaviours(TypeRegistry& r) { r.add<GoogleAnalytics>("GoogleAnalytics"); }
+void registerServiceBehaviours(TypeRegistry& r) {
+    r.add<GoogleAnalytics>("GoogleAnalytics");
+    r.add<NotificationManager>("NotificationManager");
+}

@@ -9,6 +9,7 @@
 #include "engine/Platform.h"
 #include "engine/StateFolderSetting.h"
 #include "engine/services/Identity.h"
+#include "engine/services/NotificationSchedule.h"
 
 class ServicesTest : public EngineTest {
 protected:
@@ -22,8 +23,10 @@ protected:
         engine::setStateFolder(state.string());
         engine::setClientIdOverride(kClientId);
         engine::resetSettings(e);
+        engine::notifications::reset();
     }
     ~ServicesTest() override {
+        engine::notifications::reset();
         engine::setClientIdOverride("");
         engine::setStateFolder("");
         std::error_code ec;

@@ -13,6 +13,7 @@
 #include "engine/LogSink.h"
 #include "engine/StateFolderSetting.h"
 #include "engine/headless/InputScript.h"
+#include "engine/services/NotificationSchedule.h"
 #include "engine/prefs/FilePreferenceStore.h"
 #include "platform/Log.h"
 
@@ -195,6 +196,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         out.frame = frame;
         applyInput(e, script.commands, frame, commandCursor);
         e.frame(opt.dt);
+        notifications::deliverDue();
         played = frame;
         for (; expectCursor < script.expectations.size() && script.expectations[expectCursor].frame <= frame;
              ++expectCursor) {
