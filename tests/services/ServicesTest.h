@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "engine/Platform.h"
 #include "engine/StateFolderSetting.h"
+#include "engine/services/AnalyticsService.h"
 #include "engine/services/Identity.h"
 #include "engine/services/NotificationSchedule.h"
 
@@ -24,9 +25,11 @@ protected:
         engine::setClientIdOverride(kClientId);
         engine::resetSettings(e);
         engine::notifications::reset();
+        engine::analytics::reset();
     }
     ~ServicesTest() override {
         engine::notifications::reset();
+        engine::analytics::reset();
         engine::setClientIdOverride("");
         engine::setStateFolder("");
         std::error_code ec;
