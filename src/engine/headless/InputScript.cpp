@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/Internals.h"
+#include "engine/services/AnalyticsService.h"
 #include "engine/services/NotificationSchedule.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
@@ -359,6 +360,15 @@ bool parseInputScript(std::string_view text, const std::string& fileName, InputS
             int v;
             if (!parseNumber(w[2], v)) return fail("a stored value is a whole number, got \"" + w[2] + "\"");
             out.prefs.emplace_back(unquote(w[1]), v);
+            continue;
+        }
+        if (w[0] == "analytics-deps") {
+            if (w.size() != 2 && w.size() != 3) return fail("usage: analytics-deps FIRST [RECHECK]");
+            for (std::size_t i = 1; i < w.size(); ++i)
+                if (!analytics::statusFromName(w[i]))
+                    return fail("\"" + w[i] + "\" is no dependency status (Available, UnavailableMissing, ...)");
+            out.analyticsFirst = w[1];
+            out.analyticsRecheck = w.size() == 3 ? w[2] : w[1];
             continue;
         }
         int frame;
