@@ -66,6 +66,7 @@ namespace engine {
 void setClientIdOverride(const std::string& id) {
     std::lock_guard lock(g_mutex);
     g_override = id;
+    g_kept.clear();  // the next use reads the state folder again
     if (!id.empty()) Log::registerSecret(id);
 }
 bool isClientId(const std::string& t) {
