@@ -39,6 +39,7 @@ struct Schedule {
     bool realClock = false;
     bool permission = false, grantOnRequest = false;
     std::int64_t nextDue = INT64_MAX;  // the earliest fire time pending, for a cheap check
+    bool saveFailed = false;           // said once; the schedule then lives in memory
 };
 
 Schedule& schedule() {
@@ -70,16 +71,17 @@ void save(Schedule& s) {
                                       {"showTimestamp", e.n.showTimestamp},
                                       {"shown", e.shown}});
     const std::string tmp = path + ".tmp";
+    bool written = false;
     {
         std::ofstream out(tmp, std::ios::trunc);
-        if (!(out << j.dump(2) << '\n')) {
-            Log::error("notifications: " + path + " cannot be written; the schedule lasts for this run only");
-            return;
-        }
+        written = static_cast<bool>(out << j.dump(2) << '\n');
     }
     std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) Log::error("notifications: " + path + " cannot be written; the schedule lasts for this run only");
+    if (written) std::filesystem::rename(tmp, path, ec);
+    if ((!written || ec) && !s.saveFailed) {
+        s.saveFailed = true;
+        Log::error("notifications: " + path + " cannot be written; the schedule lasts for this run only");
+    }
 }
 
 void show(Entry& e) {
