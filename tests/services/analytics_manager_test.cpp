@@ -57,3 +57,26 @@ TEST_F(AnalyticsStart, EventsAreHandedOverAndRecordedAsJsonLinesOnceCollectionIs
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AnalyticsStart, TheMainMenuLogsThroughTheManagerAndSkipsTheEventWithoutOne) {
+    struct Case {
+        const char* scene;
+        int events;
+    };
+    const Case cases[] = {
+        {R"({ "name": "Menu", "objects": [
+            { "id": "m", "name": "Menu", "components": { "MainMenu": {}, "AnalyticsManager": {} } } ] })", 1},
+        {R"({ "name": "Menu", "objects": [ { "id": "m", "name": "Menu", "components": { "MainMenu": {} } } ] })", 0},
+    };
+    for (const Case& c : cases) {
+        lines.clear();
+        load(c.scene);
+        frames(1);
+        EXPECT_EQ(count("analytics: UserInLevel MainMenu=1"), c.events) << c.scene;
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+}
+
+}  // namespace
