@@ -32,7 +32,9 @@ void onWorker(std::function<void()> job) {
     else t.join();
 }
 
-// Appends lines to the state folder's file, in order, off the frame loop.
+// Appends lines to the state folder's file, in order, off the frame loop. The
+// file is opened when collection is switched on (the caller waits for that),
+// and stays open, so writing an event allocates nothing on the writer either.
 class Writer {
 public:
     ~Writer() {
@@ -43,10 +45,18 @@ public:
         wake_.notify_all();
         if (thread_.joinable()) thread_.join();
     }
+    // Opens the file (again, if the state folder has moved) and waits for it.
+    void open() {
+        std::unique_lock lock(mutex_);
+        if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+        const std::size_t asked = ++opensAsked_;
+        wake_.notify_all();
+        done_.wait(lock, [&] { return opensDone_ >= asked; });
+    }
     void add(std::string line) {
         {
             std::lock_guard lock(mutex_);
-            if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+            if (!thread_.joinable()) return;  // never opened: collection was never on
             queue_.push_back(std::move(line));
             ++queued_;
         }
@@ -61,7 +71,16 @@ private:
     void loop() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            wake_.wait(lock, [&] { return stop_ || !queue_.empty() || opensDone_ < opensAsked_; });
+            if (opensDone_ < opensAsked_) {
+                const std::size_t asked = opensAsked_;
+                lock.unlock();
+                reopen();
+                lock.lock();
+                opensDone_ = asked;
+                done_.notify_all();
+                continue;
+            }
             if (queue_.empty() && stop_) return;
             std::string line = std::move(queue_.front());
             queue_.pop_front();
@@ -72,22 +91,36 @@ private:
             done_.notify_all();
         }
     }
+    void reopen() {
+        if (out_.is_open()) out_.close();
+        out_.clear();
+        path_ = StateFolder::file("analytics.jsonl");
+        failed_ = false;
+        if (path_.empty()) return;  // the state folder said why, once
+        out_.open(path_, std::ios::app);
+        if (!out_) fail();
+    }
     void write(const std::string& line) {
-        const std::string path = StateFolder::file("analytics.jsonl");
-        if (path.empty()) return;
-        std::ofstream out(path, std::ios::app);
-        if (!(out << line << '\n') && !failed_) {
-            failed_ = true;
-            Log::error("analytics: " + path + " cannot be written; events go unrecorded");
-        }
+        if (!out_.is_open() || failed_) return;
+        out_ << line << '\n';
+        out_.flush();
+        if (!out_) fail();
+    }
+    void fail() {
+        failed_ = true;
+        Log::error("analytics: " + path_ + " cannot be written; events go unrecorded");
     }
 
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::deque<std::string> queue_;
-    std::size_t queued_ = 0, written_ = 0;
-    bool stop_ = false, failed_ = false;
+    std::size_t queued_ = 0, written_ = 0, opensAsked_ = 0, opensDone_ = 0;
+    bool stop_ = false;
     std::thread thread_;
+    // The writer thread's own.
+    std::ofstream out_;
+    std::string path_;
+    bool failed_ = false;
 };
 
 Writer& writer() {
@@ -169,7 +202,10 @@ void fixDependencies(std::function<void()> done) {
     onWorker(std::move(done));
 }
 
-void setCollectionEnabled(bool on) { g_collection.store(on); }
+void setCollectionEnabled(bool on) {
+    if (on && !g_collection.load()) writer().open();
+    g_collection.store(on);
+}
 void setLogLevel(LogLevel level) { g_level.store(static_cast<int>(level)); }
 
 void logEvent(std::string_view name, std::string_view parameter, int value) {
