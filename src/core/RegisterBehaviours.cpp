@@ -9,6 +9,7 @@
 #include "player/RegisterPlayer.h"
 #include "popups/RegisterPopups.h"
 #include "scenes/RegisterScenes.h"
+#include "services/RegisterServices.h"
 #include "surgery/RegisterSurgery.h"
 #include "surgery/RegisterFace.h"
 
@@ -24,4 +25,5 @@ void registerGameBehaviours(TypeRegistry& r) {
     registerFaceBehaviours(r);
     registerSceneBehaviours(r);
     registerPopupBehaviours(r);
+    registerServiceBehaviours(r);
 }

@@ -3,11 +3,18 @@
 #include "platform/Log.h"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace engine {
 namespace {
+// Lines come from the frame loop and from service workers; one lock keeps
+// them whole and in one order. It is recursive because a sink may log.
+std::recursive_mutex& logMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
 void printLine(bool isError, std::string_view line) {
     if (isError) std::fputs("error: ", stdout);
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -38,6 +45,7 @@ void maskInto(std::string& text) {
 }
 
 void emit(bool isError, std::string_view line) {
+    std::lock_guard lock(logMutex());
     // The common case (no secret, or none in this line) hands the caller's
     // text straight on. A masked line is built in a buffer kept between
     // lines, so logging in a frame does not allocate once it has grown; a
@@ -65,6 +73,7 @@ void emit(bool isError, std::string_view line) {
 }  // namespace
 
 LogSink setLogSink(LogSink s) {
+    std::lock_guard lock(logMutex());
     LogSink old = std::move(sink());
     sink() = s ? std::move(s) : LogSink(printLine);
     return old;
@@ -77,12 +86,14 @@ void error(std::string_view line) { engine::emit(true, line); }
 void registerSecret(std::string_view value) {
     // Too short to mask without mangling ordinary text, or the mask itself.
     if (value.size() < 3 || value.find("***") != std::string_view::npos) return;
+    std::lock_guard lock(engine::logMutex());
     for (const std::string& known : engine::secrets())
         if (known == value) return;
     engine::secrets().emplace_back(value);
 }
 std::string masked(std::string_view line) {
     std::string out(line);
+    std::lock_guard lock(engine::logMutex());
     if (!engine::secrets().empty()) engine::maskInto(out);
     return out;
 }

@@ -1,6 +1,5 @@
 // The platform services every back-end shares: link rules, build settings,
-// the pop-ups' state and results, the advert SDK's privacy flags and the
-// analytics seam's log lines.
+// the pop-ups' state and results, and the advert SDK's privacy flags.
 #include "engine/Platform.h"
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include "engine/Engine.h"
 #include "engine/scene/Tree.h"
 #include "platform/AdConsent.h"
-#include "platform/Analytics.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
@@ -244,20 +242,3 @@ bool AdConsent::hasUserConsent() { return Engine::current().app().platform.conse
 bool AdConsent::isAgeRestrictedUser() { return Engine::current().app().platform.ageRestricted; }
 bool AdConsent::consentWasSet() { return Engine::current().app().platform.consentSet; }
 bool AdConsent::ageRestrictionWasSet() { return Engine::current().app().platform.ageSet; }
-
-// ---- Analytics seam ----------------------------------------------------------------
-
-void Analytics::logEvent(std::string_view name, std::initializer_list<Parameter> parameters) {
-    std::string line = "analytics: ";
-    line += name;
-    for (const auto& [param, value] : parameters) {
-        line += ' ';
-        line += param;
-        line += '=';
-        line += std::to_string(value);
-    }
-    Log::info(line);
-}
-void Analytics::logLevelStart(std::string_view parameter, int value) {
-    logEvent(kLevelStartEvent, {{parameter, value}});
-}

@@ -26,6 +26,10 @@ inline constexpr Default kDefaults[] = {
     {"privacyPolicy", "https://vantrell.example/privacy"},
     {"moreGames", "https://play.google.com/store/apps/developer?id=Vantrell"},
     {"reviewError", "NoError"},
+    // Measurement-protocol hits: scheme and host of the collection service
+    // (empty: no hit leaves the machine) and the property id sent as tid.
+    {"analyticsEndpoint", ""},
+    {"analyticsPropertyId", ""},
 };
 
 }  // namespace Settings

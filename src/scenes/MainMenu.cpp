@@ -1,13 +1,15 @@
 #include "scenes/MainMenu.h"
 
 #include "ads/AddsCalling.h"
-#include "platform/Analytics.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "popups/PopUpMessage.h"
+#include "services/AnalyticsManager.h"
 
-void MainMenu::start() { Analytics::logEvent("UserInLevel", {{"MainMenu", 1}}); }
+void MainMenu::start() {
+    if (AnalyticsManager::Instance) AnalyticsManager::Instance->CallMultiParameterEvent("UserInLevel", "MainMenu", 1);
+}
 
 void MainMenu::SceneLoad(std::string scene) { startSequence(loadScene(std::move(scene)), "SceneLoad"); }
 

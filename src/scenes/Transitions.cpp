@@ -44,7 +44,7 @@ void Splash::reflect(Reflect<Splash>& r) {
 // ---- ShiftScene ----------------------------------------------------------------
 
 void ShiftScene::LoadThisScene() {
-    Analytics::logLevelStart(sceneName, 1);
+    Analytics::logEvent(Analytics::kLevelStartEvent, sceneName, 1);
     Log::info(sceneName + " is about to cal ------------");
     startSequence(switchAfterDelay(), "LoadThisScene");
 }

@@ -21,12 +21,12 @@ TEST_F(RunnerSettings, AFileThatCannotBeUsedIsOneLineAndTheRunGoesOn) {
     const std::string missing = (dir / "missing.jsonc").string();
     const Row rows[] = {
         {"the game's own file", "",
-         "analytics: UserInLevel MainMenu=1\nlink opened: https://vantrell.example/privacy\n"},
-        {"a file of its own", own, "analytics: UserInLevel MainMenu=1\nlink opened: https://own.example/p\n"},
+         "Analytics initialised\nanalytics: UserInLevel MainMenu=1\nlink opened: https://vantrell.example/privacy\n"},
+        {"a file of its own", own, "Analytics initialised\nanalytics: UserInLevel MainMenu=1\nlink opened: https://own.example/p\n"},
         {"missing", missing,
          "error: " + missing +
              ": cannot read the settings file; the built-in settings stand\n"
-             "analytics: UserInLevel MainMenu=1\nlink opened: https://vantrell.example/privacy\n"},
+             "Analytics initialised\nanalytics: UserInLevel MainMenu=1\nlink opened: https://vantrell.example/privacy\n"},
     };
     for (const Row& r : rows) {
         std::string args = "--headless --scene " + scene + " --input " + input + " --frames 3" + prefsArg();
@@ -38,7 +38,7 @@ TEST_F(RunnerSettings, AFileThatCannotBeUsedIsOneLineAndTheRunGoesOn) {
     const RunResult run = runSurgeon("--headless --scene " + scene + " --frames 2 --settings " + broken + prefsArg());
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out.rfind("error: " + broken + ":2: ", 0), 0u) << run.out;
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
 }
 
 }  // namespace

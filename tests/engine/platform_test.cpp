@@ -223,9 +223,9 @@ TEST_F(Platform, ConsentFlagsAndAnalyticsEventsAreHandedOverAndLogged) {
     AdConsent::setIsAgeRestrictedUser(false);
     EXPECT_TRUE(AdConsent::consentWasSet() && AdConsent::hasUserConsent());
     EXPECT_TRUE(AdConsent::ageRestrictionWasSet() && !AdConsent::isAgeRestrictedUser());
-    Analytics::logEvent("UserInLevel", {{"MainMenu", 1}, {"Visits", 2}});
-    Analytics::logLevelStart("LevelSelection", 1);
-    EXPECT_EQ(count("analytics: UserInLevel MainMenu=1 Visits=2"), 1);
+    Analytics::logEvent("UserInLevel", "MainMenu", 1);
+    Analytics::logEvent(Analytics::kLevelStartEvent, "LevelSelection", 1);
+    EXPECT_EQ(count("analytics: UserInLevel MainMenu=1"), 1);
     EXPECT_EQ(count("analytics: level_start LevelSelection=1"), 1);
 }
 

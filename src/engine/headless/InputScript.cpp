@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "engine/Internals.h"
+#include "engine/services/AnalyticsService.h"
+#include "engine/services/NotificationSchedule.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/UI.h"
@@ -268,6 +270,17 @@ bool parseCommand(const std::vector<std::string>& w, InputCommand& c, std::strin
         if (w[2] != "pause" && w[2] != "resume") return why = "app takes pause or resume", false;
         c.kind = K::App;
         c.on = w[2] == "pause";
+    } else if (cmd == "clock") {
+        // Moves the local wall clock only: game time and frames go on as before.
+        if (!want(3, "clock +AMOUNT (s, m or h, e.g. +10m)")) return false;
+        const std::string& a = w[2];
+        const char unit = a.empty() ? '\0' : a.back();
+        const int scale = unit == 's' ? 1 : unit == 'm' ? 60 : unit == 'h' ? 3600 : 0;
+        if (a.size() < 3 || a[0] != '+' || scale == 0 || !parseNumber(a.substr(1, a.size() - 2), c.number) ||
+            c.number < 0 || c.number > 1000000 / scale * 100)
+            return why = "clock takes +AMOUNT with s, m or h, e.g. +10m", false;
+        c.kind = K::Clock;
+        c.number *= scale;
     } else if (cmd == "dialog") {
         if (!want(4, "dialog answer BUTTON") || w[2] != "answer") return why = "usage: FRAME dialog answer BUTTON", false;
         c.kind = K::DialogAnswer;
@@ -347,6 +360,15 @@ bool parseInputScript(std::string_view text, const std::string& fileName, InputS
             int v;
             if (!parseNumber(w[2], v)) return fail("a stored value is a whole number, got \"" + w[2] + "\"");
             out.prefs.emplace_back(unquote(w[1]), v);
+            continue;
+        }
+        if (w[0] == "analytics-deps") {
+            if (w.size() != 2 && w.size() != 3) return fail("usage: analytics-deps FIRST [RECHECK]");
+            for (std::size_t i = 1; i < w.size(); ++i)
+                if (!analytics::statusFromName(w[i]))
+                    return fail("\"" + w[i] + "\" is no dependency status (Available, UnavailableMissing, ...)");
+            out.analyticsFirst = w[1];
+            out.analyticsRecheck = w.size() == 3 ? w[2] : w[1];
             continue;
         }
         int frame;
@@ -455,6 +477,7 @@ void applyInput(Engine& e, const std::vector<InputCommand>& commands, std::uint6
                 if (!answerDialog(e, c.number, why)) refuse(why);
                 break;
             }
+            case K::Clock: notifications::advanceClock(c.number); break;
             case K::ReviewOutcome: {
                 PlatformState& p = e.app().platform;
                 if (c.op == "ok") p.reviewRequestError = p.reviewLaunchError = "NoError";

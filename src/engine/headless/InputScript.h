@@ -29,7 +29,8 @@ struct InputCommand {
         Axis, Button, Pointer, PointerDown, PointerUp, KeyDown, KeyUp,  // the device input
         TouchAxis, TouchButton, TouchKeyDown, TouchKeyUp, TouchPointerDown, TouchPointerUp,  // the touch layer
         Network, App, Quit,
-        DialogAnswer, ReviewOutcome  // the pop-ups and the review flow's stand-in
+        DialogAnswer, ReviewOutcome,  // the pop-ups and the review flow's stand-in
+        Clock                         // the wall clock of the notifications: `number` seconds on
     };
     std::uint64_t frame = 0;
     Kind kind = Kind::Quit;
@@ -58,6 +59,9 @@ struct InputScript {
     std::string fileName;  // as given, for messages
     std::string scene;     // empty when the file names none
     std::vector<std::pair<std::string, int>> prefs;
+    // The analytics service's dependency answers (`analytics-deps`): the
+    // first check's and every later one's; empty: Available.
+    std::string analyticsFirst, analyticsRecheck;
     std::vector<InputCommand> commands;      // by frame, file order within a frame
     std::vector<Expectation> expectations;   // by frame, file order within a frame
     std::uint64_t lastFrame = 0;             // the highest frame any line names

@@ -14,6 +14,8 @@
 #include "engine/LogSink.h"
 #include "engine/StateFolderSetting.h"
 #include "engine/headless/InputScript.h"
+#include "engine/services/AnalyticsService.h"
+#include "engine/services/NotificationSchedule.h"
 #include "engine/prefs/FilePreferenceStore.h"
 #include "platform/Log.h"
 
@@ -174,6 +176,9 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     e.setPreferences(&prefs);
     for (const auto& [key, value] : script.prefs) prefs.setInt(key, value);
     if (opt.level >= 0) prefs.setInt("Level", opt.level);
+    if (!script.analyticsFirst.empty())
+        analytics::setCheckOutcomes(*analytics::statusFromName(script.analyticsFirst),
+                                    *analytics::statusFromName(script.analyticsRecheck));
 
     const std::filesystem::path scenePath(scene);
     e.addSceneDirectory(scenePath.has_parent_path() ? scenePath.parent_path() : std::filesystem::path("."));
@@ -199,6 +204,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         out.frame = frame;
         applyInput(e, script.commands, frame, commandCursor);
         e.frame(opt.dt);
+        notifications::deliverDue();
         played = frame;
         for (; expectCursor < script.expectations.size() && script.expectations[expectCursor].frame <= frame;
              ++expectCursor) {

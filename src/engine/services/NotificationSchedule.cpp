@@ -1,0 +1,276 @@
+// The local-notification service over a schedule file in the state folder.
+// Every change is written at once (through a temporary file and a rename), so
+// a crash loses nothing already scheduled. A file that cannot be read is
+// moved aside as "notifications.json.bad" with one error line, and the
+// schedule starts empty.
+#include "engine/services/NotificationSchedule.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/Notifications.h"
+#include "platform/StateFolder.h"
+
+namespace {
+
+constexpr const char* kFile = "notifications.json";
+
+struct Entry {
+    int id = 0;
+    std::string channel;
+    Notifications::Notification n;
+    bool shown = false;  // a one-off that has fired
+};
+
+struct Schedule {
+    bool loaded = false;
+    int nextId = 1;
+    std::vector<Entry> entries;
+    std::vector<Notifications::Channel> channels;
+    std::int64_t fixedNow = engine::notifications::kHeadlessStart;
+    bool realClock = false;
+    bool permission = false, grantOnRequest = false;
+    std::int64_t nextDue = INT64_MAX;  // the earliest fire time pending, for a cheap check
+    bool saveFailed = false;           // said once; the schedule then lives in memory
+};
+
+Schedule& schedule() {
+    static Schedule s;
+    return s;
+}
+
+void updateNextDue(Schedule& s) {
+    s.nextDue = INT64_MAX;
+    for (const Entry& e : s.entries)
+        if (!e.shown) s.nextDue = std::min(s.nextDue, e.n.fireTime);
+}
+
+void save(Schedule& s) {
+    const std::string path = StateFolder::file(kFile);
+    if (path.empty()) return;  // the state folder said why, once
+    nlohmann::json j;
+    j["nextId"] = s.nextId;
+    j["notifications"] = nlohmann::json::array();
+    for (const Entry& e : s.entries)
+        j["notifications"].push_back({{"id", e.id},
+                                      {"channel", e.channel},
+                                      {"title", e.n.title},
+                                      {"text", e.n.text},
+                                      {"fireTime", e.n.fireTime},
+                                      {"repeatSeconds", e.n.repeatSeconds},
+                                      {"smallIcon", e.n.smallIcon},
+                                      {"largeIcon", e.n.largeIcon},
+                                      {"showTimestamp", e.n.showTimestamp},
+                                      {"shown", e.shown}});
+    const std::string tmp = path + ".tmp";
+    bool written = false;
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        written = static_cast<bool>(out << j.dump(2) << '\n');
+    }
+    std::error_code ec;
+    if (written) std::filesystem::rename(tmp, path, ec);
+    if ((!written || ec) && !s.saveFailed) {
+        s.saveFailed = true;
+        Log::error("notifications: " + path + " cannot be written; the schedule lasts for this run only");
+    }
+}
+
+void show(Entry& e) {
+    Log::info("notification: shown " + std::to_string(e.id) + " \"" + e.n.title + "\" \"" + e.n.text + "\"");
+}
+
+// Shows what is due; a repeat shows once however many intervals passed, then
+// moves to its next fire time after now.
+void deliver(Schedule& s, std::int64_t now) {
+    bool changed = false;
+    for (Entry& e : s.entries) {
+        if (e.shown || e.n.fireTime > now) continue;
+        show(e);
+        changed = true;
+        if (e.n.repeatSeconds > 0) {
+            const std::int64_t missed = (now - e.n.fireTime) / e.n.repeatSeconds + 1;
+            e.n.fireTime += missed * e.n.repeatSeconds;
+        } else {
+            e.shown = true;
+        }
+    }
+    if (changed) {
+        updateNextDue(s);
+        save(s);
+    }
+}
+
+bool readFile(const std::string& path, Schedule& s, std::string& why) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+    if (j.is_discarded()) return why = "it is not JSON", false;
+    try {
+        const int nextId = j.at("nextId").get<int>();
+        std::vector<Entry> entries;
+        for (const auto& o : j.at("notifications")) {
+            Entry e;
+            e.id = o.at("id").get<int>();
+            e.channel = o.at("channel").get<std::string>();
+            e.n.title = o.at("title").get<std::string>();
+            e.n.text = o.at("text").get<std::string>();
+            e.n.fireTime = o.at("fireTime").get<std::int64_t>();
+            e.n.repeatSeconds = o.at("repeatSeconds").get<std::int64_t>();
+            e.n.smallIcon = o.at("smallIcon").get<std::string>();
+            e.n.largeIcon = o.at("largeIcon").get<std::string>();
+            e.n.showTimestamp = o.at("showTimestamp").get<bool>();
+            e.shown = o.at("shown").get<bool>();
+            if (e.n.repeatSeconds < 0) return why = "notification " + std::to_string(e.id) + " repeats every " +
+                                                   std::to_string(e.n.repeatSeconds) + " s",
+                                             false;
+            entries.push_back(std::move(e));
+        }
+        s.nextId = std::max(nextId, 1);
+        s.entries = std::move(entries);
+        return true;
+    } catch (const nlohmann::json::exception& ex) {
+        return why = std::string("a field is missing or of the wrong kind (") + ex.what() + ")", false;
+    }
+}
+
+Schedule& loaded() {
+    Schedule& s = schedule();
+    if (s.loaded) return s;
+    s.loaded = true;
+    const std::string path = StateFolder::file(kFile);
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::exists(path, ec)) {
+        std::string why;
+        if (!readFile(path, s, why)) {
+            std::filesystem::rename(path, path + ".bad", ec);
+            Log::error("notifications: " + path + " cannot be read (" + why + "); kept aside as " + kFile +
+                       ".bad, the schedule starts empty");
+            s.entries.clear();
+            s.nextId = 1;
+        }
+    }
+    updateNextDue(s);
+    deliver(s, Notifications::now());
+    return s;
+}
+
+Entry* findEntry(Schedule& s, int id) {
+    for (Entry& e : s.entries)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
+void put(Schedule& s, int id, const Notifications::Notification& n, std::string_view channel) {
+    Entry* e = findEntry(s, id);
+    if (!e) e = &s.entries.emplace_back();
+    e->id = id;
+    e->channel = std::string(channel);
+    e->n = n;
+    e->shown = false;
+    updateNextDue(s);
+    save(s);
+}
+
+}  // namespace
+
+namespace engine::notifications {
+void useRealClock(bool on) { schedule().realClock = on; }
+void advanceClock(std::int64_t seconds) {
+    schedule().fixedNow += seconds;
+    deliverDue();
+}
+void deliverDue() {
+    Schedule& s = schedule();
+    if (!s.loaded || s.nextDue == INT64_MAX) return;
+    const std::int64_t now = Notifications::now();
+    if (now >= s.nextDue) deliver(s, now);
+}
+void reset() { schedule() = Schedule{}; }
+void setPermissionAnswer(bool grant) { schedule().grantOnRequest = grant; }
+}  // namespace engine::notifications
+
+namespace Notifications {
+
+std::int64_t now() {
+    const Schedule& s = schedule();
+    if (!s.realClock) return s.fixedNow;
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    return static_cast<std::int64_t>(t) + local.tm_gmtoff;
+}
+
+void registerChannel(const Channel& channel) {
+    Schedule& s = loaded();
+    for (Channel& c : s.channels)
+        if (c.id == channel.id) {
+            c = channel;
+            return;
+        }
+    s.channels.push_back(channel);
+}
+
+int send(const Notification& n, std::string_view channel) {
+    Schedule& s = loaded();
+    const int id = s.nextId++;
+    put(s, id, n, channel);
+    Log::info("notification: scheduled " + std::to_string(id) + " in " + std::to_string(n.fireTime - now()) + " s");
+    return id;
+}
+
+void sendWithId(const Notification& n, std::string_view channel, int id) {
+    Schedule& s = loaded();
+    put(s, id, n, channel);
+    Log::info("notification: scheduled " + std::to_string(id) + " in " + std::to_string(n.fireTime - now()) + " s");
+}
+
+Status status(int id) {
+    Schedule& s = loaded();
+    const Entry* e = findEntry(s, id);
+    if (!e) return Status::Unknown;
+    return e->shown ? Status::Delivered : Status::Scheduled;
+}
+
+void cancel(int id) {
+    Schedule& s = loaded();
+    const auto before = s.entries.size();
+    s.entries.erase(std::remove_if(s.entries.begin(), s.entries.end(), [&](const Entry& e) { return e.id == id; }),
+                    s.entries.end());
+    if (s.entries.size() == before) return;
+    Log::info("notification: cancelled " + std::to_string(id));
+    updateNextDue(s);
+    save(s);
+}
+
+void replace(int id, const Notification& n, std::string_view channel) {
+    Schedule& s = loaded();
+    if (!findEntry(s, id)) return;
+    put(s, id, n, channel);
+}
+
+int findRepeating(std::string_view title, std::int64_t repeatSeconds) {
+    Schedule& s = loaded();
+    for (const Entry& e : s.entries)
+        if (!e.shown && e.n.repeatSeconds == repeatSeconds && e.n.title == title) return e.id;
+    return -1;
+}
+
+}  // namespace Notifications
+
+namespace Permissions {
+bool granted(std::string_view) { return schedule().permission; }
+void request(std::string_view permission) {
+    Log::info("permission: requested " + std::string(permission));
+    if (schedule().grantOnRequest) schedule().permission = true;
+}
+}  // namespace Permissions

@@ -1,0 +1,29 @@
+// The engine's side of platform/Notifications.h: the schedule, kept in the
+// state folder as "notifications.json" so reminders survive a restart.
+//
+// On the desktop, reminders are delivered only while the game runs: due ones
+// are shown (and logged) when the engine looks, and a repeat missed while the
+// game was closed is shown once at the next start. Headless, the wall clock
+// starts at a fixed time and only moves when told (`clock +10m`).
+#pragma once
+
+#include <cstdint>
+
+namespace engine::notifications {
+
+// The fixed start of the headless wall clock: 2026-01-01 09:00:00.
+inline constexpr std::int64_t kHeadlessStart = 1767258000;
+
+// Fixed clock (the default): starts at kHeadlessStart; moved by advanceClock.
+// Real clock: the system's local time.
+void useRealClock(bool on);
+void advanceClock(std::int64_t seconds);
+// Shows what has come due. Cheap when nothing has: no allocation.
+void deliverDue();
+// Forgets the schedule in memory (the next use reads the file again), and
+// puts the fixed clock back at its start; the permission is not granted.
+void reset();
+// The permission service's answer to the next request.
+void setPermissionAnswer(bool grant);
+
+}  // namespace engine::notifications
