@@ -1,6 +1,7 @@
 // The list of the game's behaviour types: scene files name them by these names.
 #include "core/RegisterBehaviours.h"
 
+#include "ads/RegisterAds.h"
 #include "core/ActivityManager.h"
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
@@ -24,4 +25,5 @@ void registerGameBehaviours(TypeRegistry& r) {
     registerFaceBehaviours(r);
     registerSceneBehaviours(r);
     registerPopupBehaviours(r);
+    registerAdBehaviours(r);
 }
