@@ -139,6 +139,28 @@ void startLoad(HouseAds& h, Ads::Format f, std::string_view unit) {
     s.dueAt = now() + formatNumber(f, "Latency", 0.5);
 }
 
+// "FORMAT COUNT CODE" entries, comma-separated: the failures the first loads
+// of each format meet, as the input file's `ads fail` scripts them.
+void readScriptedFailures(HouseAds& h) {
+    std::stringstream list(Settings::get("adsFailures"));
+    std::string entry;
+    while (std::getline(list, entry, ',')) {
+        std::stringstream words(entry);
+        std::string format, code, rest;
+        int count = -1;
+        if (!(words >> format)) continue;
+        Ads::Format f;
+        Ads::ErrorCode c;
+        if (!formatFromName(format, f) || !(words >> count) || count < 0 || !(words >> code) ||
+            !Ads::errorFromName(code, c) || (words >> rest)) {
+            Log::error("setting \"adsFailures\": \"" + entry + "\" is not FORMAT COUNT CODE; it is ignored");
+            continue;
+        }
+        h.formats[index(f)].scriptedFailures = count;
+        h.formats[index(f)].scriptedCode = c;
+    }
+}
+
 }  // namespace house
 
 const char* formatName(Ads::Format f) { return kFormatNames[index(f)]; }
@@ -334,6 +356,7 @@ void Ads::initialize() {
     if (h.initStarted) return;
     h.initStarted = true;
     engine::readCatalogue(h);
+    engine::readScriptedFailures(h);
     std::string flags = "ads sdk: starting with consent ";
     flags += AdConsent::consentWasSet() ? (AdConsent::hasUserConsent() ? "true" : "false") : "unset";
     flags += ", age restricted ";

@@ -29,7 +29,8 @@ struct InputCommand {
         Axis, Button, Pointer, PointerDown, PointerUp, KeyDown, KeyUp,  // the device input
         TouchAxis, TouchButton, TouchKeyDown, TouchKeyUp, TouchPointerDown, TouchPointerUp,  // the touch layer
         Network, App, Quit,
-        DialogAnswer, ReviewOutcome  // the pop-ups and the review flow's stand-in
+        DialogAnswer, ReviewOutcome,  // the pop-ups and the review flow's stand-in
+        AdFail, AdClose, AdClick, AdWatchToEnd  // the house-ad network: `number` failures, format in `type`, code in `arg`
     };
     std::uint64_t frame = 0;
     Kind kind = Kind::Quit;
