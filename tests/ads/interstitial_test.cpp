@@ -142,3 +142,53 @@ TEST_F(Interstitial, EveryLoadFailsWithTheNetworkErrorWhileTheNetworkIsOff) {
 }
 
 }  // namespace
+
+namespace {
+
+class Manager : public AdScene {};
+
+TEST_F(Manager, ChoosesTheIdentifierSetAndSettingsStandOverIt) {
+    struct Case {
+        const char* fields;
+        const char* unitSetting;
+        const char* expected;
+    } cases[] = {
+        {R"("choosePlatform": "Android", "InterstitialAdUnitId_Android": "aaaa", "InterstitialAdUnitId_IOS": "iiii")", "", "aaaa"},
+        {R"("choosePlatform": "IOS", "InterstitialAdUnitId_Android": "aaaa", "InterstitialAdUnitId_IOS": "iiii")", "", "iiii"},
+        {R"("choosePlatform": "IOS", "InterstitialAdUnitId_IOS": "iiii")", "from-settings", "from-settings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        AdMediationManager::Instance = {};
+        setting("adsInterstitialUnit", c.unitSetting);
+        scene(c.fields);
+        EXPECT_EQ(ads().InterstitialAdUnitId, c.expected);
+    }
+}
+
+TEST_F(Manager, SwitchedOffCopiesNothingAndNeverStartsTheSdk) {
+    ASSERT_TRUE(load(R"({ "objects": [ { "id": "ads", "name": "Ads", "components": { "AdMediationManager": {
+        "InitSdk": false, "InterstitialAdUnitId_Android": "aaaa", "InterstitialAdUnitId": "kept" } } } ] })"));
+    frames(3);
+    EXPECT_EQ(ads().InterstitialAdUnitId, "kept");
+    EXPECT_FALSE(Ads::isInitialized());
+    EXPECT_FALSE(seen("Ads SDK initialized"));
+}
+
+TEST_F(Manager, ASecondManagerRemovesItselfAndTheFirstKeepsItsState) {
+    scene("");
+    ASSERT_TRUE(runUntil([&] { return ads().IsInterstitialAvailable(); }));
+    AdMediationManager* first = &ads();
+    first->interstitialRetryAttempt = 3;
+    scene(R"("SdkKey": "other")", "", "Second");
+    frames(3);
+    EXPECT_EQ(&ads(), first);
+    EXPECT_EQ(first->interstitialRetryAttempt, 3);
+    int managers = 0;
+    for (SceneObject* o : e.objects())
+        if (!o->destroyQueued() && o->getComponent<AdMediationManager>()) ++managers;
+    EXPECT_EQ(managers, 1);
+    EXPECT_EQ(count("Ads SDK initialized"), 1);
+}
+
+}  // namespace
