@@ -393,7 +393,8 @@ Task AdMediationManager::shiftBannerOverTime() {
         const int i = inhouseIndex();
         if (i < static_cast<int>(InhouseBans.size()))
             if (SceneObject* o = InhouseBans[static_cast<std::size_t>(i)].get()) o->setActive(whichBanner);
-        Log::info(std::string("which banner --------------") + trueFalse(whichBanner));
+        // Two fixed lines: the alternation runs for the whole game and must not allocate.
+        Log::info(whichBanner ? "which banner --------------True" : "which banner --------------False");
         ToggleBannerVisibility();
     }
 }
