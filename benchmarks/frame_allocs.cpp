@@ -29,6 +29,9 @@
 
 #include "core/RegisterBehaviours.h"
 #include "engine/Engine.h"
+#include "engine/Platform.h"
+#include "engine/StateFolderSetting.h"
+#include "engine/ads/HouseAds.h"
 #include "engine/LogSink.h"
 #include "engine/prefs/FilePreferenceStore.h"
 #include "platform/PreferenceStore.h"
@@ -398,6 +401,7 @@ struct Window {
     const char* scene = "Gameplay.jsonc";
     bool pointer = false;  // the pointer circles the screen with "Fire1" held from the first frame
     const char* startLine = nullptr;  // the line that shows the scene started; nullptr: "level N"
+    bool ads = false;  // the house-ad network serves the content folder's catalogue
 };
 
 // Level 0: idle after the subtitle has been written out and the button is live.
@@ -441,6 +445,10 @@ constexpr Window kWindows[] = {
     // the connection every frame.
     {"frame_allocs_menu", 0, 30, 630, "the main menu, idle", false, "MainMenu.jsonc", false,
      "analytics: UserInLevel MainMenu=1"},
+    // From the splash, adverts on: the main menu with the banner shown, its
+    // alternation handing over to an in-house banner at about frame 1830.
+    {"frame_allocs_menu_banner", 0, 120, 1900, "the main menu with a banner shown and alternating", false,
+     "Splash.jsonc", false, "Ads SDK initialized", true},
 };
 
 struct Outcome {
@@ -490,6 +498,13 @@ Outcome play(const Window& w, bool trace) {
         if (w.level != 0) store.setInt("Level", w.level);
         engine::Engine e;
         e.setPreferences(&store);
+        if (w.ads) {
+            // Revenue records go to a folder of the benchmark's own, never the user's.
+            engine::setStateFolder((std::filesystem::temp_directory_path() / "surgeon-bench-state").string());
+            engine::resetSettings(e);
+            for (auto& [key, value] : e.app().platform.settings)
+                if (key == "adsCatalogue") value = SURGEON_SOURCE_DIR "/content/ads/catalogue.jsonc";
+        }
         e.addSceneDirectory(sceneDir());
         std::vector<std::string> errors;
         if (e.loadSceneNow(sceneDir() / w.scene, &errors)) {
@@ -499,6 +514,10 @@ Outcome play(const Window& w, bool trace) {
             std::chrono::steady_clock::time_point t0;
             for (std::uint64_t f = 1; f <= w.to; ++f) {
                 if (f == w.from) {
+                    // The attribution writer is a thread of its own: what it
+                    // allocates while writing the records of the warm-up is not
+                    // the frame's, so it is done before counting starts.
+                    if (w.ads) engine::flushAttribution(e);
                     if (trace) {
                         clearStacks();
                         g_tracing = true;

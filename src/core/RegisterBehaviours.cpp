@@ -1,6 +1,7 @@
 // The list of the game's behaviour types: scene files name them by these names.
 #include "core/RegisterBehaviours.h"
 
+#include "ads/RegisterAds.h"
 #include "core/ActivityManager.h"
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
@@ -26,4 +27,5 @@ void registerGameBehaviours(TypeRegistry& r) {
     registerSceneBehaviours(r);
     registerPopupBehaviours(r);
     registerServiceBehaviours(r);
+    registerAdBehaviours(r);
 }

@@ -6,6 +6,7 @@
 #include <cassert>
 
 #include "engine/Internals.h"
+#include "engine/ads/HouseAds.h"
 #include "engine/PhysicsSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -175,6 +176,8 @@ void Engine::frame(float realDelta) {
     c.deltaTime = realDelta * c.timeScale;
     c.time += c.deltaTime;
     c.realTime += realDelta;
+
+    pumpHouseAds(*this);  // the advertising SDK's callbacks arrive here, on the frame loop
 
     // 2. First-frame hooks.
     in.pendingStartWalk.swap(in.pendingStart);

@@ -69,6 +69,22 @@ bool resolveLink(std::string_view url, std::string_view storeWebPage, std::strin
 
 // ---- Settings ------------------------------------------------------------------
 
+namespace {
+// The advert SDK's key is masked before the file is even parsed: a parse error
+// quotes the text around it, and a broken file may still hold the real key.
+void registerSecretSettings(std::string_view text) {
+    constexpr std::string_view kKey = "\"adsSdkKey\"";
+    for (std::size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at + 1)) {
+        std::size_t p = at + kKey.size();
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == ':')) ++p;
+        if (p >= text.size() || text[p] != '"') continue;
+        const std::size_t end = text.find_first_of("\"\n", p + 1);
+        const std::string_view value = text.substr(p + 1, (end == std::string_view::npos ? text.size() : end) - p - 1);
+        if (!value.empty()) Log::registerSecret(value);
+    }
+}
+}  // namespace
+
 void resetSettings(Engine& e) {
     auto& s = e.app().platform.settings;
     s.clear();
@@ -93,6 +109,7 @@ void loadSettings(Engine& e, const std::string& path) {
         fail(0, "cannot read the settings file; the built-in settings stand");
         return;
     }
+    registerSecretSettings(text.str());
     scenefile::Tree tree;
     std::string error;
     std::uint32_t errorLine = 0;
@@ -118,6 +135,7 @@ void loadSettings(Engine& e, const std::string& path) {
             continue;
         }
         it->second = std::string(tree.str(member));
+        if (key == "adsSdkKey" && !it->second.empty()) Log::registerSecret(it->second);
     }
     e.app().platform.reviewRequestError = Settings::get("reviewError");
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,8 @@ struct DialogState {
     std::vector<Listener> listeners;
 };
 
+struct HouseAds;  // the advertising SDK's stand-in (engine/ads/HouseAds.h)
+
 struct PlatformState {
     DialogState dialog;
     // The review stand-in: "NoError", or the error name the next request
@@ -39,6 +42,7 @@ struct PlatformState {
     bool consentSet = false, consent = false;
     bool ageSet = false, ageRestricted = false;
     std::vector<std::pair<std::string, std::string>> settings;  // filled from the defaults, then the file
+    std::shared_ptr<HouseAds> ads;  // made on first use
 };
 
 class Engine;

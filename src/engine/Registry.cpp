@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/Internals.h"
+#include "platform/Ads.h"
 #include "platform/Animation.h"
 #include "platform/Log.h"
 #include "platform/Audio.h"
@@ -209,7 +210,7 @@ void Image::reflect(Reflect<Image>& r) {
 }
 
 bool Button::click() {
-    if (!isActiveAndEnabled() || !interactable) return false;
+    if (!isActiveAndEnabled() || !interactable || Ads::isCovering()) return false;
     onClick.invoke();
     return true;
 }

@@ -30,6 +30,29 @@ inline constexpr Default kDefaults[] = {
     // (empty: no hit leaves the machine) and the property id sent as tid.
     {"analyticsEndpoint", ""},
     {"analyticsPropertyId", ""},
+    // Adverts. An empty unit or platform keeps the manager's scene data; the key is a secret.
+    {"adsSdkKey", ""},
+    {"adsPlatform", ""},
+    {"adsInterstitialUnit", ""},
+    {"adsRewardedUnit", ""},
+    {"adsBannerUnit", ""},
+    {"adsMRecUnit", ""},
+    {"adsAppOpenUnit", ""},
+    {"adsCatalogue", "content/ads/catalogue.jsonc"},
+    {"adsInterstitialFill", "1"},
+    {"adsRewardedFill", "1"},
+    {"adsBannerFill", "1"},
+    {"adsMRecFill", "1"},
+    {"adsAppOpenFill", "1"},
+    {"adsInterstitialLatency", "0.5"},
+    {"adsRewardedLatency", "0.5"},
+    {"adsBannerLatency", "0.5"},
+    {"adsMRecLatency", "0.5"},
+    {"adsAppOpenLatency", "0.5"},
+    {"adsInterstitialCloseAfter", "5"},
+    {"adsRewardedCloseAfter", "5"},
+    {"adsAppOpenCloseAfter", "3"},
+    {"adsFailures", ""},
 };
 
 }  // namespace Settings

@@ -12,6 +12,7 @@
 #include "engine/Internals.h"
 #include "engine/services/AnalyticsService.h"
 #include "engine/services/NotificationSchedule.h"
+#include "engine/ads/HouseAds.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/UI.h"
@@ -281,6 +282,25 @@ bool parseCommand(const std::vector<std::string>& w, InputCommand& c, std::strin
             return why = "clock takes +AMOUNT with s, m or h, e.g. +10m", false;
         c.kind = K::Clock;
         c.number *= scale;
+    } else if (cmd == "ads") {
+        const char* usage = "usage: FRAME ads fail FORMAT COUNT CODE | ads close | ads click | ads watch-to-end";
+        if (w.size() < 3) return why = usage, false;
+        if (w[2] == "fail") {
+            if (w.size() != 6) return why = usage, false;
+            Ads::Format f;
+            Ads::ErrorCode code;
+            if (!formatFromName(w[3], f)) return why = "an advert format is interstitial, rewarded, banner, mrec or app-open", false;
+            if (!parseNumber(w[4], c.number) || c.number < 0) return why = "a count of failures is 0 or more", false;
+            if (!Ads::errorFromName(w[5], code)) return why = "unknown advert error code \"" + w[5] + "\"", false;
+            c.kind = K::AdFail;
+            c.type = w[3];
+            c.arg = w[5];
+        } else if (w.size() != 3) {
+            return why = usage, false;
+        } else if (w[2] == "close") c.kind = K::AdClose;
+        else if (w[2] == "click") c.kind = K::AdClick;
+        else if (w[2] == "watch-to-end") c.kind = K::AdWatchToEnd;
+        else return why = usage, false;
     } else if (cmd == "dialog") {
         if (!want(4, "dialog answer BUTTON") || w[2] != "answer") return why = "usage: FRAME dialog answer BUTTON", false;
         c.kind = K::DialogAnswer;
@@ -478,6 +498,26 @@ void applyInput(Engine& e, const std::vector<InputCommand>& commands, std::uint6
                 break;
             }
             case K::Clock: notifications::advanceClock(c.number); break;
+            case K::AdFail: {
+                Ads::Format f = Ads::Format::Interstitial;
+                Ads::ErrorCode code = Ads::ErrorCode::NoFill;
+                formatFromName(c.type, f);
+                Ads::errorFromName(c.arg, code);
+                std::string why;
+                if (!scriptAdFailures(e, f, c.number, code, why)) refuse(why);
+                break;
+            }
+            case K::AdClose:
+            case K::AdWatchToEnd: {
+                std::string why;
+                if (!closeCoveringAd(e, c.kind == K::AdWatchToEnd, why)) refuse(why);
+                break;
+            }
+            case K::AdClick: {
+                std::string why;
+                if (!clickAd(e, why)) refuse(why);
+                break;
+            }
             case K::ReviewOutcome: {
                 PlatformState& p = e.app().platform;
                 if (c.op == "ok") p.reviewRequestError = p.reviewLaunchError = "NoError";

@@ -30,7 +30,8 @@ struct InputCommand {
         TouchAxis, TouchButton, TouchKeyDown, TouchKeyUp, TouchPointerDown, TouchPointerUp,  // the touch layer
         Network, App, Quit,
         DialogAnswer, ReviewOutcome,  // the pop-ups and the review flow's stand-in
-        Clock                         // the wall clock of the notifications: `number` seconds on
+        Clock,                        // the wall clock of the notifications: `number` seconds on
+        AdFail, AdClose, AdClick, AdWatchToEnd  // the house-ad network: `number` failures, format in `type`, code in `arg`
     };
     std::uint64_t frame = 0;
     Kind kind = Kind::Quit;

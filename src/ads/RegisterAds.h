@@ -1,0 +1,5 @@
+#pragma once
+
+#include "platform/Reflect.h"
+
+void registerAdBehaviours(TypeRegistry& r);

@@ -1,0 +1,457 @@
+// The house-ad network (engine/ads/HouseAds.h) behind platform/Ads.h.
+#include "engine/ads/HouseAds.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/Engine.h"
+#include "engine/Internals.h"
+#include "engine/Platform.h"
+#include "platform/Application.h"
+#include "platform/Log.h"
+#include "platform/Settings.h"
+#include "platform/StateFolder.h"
+
+namespace engine {
+
+// File-local helpers, named inside engine so the platform functions below reach them.
+inline namespace house {
+
+constexpr const char* kFormatNames[HouseAds::kFormats] = {"interstitial", "rewarded", "banner", "mrec", "app-open"};
+// The settings keys' middle part, format by format.
+constexpr const char* kFormatKeys[HouseAds::kFormats] = {"Interstitial", "Rewarded", "Banner", "MRec", "AppOpen"};
+
+int index(Ads::Format f) { return static_cast<int>(f); }
+bool fullScreen(Ads::Format f) { return f != Ads::Format::Banner && f != Ads::Format::MRec; }
+
+double number(const std::string& key, double fallback) {
+    const std::string& text = Settings::get(key);
+    double v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || !std::isfinite(v) || v < 0) return fallback;
+    return v;
+}
+double formatNumber(Ads::Format f, const char* what, double fallback) {
+    return number(std::string("ads") + kFormatKeys[index(f)] + what, fallback);
+}
+
+double now() { return Engine::current().clock().realTime; }
+
+HouseAds& state() { return houseAds(Engine::current()); }
+
+void readCatalogue(HouseAds& h) {
+    if (h.catalogueRead) return;
+    h.catalogueRead = true;
+    const std::string& path = Settings::get("adsCatalogue");
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !std::filesystem::is_regular_file(path)) {
+        Log::error(path + ": cannot read the advert catalogue; every load fails");
+        return;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto doc = nlohmann::json::parse(text.str(), nullptr, false, true);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("creatives") || !doc["creatives"].is_array()) {
+        Log::error(path + ": the catalogue is one object with a list \"creatives\"; every load fails");
+        return;
+    }
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    int n = 0;
+    for (const auto& c : doc["creatives"]) {
+        ++n;
+        if (!c.is_object() || !c.contains("name") || !c["name"].is_string() || !c.contains("image") ||
+            !c["image"].is_string() || !c.contains("link") || !c["link"].is_string()) {
+            Log::error(path + ": creative " + std::to_string(n) + " needs \"name\", \"image\" and \"link\" texts");
+            continue;
+        }
+        HouseCreative hc{c["name"].get<std::string>(), c["image"].get<std::string>(), c["link"].get<std::string>(),
+                         c.value("revenue", 0.0)};
+        std::string why;
+        if (!checkLink(hc.link, why)) {
+            Log::error(path + ": creative \"" + hc.name + "\": " + why);
+            continue;
+        }
+        // Only local files are served: a creative is an image beside the catalogue.
+        if (!std::filesystem::is_regular_file(folder / hc.image)) {
+            Log::error(path + ": creative \"" + hc.name + "\": no image file " + hc.image);
+            continue;
+        }
+        h.catalogue.push_back(std::move(hc));
+    }
+    h.catalogueOk = !h.catalogue.empty();
+    if (!h.catalogueOk) Log::error(path + ": no usable creative; every load fails");
+}
+
+void queue(HouseAds& h, Ads::Format f, Ads::Event ev, std::string_view unit, int creative = -1,
+           Ads::ErrorCode code = Ads::ErrorCode::Unspecified, std::string_view placement = {}) {
+    HouseAds::Pending p{f, ev, std::string(unit), {}, {}, {}};
+    p.info.networkName = "House";
+    p.info.adUnitId = std::string(unit);
+    p.info.placement = std::string(placement);
+    if (creative >= 0 && creative < static_cast<int>(h.catalogue.size()))
+        p.info.revenue = h.catalogue[static_cast<std::size_t>(creative)].revenue;
+    p.error.code = code;
+    p.error.message = Ads::errorName(code);
+    if (ev == Ads::Event::RewardReceived) p.reward = {"coins", 1};
+    h.pending.push_back(std::move(p));
+}
+
+// The outcome of a load that has come due.
+void finishLoad(HouseAds& h, Ads::Format f) {
+    HouseAds::FormatState& s = h.formats[index(f)];
+    s.loading = false;
+    Ads::ErrorCode code = Ads::ErrorCode::NoFill;
+    bool filled = false;
+    if (!Application::isNetworkReachable()) code = Ads::ErrorCode::NoNetwork;
+    else if (s.scriptedFailures > 0) {
+        --s.scriptedFailures;
+        code = s.scriptedCode;
+    } else if (!h.catalogueOk) code = Ads::ErrorCode::InvalidConfiguration;
+    else {
+        // Fill as a share of loads, spread evenly: 0.5 fills every other one.
+        s.fillCredit += std::min(1.0, formatNumber(f, "Fill", 1));
+        if (s.fillCredit >= 1 - 1e-9) {
+            s.fillCredit -= 1;
+            filled = true;
+        }
+    }
+    if (filled) {
+        s.ready = true;
+        s.creative = h.nextCreative++ % static_cast<int>(h.catalogue.size());
+        queue(h, f, Ads::Event::Loaded, s.unit, s.creative);
+        // A view earns when it has something to show.
+        if (!fullScreen(f)) queue(h, f, Ads::Event::RevenuePaid, s.unit, s.creative);
+    } else {
+        queue(h, f, Ads::Event::LoadFailed, s.unit, -1, code);
+    }
+}
+
+void startLoad(HouseAds& h, Ads::Format f, std::string_view unit) {
+    HouseAds::FormatState& s = h.formats[index(f)];
+    if (s.loading && s.unit == unit) return;
+    s.unit = std::string(unit);
+    s.ready = false;
+    s.loading = true;
+    s.dueAt = now() + formatNumber(f, "Latency", 0.5);
+}
+
+// "FORMAT COUNT CODE" entries, comma-separated: the failures the first loads
+// of each format meet, as the input file's `ads fail` scripts them.
+void readScriptedFailures(HouseAds& h) {
+    std::stringstream list(Settings::get("adsFailures"));
+    std::string entry;
+    while (std::getline(list, entry, ',')) {
+        std::stringstream words(entry);
+        std::string format, code, rest;
+        int count = -1;
+        if (!(words >> format)) continue;
+        Ads::Format f;
+        Ads::ErrorCode c;
+        if (!formatFromName(format, f) || !(words >> count) || count < 0 || !(words >> code) ||
+            !Ads::errorFromName(code, c) || (words >> rest)) {
+            Log::error("setting \"adsFailures\": \"" + entry + "\" is not FORMAT COUNT CODE; it is ignored");
+            continue;
+        }
+        h.formats[index(f)].scriptedFailures = count;
+        h.formats[index(f)].scriptedCode = c;
+    }
+}
+
+}  // namespace house
+
+const char* formatName(Ads::Format f) { return kFormatNames[index(f)]; }
+bool formatFromName(std::string_view name, Ads::Format& f) {
+    for (int i = 0; i < HouseAds::kFormats; ++i)
+        if (name == kFormatNames[i]) return f = static_cast<Ads::Format>(i), true;
+    return false;
+}
+
+HouseAds& houseAds(Engine& e) {
+    auto& p = e.app().platform.ads;
+    if (!p) p = std::make_shared<HouseAds>();
+    return *p;
+}
+
+void pumpHouseAds(Engine& e) {
+    auto& ptr = e.app().platform.ads;
+    if (!ptr) return;  // no advert was ever asked for
+    HouseAds& h = *ptr;
+    for (const std::string& f : h.writer.takeFailures()) Log::error(f);
+    if (h.initStarted && !h.initDelivered) {
+        h.initialized = true;
+        h.initDelivered = true;
+        Log::info("ads sdk: initialised");
+        const auto listeners = h.initListeners;
+        for (const auto& [owner, fn] : listeners)
+            if (EngineObject* o = detail::resolve(owner)) fn(*o);
+    }
+    const double t = e.clock().realTime;
+    for (int i = 0; i < HouseAds::kFormats; ++i)
+        if (h.formats[i].loading && t + 1e-9 >= h.formats[i].dueAt) finishLoad(h, static_cast<Ads::Format>(i));
+    if (h.pending.empty()) return;
+    h.delivering.swap(h.pending);
+    for (const HouseAds::Pending& p : h.delivering) {
+        Ads::Callback cb{p.format, p.event, p.unit, &p.info, &p.error, &p.reward};
+        if (p.event != Ads::Event::LoadFailed && p.event != Ads::Event::DisplayFailed) cb.error = nullptr;
+        if (p.event != Ads::Event::RewardReceived) cb.reward = nullptr;
+        Log::info(std::string("ads sdk: ") + formatName(p.format) + " " +
+                  (p.event == Ads::Event::Loaded          ? "loaded"
+                   : p.event == Ads::Event::LoadFailed    ? std::string("load failed ") + Ads::errorName(p.error.code)
+                   : p.event == Ads::Event::DisplayFailed ? std::string("display failed ") + Ads::errorName(p.error.code)
+                   : p.event == Ads::Event::Displayed     ? "displayed"
+                   : p.event == Ads::Event::Hidden        ? "hidden"
+                   : p.event == Ads::Event::Clicked       ? "clicked"
+                   : p.event == Ads::Event::RewardReceived ? "reward received"
+                                                           : "revenue paid"));
+        const std::vector<HouseAds::Sub> subs = h.subs;
+        for (const HouseAds::Sub& s : subs)
+            if (s.format == p.format && s.event == p.event)
+                if (EngineObject* o = detail::resolve(s.owner)) s.fn(*o, cb);
+        // The phone's pause and resume around a full-screen advert.
+        if (fullScreen(p.format) && p.event == Ads::Event::Displayed) e.setApplicationPaused(true);
+        if (fullScreen(p.format) && p.event == Ads::Event::Hidden) e.setApplicationPaused(false);
+    }
+    h.delivering.clear();
+}
+
+bool scriptAdFailures(Engine& e, Ads::Format f, int count, Ads::ErrorCode code, std::string& why) {
+    if (count < 0) return why = "a count of failures is 0 or more", false;
+    HouseAds::FormatState& s = houseAds(e).formats[index(f)];
+    s.scriptedFailures = count;
+    s.scriptedCode = code;
+    return true;
+}
+
+bool closeCoveringAd(Engine& e, bool watchedToEnd, std::string& why) {
+    HouseAds& h = houseAds(e);
+    if (!h.covering.on) return why = "no advert is shown", false;
+    const double closeAfter = formatNumber(h.covering.format, "CloseAfter", 5);
+    if (!watchedToEnd && e.clock().realTime + 1e-9 < h.covering.shownAt + closeAfter)
+        return why = "the close button works " + std::to_string(static_cast<int>(closeAfter)) + " s after the advert shows",
+               false;
+    if (watchedToEnd && h.covering.format == Ads::Format::Rewarded)
+        queue(h, h.covering.format, Ads::Event::RewardReceived, h.covering.unit, h.covering.creative);
+    queue(h, h.covering.format, Ads::Event::Hidden, h.covering.unit, h.covering.creative);
+    h.covering = {};
+    return true;
+}
+
+bool clickAd(Engine& e, std::string& why) {
+    HouseAds& h = houseAds(e);
+    int creative = -1;
+    Ads::Format f = Ads::Format::Banner;
+    std::string unit;
+    if (h.covering.on) {
+        creative = h.covering.creative;
+        f = h.covering.format;
+        unit = h.covering.unit;
+    } else {
+        for (Ads::Format v : {Ads::Format::Banner, Ads::Format::MRec}) {
+            const auto& s = h.formats[index(v)];
+            if (s.visible && s.ready) {
+                creative = s.creative;
+                f = v;
+                unit = s.unit;
+                break;
+            }
+        }
+    }
+    if (creative < 0) return why = "no advert is on screen to click", false;
+    queue(h, f, Ads::Event::Clicked, unit, creative);
+    Application::openURL(h.catalogue[static_cast<std::size_t>(creative)].link);
+    return true;
+}
+
+void flushAttribution(Engine& e) { houseAds(e).writer.flush(); }
+
+// ---- The attribution writer -------------------------------------------------------
+
+AttributionWriter::~AttributionWriter() {
+    {
+        std::lock_guard lock(m_);
+        stop_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void AttributionWriter::append(std::string file, std::string line) {
+    std::lock_guard lock(m_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    queue_.emplace_back(std::move(file), std::move(line));
+    cv_.notify_all();
+}
+
+void AttributionWriter::flush() {
+    std::unique_lock lock(m_);
+    idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+}
+
+std::vector<std::string> AttributionWriter::takeFailures() {
+    std::lock_guard lock(m_);
+    return std::exchange(failures_, {});
+}
+
+void AttributionWriter::run() {
+    std::unique_lock lock(m_);
+    for (;;) {
+        cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        auto [file, line] = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        bool ok = false;
+        if (!file.empty()) {
+            std::ofstream out(file, std::ios::app | std::ios::binary);
+            out << line << '\n';
+            ok = static_cast<bool>(out.flush());
+        }
+        lock.lock();
+        busy_ = false;
+        if (!ok)
+            failures_.push_back("attribution: cannot append to " + (file.empty() ? std::string("the state folder") : file) +
+                                "; the record is dropped");
+        if (queue_.empty()) idle_.notify_all();
+    }
+}
+
+}  // namespace engine
+
+// ---- platform/Ads.h ------------------------------------------------------------
+
+using engine::HouseAds;
+using engine::state;
+
+const char* Ads::errorName(ErrorCode code) {
+    switch (code) {
+#define SURGEON_AD_ERROR_CASE(id, name) \
+    case ErrorCode::id:                 \
+        return name;
+        SURGEON_AD_ERRORS(SURGEON_AD_ERROR_CASE)
+#undef SURGEON_AD_ERROR_CASE
+    }
+    return "UNSPECIFIED";
+}
+bool Ads::errorFromName(std::string_view name, ErrorCode& code) {
+#define SURGEON_AD_ERROR_FIND(id, text) \
+    if (name == text) return code = ErrorCode::id, true;
+    SURGEON_AD_ERRORS(SURGEON_AD_ERROR_FIND)
+#undef SURGEON_AD_ERROR_FIND
+    return false;
+}
+
+void Ads::setSdkKey(std::string_view key) {
+    // Registered before it is kept, so no later line can show it.
+    if (!key.empty()) Log::registerSecret(key);
+    state().sdkKey = std::string(key);
+}
+
+void Ads::initialize() {
+    HouseAds& h = state();
+    if (h.initStarted) return;
+    h.initStarted = true;
+    engine::readCatalogue(h);
+    engine::readScriptedFailures(h);
+    std::string flags = "ads sdk: starting with consent ";
+    flags += AdConsent::consentWasSet() ? (AdConsent::hasUserConsent() ? "true" : "false") : "unset";
+    flags += ", age restricted ";
+    flags += AdConsent::ageRestrictionWasSet() ? (AdConsent::isAgeRestrictedUser() ? "true" : "false") : "unset";
+    flags += ", key ";
+    flags += h.sdkKey.empty() ? "empty" : h.sdkKey;
+    Log::info(flags);
+}
+bool Ads::isInitialized() { return state().initialized; }
+
+void Ads::subscribeInitialized(const EngineObject& owner, InitializedListener fn) {
+    state().initListeners.emplace_back(owner.handle(), fn);
+}
+void Ads::subscribe(Format format, Event event, const EngineObject& owner, Listener fn) {
+    state().subs.push_back({format, event, owner.handle(), fn});
+}
+
+void Ads::showMediationDebugger() {
+    HouseAds& h = state();
+    Log::info(std::string("ads debugger: sdk ") + (h.initialized ? "initialised" : "not initialised"));
+    for (int i = 0; i < HouseAds::kFormats; ++i) {
+        const auto& s = h.formats[i];
+        Log::info(std::string("ads debugger: ") + engine::kFormatNames[i] + " " +
+                  (s.unit.empty() ? "unused" : s.loading ? "loading" : s.ready ? "ready" : "not loaded") +
+                  (s.created ? (s.visible ? ", shown" : ", hidden") : ""));
+    }
+}
+
+void Ads::load(Format format, std::string_view adUnitId) {
+    if (!engine::fullScreen(format)) return;
+    engine::startLoad(state(), format, adUnitId);
+}
+bool Ads::isReady(Format format, std::string_view adUnitId) {
+    const auto& s = state().formats[engine::index(format)];
+    return s.ready && s.unit == adUnitId;
+}
+void Ads::show(Format format, std::string_view adUnitId, std::string_view placement) {
+    HouseAds& h = state();
+    auto& s = h.formats[engine::index(format)];
+    if (h.covering.on) {
+        engine::queue(h, format, Event::DisplayFailed, adUnitId, -1, ErrorCode::FullscreenAdAlreadyShowing);
+        return;
+    }
+    if (!engine::fullScreen(format) || !s.ready || s.unit != adUnitId) {
+        engine::queue(h, format, Event::DisplayFailed, adUnitId, -1, ErrorCode::FullscreenAdNotReady);
+        return;
+    }
+    s.ready = false;
+    h.covering = {true, format, std::string(adUnitId), std::string(placement), s.creative, engine::now()};
+    Log::info(std::string("ads sdk: showing ") + engine::formatName(format) + " \"" +
+              h.catalogue[static_cast<std::size_t>(s.creative)].name + "\"");
+    engine::queue(h, format, Event::Displayed, adUnitId, s.creative, ErrorCode::Unspecified, placement);
+    // An app-open advert reports no revenue to the game.
+    engine::queue(h, format, Event::RevenuePaid, adUnitId, s.creative, ErrorCode::Unspecified, placement);
+}
+
+bool Ads::isCovering() {
+    if (!engine::Engine::hasCurrent()) return false;
+    const auto& p = engine::Engine::current().app().platform.ads;
+    return p && p->covering.on;
+}
+
+void Ads::createView(Format format, std::string_view adUnitId, Position position) {
+    if (engine::fullScreen(format)) return;
+    HouseAds& h = state();
+    auto& s = h.formats[engine::index(format)];
+    s.created = true;
+    s.position = position;
+    engine::startLoad(h, format, adUnitId);
+}
+void Ads::showView(Format format, std::string_view adUnitId) {
+    auto& s = state().formats[engine::index(format)];
+    if (s.created && s.unit == adUnitId) s.visible = true;
+}
+void Ads::hideView(Format format, std::string_view adUnitId) {
+    auto& s = state().formats[engine::index(format)];
+    if (s.created && s.unit == adUnitId) s.visible = false;
+}
+void Ads::setBannerExtraParameter(std::string_view adUnitId, std::string_view key, std::string_view value) {
+    auto& s = state().formats[engine::index(Format::Banner)];
+    for (auto& kv : s.extras)
+        if (kv.first == key) return void(kv.second = std::string(value));
+    s.extras.emplace_back(std::string(key), std::string(value));
+}
+void Ads::setBannerBackgroundColor(std::string_view adUnitId, Color color) {
+    state().formats[engine::index(Format::Banner)].background = color;
+}
+
+void Attribution::reportAdRevenue(const AdRevenue& r) {
+    nlohmann::ordered_json j;
+    j["source"] = r.source;
+    j["revenue"] = r.revenue;
+    j["currency"] = r.currency;
+    j["adNetwork"] = r.adNetwork;
+    j["adUnit"] = r.adUnit;
+    j["placement"] = r.placement;
+    state().writer.append(StateFolder::file("attribution.jsonl"), j.dump());
+}

@@ -1,0 +1,115 @@
+// The house-ad network: the advertising SDK of the desktop and headless
+// builds. It serves the cross-promotion creatives listed in the catalogue
+// (content/ads/), with per-format fill, latency and close delay from the
+// settings, and scripted failures from the settings or the input file. Its
+// own times (latency, close delay) run on real time.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/Ads.h"
+
+namespace engine {
+
+class Engine;
+
+struct HouseCreative {
+    std::string name, image, link;
+    double revenue = 0;
+};
+
+// Appends revenue records, one JSON line each, on a thread of its own.
+class AttributionWriter {
+public:
+    AttributionWriter() = default;
+    ~AttributionWriter();
+    void append(std::string file, std::string line);
+    // Waits until every queued line is written or has failed.
+    void flush();
+    // Failures since the last call, for the frame loop to log.
+    std::vector<std::string> takeFailures();
+
+private:
+    void run();
+    std::mutex m_;
+    std::condition_variable cv_, idle_;
+    std::deque<std::pair<std::string, std::string>> queue_;
+    std::vector<std::string> failures_;
+    bool busy_ = false, stop_ = false;
+    std::thread thread_;
+};
+
+struct HouseAds {
+    static constexpr int kFormats = 5;
+    struct FormatState {
+        std::string unit;        // the unit last loaded or created
+        bool loading = false, ready = false;
+        double dueAt = 0;        // real time the load's outcome arrives
+        int creative = -1;
+        double fillCredit = 0;
+        int scriptedFailures = 0;
+        Ads::ErrorCode scriptedCode = Ads::ErrorCode::NoFill;
+        // Views only.
+        bool created = false, visible = false;
+        Ads::Position position = Ads::Position::BottomCenter;
+        Color background{};
+        std::vector<std::pair<std::string, std::string>> extras;
+    };
+    struct Covering {
+        bool on = false;
+        Ads::Format format = Ads::Format::Interstitial;
+        std::string unit, placement;
+        int creative = -1;
+        double shownAt = 0;
+    };
+    struct Pending {
+        Ads::Format format;
+        Ads::Event event;
+        std::string unit;
+        Ads::AdInfo info;
+        Ads::ErrorInfo error;
+        Ads::Reward reward;
+    };
+    struct Sub {
+        Ads::Format format;
+        Ads::Event event;
+        Handle owner;
+        Ads::Listener fn;
+    };
+
+    std::string sdkKey;
+    bool initStarted = false, initialized = false, initDelivered = false;
+    std::vector<std::pair<Handle, Ads::InitializedListener>> initListeners;
+    std::vector<Sub> subs;
+    FormatState formats[kFormats];
+    Covering covering;
+    std::vector<HouseCreative> catalogue;
+    bool catalogueRead = false, catalogueOk = false;
+    int nextCreative = 0;
+    std::vector<Pending> pending, delivering;
+    AttributionWriter writer;
+};
+
+HouseAds& houseAds(Engine& e);
+// Delivers what is due: the start-up, load outcomes, shown-advert events and
+// the attribution writer's failures. Runs at the start of every frame.
+void pumpHouseAds(Engine& e);
+
+// The input file's `ads` commands. False with the reason when refused.
+bool scriptAdFailures(Engine& e, Ads::Format format, int count, Ads::ErrorCode code, std::string& why);
+bool closeCoveringAd(Engine& e, bool watchedToEnd, std::string& why);
+bool clickAd(Engine& e, std::string& why);
+
+const char* formatName(Ads::Format f);
+bool formatFromName(std::string_view name, Ads::Format& f);
+
+void flushAttribution(Engine& e);
+
+}  // namespace engine
