@@ -17,7 +17,7 @@
 #include "engine/Engine.h"
 #include "engine/Internals.h"
 #include "engine/LogSink.h"
-#include "engine/StateFolderSetting.h"
+#include "engine/Session.h"
 #include "engine/desktop/Desktop.h"
 #include "engine/desktop/InputMap.h"
 #include "engine/desktop/Layout.h"
@@ -180,25 +180,9 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
 
     Engine e;
     e.seed(opt.seed);
-    if (!opt.settingsPath.empty()) {
-        loadSettings(e, opt.settingsPath);
-    } else {
-        const std::filesystem::path sceneDir = std::filesystem::path(scene).parent_path();
-        for (const std::filesystem::path& p :
-             {std::filesystem::path("content/settings.jsonc"), sceneDir.parent_path() / "settings.jsonc"}) {
-            if (std::filesystem::exists(p, ec)) {
-                loadSettings(e, p.string());
-                break;
-            }
-        }
-    }
-    setStateFolder(opt.stateDir);
     FilePreferenceStore prefs(opt.prefsPath.empty() ? FilePreferenceStore::defaultPath()
                                                     : std::filesystem::path(opt.prefsPath));
-    prefs.load();
-    e.setPreferences(&prefs);
-    for (const auto& [key, value] : script.prefs) prefs.setInt(key, value);
-    if (opt.level >= 0) prefs.setInt("Level", opt.level);
+    prepareSession(e, {scene, opt.settingsPath, opt.stateDir, opt.level}, script, prefs);
 
     int w = opt.width, h = opt.height;
     SDL_GL_GetDrawableSize(win.window, &w, &h);
@@ -206,7 +190,6 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     e.app().screenHeight = h;
 
     const std::filesystem::path scenePath(scene);
-    e.addSceneDirectory(scenePath.has_parent_path() ? scenePath.parent_path() : std::filesystem::path("."));
     if (!e.loadSceneNow(scenePath)) {
         out.say(true, scene + ": scene refused");
         e.setPreferences(nullptr);

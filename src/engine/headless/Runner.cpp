@@ -9,12 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/LogSink.h"
-#include "engine/StateFolderSetting.h"
+#include "engine/Session.h"
 #include "engine/headless/InputScript.h"
-#include "engine/services/AnalyticsService.h"
 #include "engine/services/NotificationSchedule.h"
 #include "engine/prefs/FilePreferenceStore.h"
 #include "platform/Log.h"
@@ -154,37 +152,10 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
 
     Engine e;
     e.seed(opt.seed);
-    // A file named on the command line must be there; without one, the game's
-    // own settings are looked for where the runner starts and beside the
-    // scene's folder, and a scene played elsewhere runs on the built-in ones.
-    if (!opt.settingsPath.empty()) {
-        loadSettings(e, opt.settingsPath);
-    } else {
-        const std::filesystem::path sceneDir = std::filesystem::path(scene).parent_path();
-        for (const std::filesystem::path& p :
-             {std::filesystem::path("content/settings.jsonc"), sceneDir.parent_path() / "settings.jsonc"}) {
-            if (std::filesystem::exists(p, ec)) {
-                loadSettings(e, p.string());
-                break;
-            }
-        }
-    }
-    setStateFolder(opt.stateDir);
     FilePreferenceStore prefs(opt.prefsPath.empty() ? FilePreferenceStore::defaultPath()
                                                     : std::filesystem::path(opt.prefsPath));
-    prefs.load();
-    e.setPreferences(&prefs);
-    for (const auto& [key, value] : script.prefs) prefs.setInt(key, value);
-    if (opt.level >= 0) prefs.setInt("Level", opt.level);
-    if (!script.analyticsFirst.empty())
-        analytics::setCheckOutcomes(*analytics::statusFromName(script.analyticsFirst),
-                                    *analytics::statusFromName(script.analyticsRecheck));
-
+    prepareSession(e, {scene, opt.settingsPath, opt.stateDir, opt.level}, script, prefs);
     const std::filesystem::path scenePath(scene);
-    e.addSceneDirectory(scenePath.has_parent_path() ? scenePath.parent_path() : std::filesystem::path("."));
-    // A scene of the game's content tree (content/scenes/) brings its table of clip lengths.
-    if (scenePath.parent_path().filename() == "scenes")
-        audio::loadClipLengths(scenePath.parent_path().parent_path() / "audio" / "clips.jsonc");
     if (!e.loadSceneNow(scenePath)) {
         out.say(true, scene + ": scene refused");
         e.setPreferences(nullptr);

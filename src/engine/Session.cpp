@@ -1,0 +1,50 @@
+// Starting a game session (engine/Session.h).
+#include "engine/Session.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Platform.h"
+#include "engine/StateFolderSetting.h"
+#include "engine/headless/InputScript.h"
+#include "engine/prefs/FilePreferenceStore.h"
+#include "engine/services/AnalyticsService.h"
+
+namespace engine {
+
+void prepareSession(Engine& e, const SessionSetup& setup, const InputScript& script, FilePreferenceStore& prefs) {
+    namespace fs = std::filesystem;
+    const fs::path scenePath(setup.scene);
+    // A file named on the command line must be there; without one, the game's
+    // own settings are looked for where the game starts and beside the
+    // scene's folder, and a scene played elsewhere runs on the built-in ones.
+    if (!setup.settingsPath.empty()) {
+        loadSettings(e, setup.settingsPath);
+    } else {
+        std::error_code ec;
+        for (const fs::path& p : {fs::path("content/settings.jsonc"), scenePath.parent_path().parent_path() / "settings.jsonc"}) {
+            if (fs::exists(p, ec)) {
+                loadSettings(e, p.string());
+                break;
+            }
+        }
+    }
+    setStateFolder(setup.stateDir);
+
+    prefs.load();
+    e.setPreferences(&prefs);
+    for (const auto& [key, value] : script.prefs) prefs.setInt(key, value);
+    if (setup.level >= 0) prefs.setInt("Level", setup.level);
+    if (!script.analyticsFirst.empty())
+        analytics::setCheckOutcomes(*analytics::statusFromName(script.analyticsFirst),
+                                    *analytics::statusFromName(script.analyticsRecheck));
+
+    e.addSceneDirectory(scenePath.has_parent_path() ? scenePath.parent_path() : fs::path("."));
+    // A scene of the game's content tree (content/scenes/) brings its table of clip lengths.
+    if (scenePath.parent_path().filename() == "scenes")
+        audio::loadClipLengths(scenePath.parent_path().parent_path() / "audio" / "clips.jsonc");
+}
+
+}  // namespace engine
