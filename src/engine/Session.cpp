@@ -1,6 +1,7 @@
 // Starting a game session (engine/Session.h).
 #include "engine/Session.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "engine/headless/InputScript.h"
 #include "engine/prefs/FilePreferenceStore.h"
 #include "engine/services/AnalyticsService.h"
+#include "platform/Log.h"
 
 namespace engine {
 
@@ -45,6 +47,42 @@ void prepareSession(Engine& e, const SessionSetup& setup, const InputScript& scr
     // A scene of the game's content tree (content/scenes/) brings its table of clip lengths.
     if (scenePath.parent_path().filename() == "scenes")
         audio::loadClipLengths(scenePath.parent_path().parent_path() / "audio" / "clips.jsonc");
+}
+
+void RunOutput::logged(bool isError, std::string_view line) {
+    print(isError, line);
+    if (record_) lines.add(isError, line);
+}
+
+void RunOutput::say(bool isError, std::string_view line) { print(isError, Log::masked(line)); }
+
+void RunOutput::print(bool isError, std::string_view line) const {
+    if (logFrames_) std::printf("[frame %llu] ", static_cast<unsigned long long>(frame));
+    if (isError) std::fputs("error: ", stdout);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void ExpectationRun::checkThrough(std::uint64_t frame) {
+    played_ = frame;
+    for (; next_ < script_.expectations.size() && script_.expectations[next_].frame <= frame; ++next_) {
+        const Expectation& x = script_.expectations[next_];
+        if (!checkExpectation(x, out_.lines, logCursor_, failure_)) report(x, failure_);
+    }
+}
+
+void ExpectationRun::finish() {
+    const std::string ran = std::to_string(played_) + (played_ == 1 ? " frame" : " frames");
+    for (; next_ < script_.expectations.size(); ++next_) {
+        const Expectation& x = script_.expectations[next_];
+        report(x, "not checked: frame " + std::to_string(x.frame) + " never ran (the run ended after " + ran + ")");
+    }
+}
+
+void ExpectationRun::report(const Expectation& x, const std::string& why) {
+    out_.say(true, script_.fileName + ":" + std::to_string(x.line) + ": " + why);
+    failed_ = true;
 }
 
 }  // namespace engine

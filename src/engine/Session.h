@@ -6,13 +6,20 @@
 // clip lengths.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "engine/headless/InputScript.h"
 
 namespace engine {
 
 class Engine;
 class FilePreferenceStore;
-struct InputScript;
+
+// The process status of a run, the same for every back-end.
+inline constexpr int kPlayed = 0, kSceneRefused = 1, kBadUsage = 2, kExpectationFailed = 3;
 
 struct SessionSetup {
     std::string scene;         // the first scene file
@@ -24,5 +31,45 @@ struct SessionSetup {
 // `prefs` is loaded here and must outlive the run; the caller hands it back
 // (setPreferences(nullptr)) when the run ends.
 void prepareSession(Engine& e, const SessionSetup& setup, const InputScript& script, FilePreferenceStore& prefs);
+
+// Where every line of a run goes: standard output, with the frame number in
+// front when asked, and into the record `expect log` searches.
+class RunOutput {
+public:
+    RunOutput(bool logFrames, bool record) : logFrames_(logFrames), record_(record) {}
+
+    // Lines of the game and the engine; the log has masked them already.
+    void logged(bool isError, std::string_view line);
+    // The back-end's own lines, which echo values from files: masked here.
+    void say(bool isError, std::string_view line);
+
+    std::uint64_t frame = 0;  // the frame at hand: 0 while the first scene loads
+    LogLines lines;
+
+private:
+    void print(bool isError, std::string_view line) const;
+    bool logFrames_, record_;
+};
+
+// The input file's expectations, checked as the frames they name end.
+class ExpectationRun {
+public:
+    ExpectationRun(const InputScript& script, RunOutput& out) : script_(script), out_(out) {}
+    // Checks every expectation of a frame up to `frame` (call after it ran).
+    void checkThrough(std::uint64_t frame);
+    // A check the run never reached has not held: each is reported.
+    void finish();
+    bool failed() const { return failed_; }
+
+private:
+    void report(const Expectation& x, const std::string& why);
+
+    const InputScript& script_;
+    RunOutput& out_;
+    std::size_t next_ = 0, logCursor_ = 0;
+    std::uint64_t played_ = 0;
+    std::string failure_;
+    bool failed_ = false;
+};
 
 }  // namespace engine

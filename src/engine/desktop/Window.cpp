@@ -34,7 +34,6 @@ bool writePng(const std::string& path, int width, int height, const unsigned cha
 namespace engine::desktop {
 namespace {
 
-constexpr int kPlayed = 0, kSceneRefused = 1, kBadUsage = 2, kExpectationFailed = 3;
 constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 template <class T>
@@ -83,32 +82,6 @@ bool parseOptions(int argc, char** argv, Options& o) {
     return true;
 }
 
-// Every line of a run on standard output, as the headless runner prints it,
-// and into the record `expect log` searches.
-class Output {
-public:
-    Output(bool logFrames, bool record) : logFrames_(logFrames), record_(record) {}
-    void logged(bool isError, std::string_view line) {
-        print(isError, line);
-        if (record_) lines.add(isError, line);
-    }
-    void say(bool isError, std::string_view line) { print(isError, Log::masked(line)); }
-    std::uint64_t frame = 0;
-    LogLines lines;
-
-private:
-    void print(bool isError, std::string_view line) const {
-        if (logFrames_) std::printf("[frame %llu] ", static_cast<unsigned long long>(frame));
-        if (isError) std::fputs("error: ", stdout);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    }
-    bool logFrames_, record_;
-};
-
-std::string frameCount(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " frame" : " frames"); }
-
 }  // namespace
 
 const char* usage() {
@@ -127,7 +100,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     if (!opt.inputPath.empty()) {
         std::string error;
         if (!readInputScript(opt.inputPath, script, error)) {
-            Output(opt.logFrames, false).say(true, error);
+            RunOutput(opt.logFrames, false).say(true, error);
             return kBadUsage;
         }
     }
@@ -154,7 +127,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     }
     SDL_GL_SetSwapInterval(scripted ? 0 : 1);
 
-    Output out(opt.logFrames, !script.expectations.empty());
+    RunOutput out(opt.logFrames, !script.expectations.empty());
     LogSink previousSink = setLogSink([&out](bool isError, std::string_view line) { out.logged(isError, line); });
     struct RestoreSink {
         LogSink& previous;
@@ -196,14 +169,9 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         return kSceneRefused;
     }
 
-    bool failed = false, fullscreen = false, closed = false;
-    std::size_t commandCursor = 0, pressCursor = 0, expectCursor = 0, logCursor = 0;
-    std::string failure;
-    auto report = [&](const Expectation& x, const std::string& text) {
-        out.say(true, script.fileName + ":" + std::to_string(x.line) + ": " + text);
-        failed = true;
-    };
-    std::uint64_t played = 0;
+    bool fullscreen = false, closed = false;
+    ExpectationRun checks(script, out);
+    std::size_t commandCursor = 0, pressCursor = 0;
     Uint64 last = SDL_GetPerformanceCounter();
     const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
     // The primary button, from the mouse or the file: a press clicks the
@@ -297,12 +265,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         if (!scripted) dt = std::clamp(static_cast<float>(static_cast<double>(now - last) / ticks), 1e-4f, 0.1f);
         last = now;
         e.frame(dt);
-        played = frame;
-        for (; expectCursor < script.expectations.size() && script.expectations[expectCursor].frame <= frame;
-             ++expectCursor) {
-            const Expectation& x = script.expectations[expectCursor];
-            if (!checkExpectation(x, out.lines, logCursor, failure)) report(x, failure);
-        }
+        checks.checkThrough(frame);
         renderer.draw(w, h);
         const bool lastFrame = e.app().quitRequested || (frames >= 0 && f == frames);
         if (lastFrame && !opt.screenshot.empty()) {
@@ -313,14 +276,10 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         SDL_GL_SwapWindow(win.window);
         if (e.app().quitRequested) break;
     }
-    for (; expectCursor < script.expectations.size(); ++expectCursor) {
-        const Expectation& x = script.expectations[expectCursor];
-        report(x, "not checked: frame " + std::to_string(x.frame) + " never ran (the run ended after " +
-                      frameCount(played) + ")");
-    }
+    checks.finish();
     e.shutdown();
     e.setPreferences(nullptr);
-    return failed ? kExpectationFailed : kPlayed;
+    return checks.failed() ? kExpectationFailed : kPlayed;
 }
 
 }  // namespace engine::desktop

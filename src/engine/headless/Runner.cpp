@@ -20,8 +20,6 @@
 namespace engine::headless {
 namespace {
 
-constexpr int kPlayed = 0, kSceneRefused = 1, kBadUsage = 2, kExpectationFailed = 3;
-
 template <class T>
 bool number(const char* text, T& out) {
     std::string_view s(text);
@@ -39,34 +37,6 @@ struct Options {
     int level = -1;
     bool headless = false;
     bool logFrames = false;
-};
-
-// Where every line of a run goes: standard output, with the frame number in
-// front when asked, and into the record `expect log` searches.
-class Output {
-public:
-    Output(bool logFrames, bool record) : logFrames_(logFrames), record_(record) {}
-
-    // Lines of the game and the engine; the log has masked them already.
-    void logged(bool isError, std::string_view line) {
-        print(isError, line);
-        if (record_) lines.add(isError, line);
-    }
-    // The runner's own lines, which echo values from files: masked here.
-    void say(bool isError, std::string_view line) { print(isError, Log::masked(line)); }
-
-    std::uint64_t frame = 0;  // the frame at hand: 0 while the first scene loads
-    LogLines lines;
-
-private:
-    void print(bool isError, std::string_view line) const {
-        if (logFrames_) std::printf("[frame %llu] ", static_cast<unsigned long long>(frame));
-        if (isError) std::fputs("error: ", stdout);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    }
-    bool logFrames_, record_;
 };
 
 // Reads the options; on a bad one, says so on standard error.
@@ -94,8 +64,6 @@ bool parseOptions(int argc, char** argv, Options& o) {
     return true;
 }
 
-std::string frameCount(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " frame" : " frames"); }
-
 }  // namespace
 
 const char* usage() {
@@ -120,7 +88,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     if (!opt.inputPath.empty()) {
         std::string error;
         if (!readInputScript(opt.inputPath, script, error)) {
-            Output(opt.logFrames, false).say(true, error);
+            RunOutput(opt.logFrames, false).say(true, error);
             return kBadUsage;
         }
     }
@@ -136,7 +104,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         return kBadUsage;
     }
 
-    Output out(opt.logFrames, !script.expectations.empty());
+    RunOutput out(opt.logFrames, !script.expectations.empty());
     LogSink previousSink = setLogSink([&out](bool isError, std::string_view line) { out.logged(isError, line); });
     struct RestoreSink {
         LogSink& previous;
@@ -162,37 +130,21 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         return kSceneRefused;
     }
 
-    bool failed = false;
-    std::size_t commandCursor = 0, expectCursor = 0, logCursor = 0;
-    std::string failure;
-    auto report = [&](const Expectation& x, const std::string& why) {
-        out.say(true, script.fileName + ":" + std::to_string(x.line) + ": " + why);
-        failed = true;
-    };
-    std::uint64_t played = 0;
+    ExpectationRun checks(script, out);
+    std::size_t commandCursor = 0;
     for (long long f = 1; f <= frames; ++f) {
         const auto frame = static_cast<std::uint64_t>(f);
         out.frame = frame;
         applyInput(e, script.commands, frame, commandCursor);
         e.frame(opt.dt);
         notifications::deliverDue();
-        played = frame;
-        for (; expectCursor < script.expectations.size() && script.expectations[expectCursor].frame <= frame;
-             ++expectCursor) {
-            const Expectation& x = script.expectations[expectCursor];
-            if (!checkExpectation(x, out.lines, logCursor, failure)) report(x, failure);
-        }
+        checks.checkThrough(frame);
         if (e.app().quitRequested) break;
     }
-    // A check the run never reached has not held.
-    for (; expectCursor < script.expectations.size(); ++expectCursor) {
-        const Expectation& x = script.expectations[expectCursor];
-        report(x, "not checked: frame " + std::to_string(x.frame) + " never ran (the run ended after " +
-                      frameCount(played) + ")");
-    }
+    checks.finish();
     e.shutdown();
     e.setPreferences(nullptr);
-    return failed ? kExpectationFailed : kPlayed;
+    return checks.failed() ? kExpectationFailed : kPlayed;
 }
 
 }  // namespace engine::headless
