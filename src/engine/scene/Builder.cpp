@@ -87,7 +87,12 @@ struct Builder {
             }
             return;
         }
-        const scenefile::Item& it = items.front();
+        writeScalar(kind, at, items.front());
+    }
+
+    // One plain value, at the top of a field or inside a record or list;
+    // other kinds are written by their own paths.
+    void writeScalar(FieldKind kind, void* at, const scenefile::Item& it) const {
         switch (kind) {
             case FieldKind::Bool:
                 *static_cast<bool*>(at) = it.flag;
@@ -105,9 +110,8 @@ struct Builder {
                 *static_cast<Vec3*>(at) = Vec3{it.v[0], it.v[1], it.v[2]};
                 break;
             case FieldKind::ObjectRef:
-                *static_cast<Ref<SceneObject>*>(at) = Ref<SceneObject>::fromHandle(handleOf(it));
-                break;
             case FieldKind::BehaviourRef: {
+                // Every reference is one handle wide, whatever it refers to.
                 Handle h = handleOf(it);
                 std::memcpy(at, &h, sizeof h);
                 break;
@@ -157,35 +161,17 @@ struct Builder {
                     writeNested(*f.value, f.at(at), cursor);
                 }
                 break;
-            case FieldKind::Bool:
-                *static_cast<bool*>(at) = it.flag;
-                break;
-            case FieldKind::Int:
-                *static_cast<int*>(at) = it.integer;
-                break;
-            case FieldKind::Float:
-                *static_cast<float*>(at) = it.v[0];
-                break;
-            case FieldKind::String:
-                static_cast<std::string*>(at)->assign(file.text(it.str));
-                break;
-            case FieldKind::Vec3:
-                *static_cast<Vec3*>(at) = Vec3{it.v[0], it.v[1], it.v[2]};
-                break;
             case FieldKind::Color:
                 *static_cast<Color*>(at) = Color{it.v[0], it.v[1], it.v[2], it.v[3]};
                 break;
             case FieldKind::Enum:
                 v.setInt(at, it.integer);
                 break;
-            case FieldKind::ObjectRef:
-            case FieldKind::BehaviourRef: {
-                Handle h = handleOf(it);
-                std::memcpy(at, &h, sizeof h);
-                break;
-            }
             case FieldKind::Event:
                 writeBindings(*static_cast<SceneEvent*>(at), it.str);
+                break;
+            default:
+                writeScalar(v.kind, at, it);
                 break;
         }
     }
