@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,20 @@
 
 inline const std::filesystem::path kSourceDir = SURGEON_SOURCE_DIR;
 inline const std::filesystem::path kContent = kSourceDir / "content";
+
+// A whole file's text; empty when it cannot be read.
+inline std::string readAll(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The 1-based line of `text` that holds byte `offset`, as scene-file faults count them.
+inline std::size_t lineAt(const std::string& text, std::size_t offset) {
+    return 1 +
+           static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
 
 struct RunResult {
     int status;
@@ -47,12 +62,7 @@ protected:
         std::ofstream(dir / name) << text;
         return (dir / name).string();
     }
-    std::string read(const std::string& name) {
-        std::ifstream in(dir / name);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string read(const std::string& name) { return readAll(dir / name); }
     std::string prefsArg() const { return " --prefs " + (dir / "prefs.txt").string(); }
     std::filesystem::path dir;
 };

@@ -21,18 +21,6 @@ namespace {
 
 const std::filesystem::path kShipped = kContent / "scenes/Procedures.jsonc";
 
-std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::size_t lineAt(const std::string& text, std::size_t offset) {
-    return 1 +
-           static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-}
-
 std::size_t countOf(const std::string& text, const std::string& line) {
     std::size_t n = 0;
     for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;

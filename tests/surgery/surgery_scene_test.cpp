@@ -9,18 +9,6 @@
 
 namespace {
 
-std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::size_t lineAt(const std::string& text, std::size_t offset) {
-    return 1 +
-           static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-}
-
 using SurgeryScene = ScratchDir;
 
 TEST_F(SurgeryScene, ValidateRefusesACopyBreakingWhatTheControllersNeed) {
