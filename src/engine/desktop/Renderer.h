@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/desktop/Layout.h"
+#include "engine/desktop/Meshes.h"
+#include "engine/desktop/Texture.h"
 #include "platform/Color.h"
 
 namespace engine::desktop {
@@ -28,11 +30,11 @@ public:
     SceneObject* hovered = nullptr;
     SceneObject* held = nullptr;
 
+    // Textures of sprites and creatives, loaded on first use.
+    TextureCache textures;
+
 private:
-    struct MeshRange {
-        const char* name;
-        int first, count;
-    };
+    static constexpr int kMaxGlyphs = 512;  // per label; more is cut off
     struct Glyph {
         float u0, v0, u1, v1;
         float width, height, bearingX, bearingY, advance;
@@ -40,13 +42,16 @@ private:
     void drawMeshes(const Canvas& canvas);
     void drawWidgets(const Canvas& canvas);
     void quad(const ScreenRect& r, Color c);
+    // The rectangle filled with the texture times the colour; `u1`, `v1` cut
+    // the texture as the rectangle is cut (a fill amount below 1).
+    void texturedQuad(const ScreenRect& r, Color c, unsigned texture, float u1 = 1, float v1 = 1);
     void label(const SceneObject& o, const ScreenRect& r, const Canvas& canvas);
-    const MeshRange* mesh(const std::string& name) const;
+    const BuiltinMesh* mesh(const std::string& name) const;
     bool loadFont(const std::string& path);
 
     unsigned meshProgram_ = 0, uiProgram_ = 0;
     unsigned meshVao_ = 0, meshVbo_ = 0, uiVao_ = 0, uiVbo_ = 0, fontTexture_ = 0;
-    std::vector<MeshRange> meshes_;
+    std::vector<BuiltinMesh> meshes_;
     std::array<Glyph, 96> glyphs_{};  // ' ' to '~', then the stand-in for any other
     float fontPixels_ = 0, fontAscent_ = 0, fontLineHeight_ = 0;
     bool fontReady_ = false;

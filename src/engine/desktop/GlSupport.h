@@ -1,0 +1,93 @@
+// What every GL pass of the window shares: column-major matrices, the
+// object and camera transforms, and compiling a shader pair with the version
+// line chosen at start-up.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Math.h"
+#include "platform/Physics.h"
+
+namespace engine::desktop {
+
+inline constexpr float kPi = 3.14159265358979f;
+
+// Column-major, as GL takes it.
+struct Mat4 {
+    float m[16] = {};
+    static Mat4 identity() {
+        Mat4 r;
+        r.m[0] = r.m[5] = r.m[10] = r.m[15] = 1;
+        return r;
+    }
+    float& at(int row, int col) { return m[col * 4 + row]; }
+    float at(int row, int col) const { return m[col * 4 + row]; }
+    friend Mat4 operator*(const Mat4& a, const Mat4& b) {
+        Mat4 r;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                float s = 0;
+                for (int k = 0; k < 4; ++k) s += a.at(i, k) * b.at(k, j);
+                r.at(i, j) = s;
+            }
+        return r;
+    }
+};
+
+// Rotation, then scale per axis, placed at `p`.
+inline Mat4 pose(Vec3 p, Quat q, Vec3 s) {
+    Mat4 r = Mat4::identity();
+    const Vec3 axes[3] = {q * Vec3{s.x, 0, 0}, q * Vec3{0, s.y, 0}, q * Vec3{0, 0, s.z}};
+    for (int c = 0; c < 3; ++c) {
+        r.at(0, c) = axes[c].x;
+        r.at(1, c) = axes[c].y;
+        r.at(2, c) = axes[c].z;
+    }
+    r.at(0, 3) = p.x;
+    r.at(1, 3) = p.y;
+    r.at(2, 3) = p.z;
+    return r;
+}
+
+// The camera looks along its +z with +y up; GL's clip space is laid out the
+// same way, so the projection needs no flip.
+inline Mat4 viewProjection(const Camera& cam, Vec3 eye, Quat rot, float aspect) {
+    const Quat inv = rot.inverse();
+    Mat4 view = Mat4::identity();
+    const Vec3 cols[3] = {inv * Vec3{1, 0, 0}, inv * Vec3{0, 1, 0}, inv * Vec3{0, 0, 1}};
+    for (int c = 0; c < 3; ++c) {
+        view.at(0, c) = cols[c].x;
+        view.at(1, c) = cols[c].y;
+        view.at(2, c) = cols[c].z;
+    }
+    const Vec3 t = inv * (-eye);
+    view.at(0, 3) = t.x;
+    view.at(1, 3) = t.y;
+    view.at(2, 3) = t.z;
+    const float n = std::max(cam.nearClipPlane, 1e-4f), f = std::max(cam.farClipPlane, n + 1e-3f);
+    Mat4 proj;
+    if (cam.orthographic) {
+        const float s = std::max(cam.orthographicSize, 1e-4f);
+        proj.at(0, 0) = 1 / (s * aspect);
+        proj.at(1, 1) = 1 / s;
+        proj.at(2, 2) = 2 / (f - n);
+        proj.at(2, 3) = -(f + n) / (f - n);
+        proj.at(3, 3) = 1;
+    } else {
+        const float tn = std::tan(std::clamp(cam.fieldOfView, 1.f, 179.f) * 0.5f * kPi / 180.f);
+        proj.at(0, 0) = 1 / (tn * aspect);
+        proj.at(1, 1) = 1 / tn;
+        proj.at(2, 2) = (f + n) / (f - n);
+        proj.at(2, 3) = -2 * f * n / (f - n);
+        proj.at(3, 2) = 1;
+    }
+    return proj * view;
+}
+
+// A program of the two shader bodies under `version` ("#version 330 core" or
+// "#version 300 es"); 0, with the compiler's reason logged under `what`, when
+// GL refuses either stage or the link.
+unsigned compileProgram(const char* version, const char* vertex, const char* fragment, const char* what);
+
+}  // namespace engine::desktop

@@ -1,0 +1,87 @@
+#include "engine/desktop/Texture.h"
+
+#include <epoxy/gl.h>
+
+#include <filesystem>
+
+#include "platform/Log.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_FAILURE_USERMSG
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wconversion"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace engine::desktop {
+namespace {
+
+unsigned upload(const unsigned char* rgba, int w, int h) {
+    unsigned id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return id;
+}
+
+}  // namespace
+
+const TextureCache::Texture& TextureCache::placeholder() {
+    if (placeholder_.id) return placeholder_;
+    // 8x8 cells of magenta and black: nothing a real image is likely to look like.
+    constexpr int kSize = 64;
+    std::vector<unsigned char> px(kSize * kSize * 4);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const bool on = ((x / 8) + (y / 8)) % 2 == 0;
+            unsigned char* p = &px[static_cast<std::size_t>((y * kSize + x) * 4)];
+            p[0] = on ? 255 : 0, p[1] = 0, p[2] = on ? 255 : 0, p[3] = 255;
+        }
+    placeholder_ = {upload(px.data(), kSize, kSize), kSize, kSize, true};
+    return placeholder_;
+}
+
+const TextureCache::Texture& TextureCache::get(std::string_view path, std::string_view ownerPath) {
+    for (const Entry& e : entries_)
+        if (e.path == path) return e.texture.id ? e.texture : placeholder();
+    Entry e{std::string(path), {}};
+    int w = 0, h = 0, channels = 0;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(e.path, ec)) {
+        Log::error("texture \"" + e.path + "\" of " + std::string(ownerPath) + ": no such file; drawn as a check");
+    } else if (unsigned char* rgba = stbi_load(e.path.c_str(), &w, &h, &channels, 4)) {
+        e.texture = {upload(rgba, w, h), w, h, false};
+        stbi_image_free(rgba);
+    } else {
+        Log::error("texture \"" + e.path + "\" of " + std::string(ownerPath) + ": " + stbi_failure_reason() +
+                   "; drawn as a check");
+    }
+    entries_.push_back(std::move(e));
+    return entries_.back().texture.id ? entries_.back().texture : placeholder();
+}
+
+void TextureCache::clear() {
+    for (Entry& e : entries_)
+        if (e.texture.id) glDeleteTextures(1, &e.texture.id);
+    entries_.clear();
+    if (placeholder_.id) glDeleteTextures(1, &placeholder_.id);
+    placeholder_ = {};
+}
+
+}  // namespace engine::desktop
