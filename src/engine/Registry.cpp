@@ -16,6 +16,7 @@
 #include "platform/IK.h"
 #include "platform/Blend.h"
 #include "platform/CameraShake.h"
+#include "platform/Cursor.h"
 #include "platform/Physics.h"
 #include "platform/Render.h"
 #include "platform/Time.h"
@@ -163,6 +164,7 @@ void registerTypes(void (*registerGame)(TypeRegistry&)) {
         r.add<Text>("Text");
         r.add<Slider>("Slider");
         r.add<Dropdown>("Dropdown");
+        r.add<Cursor>("Cursor");
         r.add<PostProcessVolume>("PostProcessVolume");
         r.add<Animator>("Animator");
         r.add<TimelinePlayer>("TimelinePlayer");

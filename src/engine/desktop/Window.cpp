@@ -26,6 +26,7 @@
 #include "engine/headless/InputScript.h"
 #include "engine/prefs/FilePreferenceStore.h"
 #include "platform/Application.h"
+#include "platform/Cursor.h"
 #include "platform/Log.h"
 #include "platform/UI.h"
 
@@ -169,7 +170,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         return kSceneRefused;
     }
 
-    bool fullscreen = false, closed = false;
+    bool fullscreen = false, closed = false, pointerCaptured = false;
     ExpectationRun checks(script, out);
     std::size_t commandCursor = 0, pressCursor = 0;
     Uint64 last = SDL_GetPerformanceCounter();
@@ -266,6 +267,11 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         last = now;
         e.frame(dt);
         checks.checkThrough(frame);
+        // An input file drives no mouse, so only a played run takes the pointer.
+        if (const bool capture = !scripted && Cursor::isCaptured(); capture != pointerCaptured) {
+            pointerCaptured = capture;
+            SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
+        }
         renderer.draw(w, h);
         const bool lastFrame = e.app().quitRequested || (frames >= 0 && f == frames);
         if (lastFrame && !opt.screenshot.empty()) {
