@@ -216,8 +216,15 @@ bool Button::click() {
     onClick.invoke();
     return true;
 }
+void ButtonLook::reflect(Reflect<ButtonLook>& r) {
+    r.field("color", &ButtonLook::color).field("sprite", &ButtonLook::sprite);
+}
 void Button::reflect(Reflect<Button>& r) {
     r.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
+    r.field("normalLook", &Button::normalLook)
+        .field("hoverLook", &Button::hoverLook)
+        .field("pressedLook", &Button::pressedLook)
+        .field("disabledLook", &Button::disabledLook);
 }
 
 // Out of line on purpose: g++ 12 at -O3 reports a false -Wrestrict overlap

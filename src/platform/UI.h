@@ -24,10 +24,25 @@ private:
     std::string sprite_;
 };
 
+// How a button looks in one state. A colour left out (or written as
+// [0, 0, 0, 0]) keeps the window's own shading of the button's colour for
+// that state; a sprite is an image file drawn over the button's rectangle,
+// tinted by the state's colour.
+struct ButtonLook {
+    Color color{0, 0, 0, 0};
+    std::string sprite;
+    bool hasColor() const { return !(color == Color{0, 0, 0, 0}); }
+
+    static void reflect(Reflect<ButtonLook>& r);
+};
+
 class Button : public Behaviour {
 public:
     SceneEvent onClick;
     bool interactable = true;
+    // The looks of its states: at rest, under the pointer, held down, and
+    // not interactable. Only a window draws them.
+    ButtonLook normalLook, hoverLook, pressedLook, disabledLook;
 
     // Fires onClick when the button's object is active, the button enabled and
     // interactable. Returns whether it fired.

@@ -62,6 +62,24 @@ Button* buttonAt(Vec2 pixel, const Canvas& canvas) {
     return nullptr;
 }
 
+DropdownList dropdownList(const ScreenRect& field, int options, const Canvas& canvas) {
+    DropdownList list;
+    list.rows = options > 0 ? options : 0;
+    list.rowHeight = field.y1 - field.y0;
+    const float height = list.rowHeight * static_cast<float>(list.rows);
+    const float roomBelow = field.y0, roomAbove = canvas.height - field.y1;
+    const bool above = height > roomBelow && (height <= roomAbove || roomAbove > roomBelow);
+    list.box = above ? ScreenRect{field.x0, field.y1, field.x1, field.y1 + height}
+                     : ScreenRect{field.x0, field.y0 - height, field.x1, field.y0};
+    return list;
+}
+
+int DropdownList::rowAt(Vec2 p) const {
+    if (rows == 0 || rowHeight <= 0 || !box.contains(p)) return -1;
+    const int i = static_cast<int>((box.y1 - p.y) / rowHeight);
+    return std::clamp(i, 0, rows - 1);
+}
+
 float sliderValueAt(const Slider& slider, const ScreenRect& rect, Vec2 pixel) {
     const float width = rect.x1 - rect.x0;
     const float t = width > 0 ? std::clamp((pixel.x - rect.x0) / width, 0.f, 1.f) : 0.f;

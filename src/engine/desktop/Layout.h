@@ -42,6 +42,22 @@ SceneObject* widgetAt(Vec2 pixel, const Canvas& canvas);
 // the nearest one above it in the tree. nullptr when none.
 Button* buttonAt(Vec2 pixel, const Canvas& canvas);
 
+// The open list of a drop-down laid out at `field`: one row per option, each
+// as tall as the field and as wide, option 0 at the top. It opens below the
+// field, or above it when only that side has room for every row (when
+// neither has, the side with more room).
+struct DropdownList {
+    ScreenRect box;
+    float rowHeight = 0;
+    int rows = 0;
+    ScreenRect row(int i) const {
+        return {box.x0, box.y1 - rowHeight * static_cast<float>(i + 1), box.x1, box.y1 - rowHeight * static_cast<float>(i)};
+    }
+    // The row under the point, or -1.
+    int rowAt(Vec2 p) const;
+};
+DropdownList dropdownList(const ScreenRect& field, int options, const Canvas& canvas);
+
 // The value a slider laid out at `rect` takes with the pointer at `pixel`:
 // its range spread from the left edge to the right, clamped at both ends.
 float sliderValueAt(const Slider& slider, const ScreenRect& rect, Vec2 pixel);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/desktop/Layout.h"
@@ -29,6 +30,10 @@ public:
     // The hovered and held widgets, for the buttons' looks.
     SceneObject* hovered = nullptr;
     SceneObject* held = nullptr;
+    // The drop-down whose list is open, drawn over every widget, and the row
+    // under the pointer (-1 when none).
+    const SceneObject* openDropdown = nullptr;
+    int openRow = -1;
 
     // Textures of sprites and creatives, loaded on first use.
     TextureCache textures;
@@ -46,6 +51,10 @@ private:
     // the texture as the rectangle is cut (a fill amount below 1).
     void texturedQuad(const ScreenRect& r, Color c, unsigned texture, float u1 = 1, float v1 = 1);
     void label(const SceneObject& o, const ScreenRect& r, const Canvas& canvas);
+    // One line of text from the left edge of `r`, centred vertically, cut at
+    // its right edge.
+    void caption(std::string_view text, const ScreenRect& r, Color ink, float size);
+    void drawOpenList(const SceneObject& o, const Canvas& canvas);
     const BuiltinMesh* mesh(const std::string& name) const;
     bool loadFont(const std::string& path);
 

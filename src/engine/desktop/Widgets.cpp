@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/Engine.h"
+#include "engine/desktop/Looks.h"
 #include "engine/desktop/Renderer.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
@@ -113,6 +114,7 @@ void Renderer::drawWidgets(const Canvas& canvas) {
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
     ScreenRect r;
+    const SceneObject* openSeen = nullptr;
     for (SceneObject* o : Engine::current().objects()) {
         if (!o->activeInHierarchy() || o->destroyQueued() || !layoutRect(*o, canvas, r)) continue;
         Ref<Graphic> g = o->getComponent<Graphic>();
@@ -124,11 +126,24 @@ void Renderer::drawWidgets(const Canvas& canvas) {
             quad(cut, color);
         }
         if (Ref<Button> b = o->getComponent<Button>(); b && b->isActiveAndEnabled()) {
-            const bool live = b->interactable;
-            const float f = !live ? 0.45f : o == held ? 0.7f : o == hovered ? 1.15f : 1.f;
-            Color c = shade(g ? g->color : Color{0.25f, 0.45f, 0.75f, 1}, f);
-            c.r = std::min(c.r, 1.f), c.g = std::min(c.g, 1.f), c.b = std::min(c.b, 1.f);
-            quad(r, c);
+            const ButtonState state = buttonState(*b, o == hovered, o == held);
+            const std::string& sprite = buttonSprite(*b, state);
+            const Color fill = buttonFill(*b, g.get(), state, !sprite.empty());
+            if (sprite.empty()) quad(r, fill);
+            else texturedQuad(r, fill, textures.get(sprite, o->name()).id);
+        }
+        if (Ref<Dropdown> d = o->getComponent<Dropdown>(); d && d->isActiveAndEnabled()) {
+            const Color base = g ? g->color : Color{0.22f, 0.24f, 0.3f, 1};
+            quad(r, shade(base, o == hovered || o == openDropdown ? 1.25f : 1.f));
+            const float size = (g ? g->fontSize : 28.f) * canvas.scale;
+            const int v = d->value();
+            const std::string_view text =
+                v >= 0 && static_cast<std::size_t>(v) < d->options.size() ? std::string_view(d->options[v]) : "";
+            // The caption, and a mark at the right that says the field opens.
+            ScreenRect inner{r.x0 + 0.3f * size, r.y0, r.x1 - 1.2f * size, r.y1};
+            caption(text, inner, {1, 1, 1, 1}, size);
+            caption("v", {r.x1 - 0.9f * size, r.y0, r.x1, r.y1}, {1, 1, 1, 0.8f}, size);
+            if (o == openDropdown) openSeen = o;
         }
         if (Ref<Slider> s = o->getComponent<Slider>(); s && s->isActiveAndEnabled()) {
             quad(r, shade(color, 0.35f));
@@ -141,8 +156,58 @@ void Renderer::drawWidgets(const Canvas& canvas) {
         if (Ref<Text> t = o->getComponent<Text>(); t && t->isActiveAndEnabled() && !t->text().empty())
             label(*o, r, canvas);
     }
+    if (openSeen) drawOpenList(*openSeen, canvas);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+}
+
+void Renderer::drawOpenList(const SceneObject& o, const Canvas& canvas) {
+    Ref<Dropdown> d = o.getComponent<Dropdown>();
+    Ref<Graphic> g = o.getComponent<Graphic>();
+    ScreenRect field;
+    if (!d || !layoutRect(o, canvas, field)) return;
+    const DropdownList list = dropdownList(field, static_cast<int>(d->options.size()), canvas);
+    const Color base = g ? g->color : Color{0.22f, 0.24f, 0.3f, 1};
+    const float size = (g ? g->fontSize : 28.f) * canvas.scale;
+    quad(list.box, shade(base, 0.6f));
+    for (int i = 0; i < list.rows; ++i) {
+        ScreenRect row = list.row(i);
+        // A hair between rows keeps them apart in any colour.
+        row.y0 += 1;
+        quad(row, shade(base, i == openRow ? 1.5f : i == d->value() ? 1.15f : 0.9f));
+        caption(d->options[static_cast<std::size_t>(i)], {row.x0 + 0.3f * size, row.y0, row.x1, row.y1},
+                {1, 1, 1, 1}, size);
+    }
+}
+
+void Renderer::caption(std::string_view text, const ScreenRect& r, Color ink, float size) {
+    if (text.empty()) return;
+    if (!fontReady_) {
+        ScreenRect block{r.x0, std::max(r.y0, (r.y0 + r.y1 - size) * 0.5f), r.x1, 0};
+        block.y1 = std::min(r.y1, block.y0 + size);
+        quad(block, {ink.r, ink.g, ink.b, ink.a * 0.5f});
+        return;
+    }
+    const float k = size / fontPixels_;
+    const float baseline = (r.y0 + r.y1) * 0.5f + fontLineHeight_ * k * 0.5f - fontAscent_ * k;
+    textVertices_.clear();
+    float x = r.x0;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        const Glyph& gl = glyphs_[u >= 32 && u < 127 ? u - 32 : 95];
+        const float x0 = x + gl.bearingX * k, x1 = x0 + gl.width * k;
+        if (x1 > r.x1 || textVertices_.size() + 24 > textVertices_.capacity()) break;
+        const float y1 = baseline + gl.bearingY * k, y0 = y1 - gl.height * k;
+        textVertices_.insert(textVertices_.end(), {x0, y0, gl.u0, gl.v1, x1, y0, gl.u1, gl.v1, x1, y1, gl.u1, gl.v0,
+                                                   x0, y0, gl.u0, gl.v1, x1, y1, gl.u1, gl.v0, x0, y1, gl.u0, gl.v0});
+        x += gl.advance * k;
+    }
+    if (textVertices_.empty()) return;
+    glUniform4f(at_.color, ink.r, ink.g, ink.b, ink.a);
+    glUniform1i(at_.useTexture, 1);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(textVertices_.size() * sizeof(float)),
+                    textVertices_.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(textVertices_.size() / 4));
 }
 
 void Renderer::label(const SceneObject& o, const ScreenRect& r, const Canvas& canvas) {

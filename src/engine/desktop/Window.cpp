@@ -21,6 +21,7 @@
 #include "engine/desktop/Desktop.h"
 #include "engine/desktop/InputMap.h"
 #include "engine/desktop/Layout.h"
+#include "engine/desktop/Pointer.h"
 #include "engine/desktop/Renderer.h"
 #include "engine/desktop/Window.h"
 #include "engine/headless/InputScript.h"
@@ -118,7 +119,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     // through the hit test, everything else as the headless runner applies it.
     std::vector<InputCommand> commands, presses;
     for (const InputCommand& c : script.commands)
-        (c.kind == InputCommand::Kind::Press ? presses : commands).push_back(c);
+        (c.kind == InputCommand::Kind::Press || c.kind == InputCommand::Kind::Choose ? presses : commands).push_back(c);
 
     Window win;
     std::string why;
@@ -175,21 +176,12 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     std::size_t commandCursor = 0, pressCursor = 0;
     Uint64 last = SDL_GetPerformanceCounter();
     const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
-    // The primary button, from the mouse or the file: a press clicks the
-    // button under the pointer, and on a slider holds it until released,
-    // its value following the pointer.
-    Ref<Slider> dragging;
+    // The primary button, from the mouse or the file, over the widgets.
+    WidgetPointer pointer;
     auto pointerStep = [&](Vec2 p, bool down, bool pressed, const Canvas& canvas) {
-        renderer.hovered = widgetAt(p, canvas);
-        if (pressed) {
-            dragging = renderer.hovered ? renderer.hovered->getComponent<Slider>() : Ref<Slider>();
-            if (Button* b = buttonAt(p, canvas)) b->click();
-        }
-        if (!down) dragging = {};
-        ScreenRect r;
-        if (Slider* s = dragging.get(); s && s->isActiveAndEnabled() && layoutRect(s->object(), canvas, r))
-            s->setValue(sliderValueAt(*s, r, p));
-        renderer.held = down ? renderer.hovered : nullptr;
+        pointer.step(p, down, pressed, canvas);
+        renderer.hovered = pointer.hovered();
+        renderer.held = pointer.held();
     };
     Vec2 scriptPointer{};
     bool keys[InputSource::kKeys] = {};
@@ -231,7 +223,9 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
             const Vec2 p{static_cast<float>(mx) * static_cast<float>(w) / static_cast<float>(ww),
                          static_cast<float>(h) - static_cast<float>(my) * static_cast<float>(h) / static_cast<float>(wh)};
             e.input().pointer = p;
-            pointerStep(p, buttons & SDL_BUTTON(SDL_BUTTON_LEFT), clicked, canvas);
+            // A captured pointer turns the view; it clicks nothing.
+            if (pointerCaptured) pointerStep({-1, -1}, false, false, canvas);
+            else pointerStep(p, buttons & SDL_BUTTON(SDL_BUTTON_LEFT), clicked, canvas);
         }
         if (scripted) {
             // The file's pointer is in reference pixels (1280x720), scaled to
@@ -245,9 +239,19 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
                           scriptPointer.y * static_cast<float>(h) / kReferenceHeight};
             pointerStep(in.pointer, in.mouse[0], in.mouse[0] && !in.mouseBefore[0], canvas);
         }
+        if (const int esc = static_cast<int>(KeyCode::Escape); e.input().keys[esc] && !e.input().keysBefore[esc])
+            pointer.closeList();
         for (; pressCursor < presses.size() && presses[pressCursor].frame <= frame; ++pressCursor) {
             const InputCommand& c = presses[pressCursor];
             auto refuse = [&](const std::string& text) { Log::error("input line " + std::to_string(c.line) + ": " + text); };
+            if (c.kind == InputCommand::Kind::Choose) {
+                SceneObject* o = findByPath(c.path, false);
+                Ref<Dropdown> d = o ? o->getComponent<Dropdown>() : Ref<Dropdown>();
+                std::string miss;
+                if (!d) refuse("no drop-down \"" + c.path + "\"");
+                else if (!pointer.choose(*d, c.number, canvas, miss)) refuse("drop-down \"" + c.path + "\" " + miss);
+                continue;
+            }
             SceneObject* o = findByPath(c.path, false);
             Ref<Button> b = o ? o->getComponent<Button>() : Ref<Button>();
             ScreenRect r;
@@ -265,6 +269,8 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         const Uint64 now = SDL_GetPerformanceCounter();
         if (!scripted) dt = std::clamp(static_cast<float>(static_cast<double>(now - last) / ticks), 1e-4f, 0.1f);
         last = now;
+        renderer.openDropdown = pointer.openDropdown() ? &pointer.openDropdown()->object() : nullptr;
+        renderer.openRow = pointer.hoveredRow();
         e.frame(dt);
         checks.checkThrough(frame);
         // An input file drives no mouse, so only a played run takes the pointer.

@@ -194,6 +194,11 @@ bool parseCommand(const std::vector<std::string>& w, InputCommand& c, std::strin
         if (!want(3, "press PATH")) return false;
         c.kind = K::Press;
         c.path = w[2];
+    } else if (cmd == "choose") {
+        if (!want(4, "choose PATH OPTION")) return false;
+        c.kind = K::Choose;
+        c.path = w[2];
+        if (!parseNumber(w[3], c.number) || c.number < 0) return why = "option must be a whole number from 0", false;
     } else if (cmd == "call") {
         if (w.size() != 5 && w.size() != 6) return why = "usage: FRAME call PATH TYPE OP [ARG]", false;
         c.kind = K::Call;
@@ -445,6 +450,16 @@ void applyInput(Engine& e, const std::vector<InputCommand>& commands, std::uint6
                 } else if (!b->click()) {
                     refuse("button \"" + c.path + "\" is not live");
                 }
+                break;
+            }
+            case K::Choose: {
+                SceneObject* o = findAny(c.path);
+                Ref<Dropdown> d = o ? o->getComponent<Dropdown>() : Ref<Dropdown>();
+                if (!d) refuse("no drop-down \"" + c.path + "\"");
+                else if (!d->isActiveAndEnabled()) refuse("drop-down \"" + c.path + "\" is not live");
+                else if (static_cast<std::size_t>(c.number) >= d->options.size())
+                    refuse("drop-down \"" + c.path + "\" has no option " + std::to_string(c.number));
+                else d->setValue(c.number);
                 break;
             }
             case K::Call: {

@@ -26,6 +26,7 @@ namespace engine {
 struct InputCommand {
     enum class Kind {
         Press, Call,
+        Choose,  // a drop-down's option `number`, as a click on it would
         Axis, Button, Pointer, PointerDown, PointerUp, KeyDown, KeyUp,  // the device input
         TouchAxis, TouchButton, TouchKeyDown, TouchKeyUp, TouchPointerDown, TouchPointerUp,  // the touch layer
         Network, App, Quit,

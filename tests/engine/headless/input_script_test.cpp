@@ -122,6 +122,9 @@ TEST_F(InputScriptParse, ABadLineRefusesTheFileWithItsLineAndWhy) {
     const Row rows[] = {
         {"1 press A\n1 call A T Op #B extra", "f.txt:2: usage: FRAME call PATH TYPE OP [ARG]"},
         {"1 press A B", "f.txt:1: usage: FRAME press PATH"},
+        {"1 choose Quality", "f.txt:1: usage: FRAME choose PATH OPTION"},
+        {"1 choose Quality -1", "f.txt:1: option must be a whole number from 0"},
+        {"1 choose Quality first", "f.txt:1: option must be a whole number from 0"},
         {"1 jump high", "f.txt:1: unknown command \"jump\""},
         {"x press A", "f.txt:1: expected a frame number from 1, \"scene\" or \"pref\", got \"x\""},
         {"0 press A", "f.txt:1: expected a frame number from 1, \"scene\" or \"pref\", got \"0\""},
