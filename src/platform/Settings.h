@@ -26,6 +26,10 @@ inline constexpr Default kDefaults[] = {
     {"privacyPolicy", "https://vantrell.example/privacy"},
     {"moreGames", "https://play.google.com/store/apps/developer?id=Vantrell"},
     {"reviewError", "NoError"},
+    // The window's mouse: how far a pixel of motion turns the view, and
+    // whether the on-screen touch controls are drawn for mouse use.
+    {"mouseSensitivity", "1"},
+    {"touchControls", "off"},
     // Measurement-protocol hits: scheme and host of the collection service
     // (empty: no hit leaves the machine) and the property id sent as tid.
     {"analyticsEndpoint", ""},

@@ -64,6 +64,33 @@ TEST_F(InputMapTest, MouseAndJumpReachBothSourcesAndReleaseCleanly) {
     EXPECT_EQ(Input::getAxis("Mouse X"), 0.f);
 }
 
+TEST_F(InputMapTest, TheSensitivityScalesTheLookAxesOfBothSources) {
+    bool keys[static_cast<int>(KeyCode::Count)] = {};
+    for (float sensitivity : {0.5f, 1.f, 3.f}) {
+        mapDeviceInput(e.input(), keys, 0, 20, -10, sensitivity);
+        EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 2.f * sensitivity) << sensitivity;
+        EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse Y"), -1.f * sensitivity) << sensitivity;
+    }
+}
+
+TEST(MouseSensitivity, TakesANumberAboveZeroUpToAHundred) {
+    struct Case {
+        const char* text;
+        bool ok;
+        float value;
+    } cases[] = {{"1", true, 1},     {"0.25", true, 0.25f}, {"100", true, 100}, {"0", false, 0},
+                 {"-2", false, 0},   {"100.5", false, 0},   {"fast", false, 0}, {"2x", false, 0},
+                 {"", false, 0},     {"nan", false, 0},     {"inf", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        float v = 7;
+        std::string why;
+        EXPECT_EQ(engine::desktop::parseMouseSensitivity(c.text, v, why), c.ok);
+        EXPECT_FLOAT_EQ(v, c.ok ? c.value : 7.f) << "a refused value leaves the old one";
+        EXPECT_EQ(why.empty(), c.ok);
+    }
+}
+
 TEST(KeyCodeFor, NamesTheKeysTheGameReads) {
     struct Case {
         SDL_Keycode key;

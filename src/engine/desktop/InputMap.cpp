@@ -1,8 +1,26 @@
 #include "engine/desktop/InputMap.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "engine/Engine.h"
 
 namespace engine::desktop {
+
+bool parseMouseSensitivity(std::string_view text, float& out, std::string& why) {
+    float v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) {
+        why = "\"" + std::string(text) + "\" is not a number";
+        return false;
+    }
+    if (v <= 0 || v > kMaxMouseSensitivity) {
+        why = "\"" + std::string(text) + "\" is not above 0 and at most 100";
+        return false;
+    }
+    out = v;
+    return true;
+}
 
 KeyCode keyCodeFor(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z)

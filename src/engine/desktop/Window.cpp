@@ -29,6 +29,7 @@
 #include "platform/Application.h"
 #include "platform/Cursor.h"
 #include "platform/Log.h"
+#include "platform/Settings.h"
 #include "platform/UI.h"
 
 bool writePng(const std::string& path, int width, int height, const unsigned char* rgba);
@@ -159,6 +160,10 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
                                                     : std::filesystem::path(opt.prefsPath));
     prepareSession(e, {scene, opt.settingsPath, opt.stateDir, opt.level}, script, prefs);
 
+    float sensitivity = 1;
+    if (std::string bad; !parseMouseSensitivity(Settings::get("mouseSensitivity"), sensitivity, bad))
+        Log::error("setting mouseSensitivity: " + bad + "; the mouse keeps 1");
+
     int w = opt.width, h = opt.height;
     SDL_GL_GetDrawableSize(win.window, &w, &h);
     e.app().screenWidth = w;
@@ -216,7 +221,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         const Uint32 buttons = SDL_GetMouseState(&mx, &my);
         if (!scripted) {
             heldKeys(SDL_GetKeyboardState(nullptr), keys);
-            mapDeviceInput(e.input(), keys, buttons, motionX, motionY, 1.f);
+            mapDeviceInput(e.input(), keys, buttons, motionX, motionY, sensitivity);
             // Window points to drawable pixels (they differ on high-density screens).
             int ww = 1, wh = 1;
             SDL_GetWindowSize(win.window, &ww, &wh);
