@@ -12,6 +12,7 @@
 #include "engine/desktop/Layout.h"
 #include "engine/desktop/Meshes.h"
 #include "engine/desktop/Texture.h"
+#include "engine/desktop/TouchControls.h"
 #include "platform/Color.h"
 
 namespace engine::desktop {
@@ -34,6 +35,8 @@ public:
     // under the pointer (-1 when none).
     const SceneObject* openDropdown = nullptr;
     int openRow = -1;
+    // The on-screen touch controls, drawn over the widgets when shown.
+    const TouchControls* touch = nullptr;
 
     // Textures of sprites and creatives, loaded on first use.
     TextureCache textures;
@@ -55,6 +58,7 @@ private:
     // its right edge.
     void caption(std::string_view text, const ScreenRect& r, Color ink, float size);
     void drawOpenList(const SceneObject& o, const Canvas& canvas);
+    void drawTouchControls(const Canvas& canvas);
     const BuiltinMesh* mesh(const std::string& name) const;
     bool loadFont(const std::string& path);
 

@@ -156,6 +156,7 @@ void Renderer::drawWidgets(const Canvas& canvas) {
         if (Ref<Text> t = o->getComponent<Text>(); t && t->isActiveAndEnabled() && !t->text().empty())
             label(*o, r, canvas);
     }
+    if (touch && touch->shown) drawTouchControls(canvas);
     if (openSeen) drawOpenList(*openSeen, canvas);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
@@ -178,6 +179,22 @@ void Renderer::drawOpenList(const SceneObject& o, const Canvas& canvas) {
         caption(d->options[static_cast<std::size_t>(i)], {row.x0 + 0.3f * size, row.y0, row.x1, row.y1},
                 {1, 1, 1, 1}, size);
     }
+}
+
+void Renderer::drawTouchControls(const Canvas& canvas) {
+    const TouchControls::Places at = TouchControls::layout(canvas);
+    const bool stick = touch->grab() == TouchControls::Grab::Stick;
+    const bool jump = touch->grab() == TouchControls::Grab::Jump;
+    const bool look = touch->grab() == TouchControls::Grab::Look;
+    // Half-transparent, so the game shows through; brighter while held.
+    quad(at.look, {1, 1, 1, look ? 0.08f : 0.03f});
+    quad(at.stick, {1, 1, 1, stick ? 0.3f : 0.18f});
+    const Vec2 k = touch->knob(canvas);
+    const float r = at.radius * 0.4f;
+    quad({k.x - r, k.y - r, k.x + r, k.y + r}, {1, 1, 1, stick ? 0.75f : 0.5f});
+    quad(at.jump, {1, 1, 1, jump ? 0.6f : 0.3f});
+    caption("Jump", {at.jump.x0 + 0.12f * (at.jump.x1 - at.jump.x0), at.jump.y0, at.jump.x1, at.jump.y1}, {1, 1, 1, 0.9f},
+            32 * canvas.scale);
 }
 
 void Renderer::caption(std::string_view text, const ScreenRect& r, Color ink, float size) {

@@ -23,6 +23,7 @@
 #include "engine/desktop/Layout.h"
 #include "engine/desktop/Pointer.h"
 #include "engine/desktop/Renderer.h"
+#include "engine/desktop/TouchControls.h"
 #include "engine/desktop/Window.h"
 #include "engine/headless/InputScript.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -164,6 +165,13 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     if (std::string bad; !parseMouseSensitivity(Settings::get("mouseSensitivity"), sensitivity, bad))
         Log::error("setting mouseSensitivity: " + bad + "; the mouse keeps 1");
 
+    TouchControls touch;
+    if (const std::string& shown = Settings::get("touchControls"); shown == "on" || shown == "off")
+        touch.shown = shown == "on";
+    else
+        Log::error("setting touchControls: \"" + shown + "\" is neither on nor off; the controls stay hidden");
+    renderer.touch = &touch;
+
     int w = opt.width, h = opt.height;
     SDL_GL_GetDrawableSize(win.window, &w, &h);
     e.app().screenWidth = w;
@@ -183,7 +191,12 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
     // The primary button, from the mouse or the file, over the widgets.
     WidgetPointer pointer;
+    // The touch controls take a press before the widgets, unless a drop-down's
+    // list is open over everything.
     auto pointerStep = [&](Vec2 p, bool down, bool pressed, const Canvas& canvas) {
+        if (!pointer.openDropdown() && touch.step(p, down, pressed, widgetAt(p, canvas) != nullptr, canvas))
+            down = pressed = false;
+        touch.feed(e.touchInput(), sensitivity);
         pointer.step(p, down, pressed, canvas);
         renderer.hovered = pointer.hovered();
         renderer.held = pointer.held();
@@ -201,6 +214,8 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
             else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) {
                 fullscreen = !fullscreen;
                 SDL_SetWindowFullscreen(win.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            } else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F2 && !ev.key.repeat) {
+                touch.shown = !touch.shown;
             } else if (ev.type == SDL_MOUSEMOTION) {
                 motionX += static_cast<float>(ev.motion.xrel);
                 motionY -= static_cast<float>(ev.motion.yrel);
@@ -221,6 +236,9 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         const Uint32 buttons = SDL_GetMouseState(&mx, &my);
         if (!scripted) {
             heldKeys(SDL_GetKeyboardState(nullptr), keys);
+            // With the touch controls shown the mouse is a finger: only a drag on
+            // the look area looks.
+            if (touch.shown && !pointerCaptured) motionX = motionY = 0;
             mapDeviceInput(e.input(), keys, buttons, motionX, motionY, sensitivity);
             // Window points to drawable pixels (they differ on high-density screens).
             int ww = 1, wh = 1;
