@@ -331,5 +331,57 @@ TEST_F(UiWindowTest, ADisabledButtonShowsItsDisabledColourAndDoesNotFire) {
     EXPECT_FALSE(green(p.at(640, 480))) << "only inside the button";
 }
 
+TEST_F(UiWindowTest, AButtonShowsTheLookOfItsStateUnderThePointer) {
+    const std::string s = write("Looks.jsonc", R"({ "name": "Looks", "objects": [
+  { "id": "go", "name": "Go", "components": { "RectTransform": { "sizeDelta": [300, 120, 0] },
+      "Button": { "normalLook": { "color": [0.5, 0.5, 0.5, 1] }, "hoverLook": { "color": [0, 1, 0, 1] },
+                  "pressedLook": { "color": [0, 0, 1, 1] } } } }
+] })");
+    struct Case {
+        const char* name;
+        const char* lines;
+        int r, g, b;
+    } cases[] = {
+        {"at rest", "3 pointer 100 100\n", 128, 128, 128},
+        {"under the pointer", "3 pointer 640 360\n", 0, 255, 0},
+        {"held down", "3 pointer 640 360\n4 pointer-down 0\n", 0, 0, 255},
+        {"let go", "3 pointer 640 360\n4 pointer-down 0\n5 pointer-up 0\n", 0, 255, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = write("looks.txt", "scene " + s + "\n" + c.lines);
+        const std::string file = (dir / "looks.png").string();
+        RunResult r = window(input, " --frames 8 --screenshot " + file);
+        EXPECT_EQ(r.status, 0) << r.out;
+        const Picture p = shot(file);
+        const unsigned char* px = p.at(700, 380);
+        EXPECT_NEAR(px[0], c.r, 8);
+        EXPECT_NEAR(px[1], c.g, 8);
+        EXPECT_NEAR(px[2], c.b, 8);
+    }
+}
+
+TEST_F(UiWindowTest, AButtonSpriteThatCannotBeReadIsOneLineAndTheCheck) {
+    const std::string s = write("Sprite.jsonc", R"({ "name": "Sprite", "objects": [
+  { "id": "go", "name": "Go", "components": { "RectTransform": { "sizeDelta": [300, 120, 0] },
+      "Button": { "normalLook": { "sprite": "no/such/button.png" } } } }
+] })");
+    const std::string file = (dir / "sprite.png").string();
+    RunResult r = runSurgeon("--window --size 640x360 --scene " + s + " --frames 5 --screenshot " + file + prefsArg());
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string line = "texture \"no/such/button.png\" of Go: no such file; drawn as a check";
+    const std::size_t at = r.out.find(line);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(line, at + 1), std::string::npos) << "said once, not every frame";
+    // Magenta and black cells over the button's rectangle.
+    Picture p = shot(file);
+    int magenta = 0;
+    for (float x = 500; x < 780; x += 10) {
+        const unsigned char* c = p.at(x, 360);
+        if (c[0] > 200 && c[2] > 200 && c[1] < 60) ++magenta;
+    }
+    EXPECT_GT(magenta, 5);
+}
+
 }  // namespace
 #endif
