@@ -9,6 +9,15 @@
 #include "TestSupport.h"
 #include "app/RunnerSupport.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
 using engine::desktop::Canvas;
 using engine::desktop::canvasFor;
 using engine::desktop::TouchControls;
@@ -163,6 +172,39 @@ TEST_F(TouchWindowTest, TheJoystickPushedForwardWalksTheDoctorIntoTheWard) {
                                  prefsArg());
         EXPECT_EQ(r.status, c.status) << r.out;
     }
+}
+
+TEST_F(TouchWindowTest, TheControlsAreDrawnOnlyWhenShown) {
+    const std::string scene = write("Empty.jsonc", R"({ "name": "Empty", "objects": [] })");
+    // The green level at points given in reference pixels from the bottom left.
+    struct Shot {
+        int w = 0, h = 0;
+        std::vector<unsigned char> rgba;
+        int at(float x, float y) const {
+            const int px = static_cast<int>(x * static_cast<float>(w) / 1280);
+            const int py = h - 1 - static_cast<int>(y * static_cast<float>(h) / 720);
+            return rgba.empty() ? 0 : rgba[(static_cast<std::size_t>(py) * w + px) * 4 + 1];
+        }
+    };
+    auto shoot = [&](const char* shown) {
+        const std::string file = (dir / (std::string(shown) + ".png")).string();
+        RunResult r = runSurgeon("--window --size 640x360 --scene " + scene + " --frames 3 --screenshot " + file +
+                                 " --settings " + settings(shown) + prefsArg());
+        EXPECT_EQ(r.status, 0) << r.out;
+        Shot s;
+        int channels = 0;
+        if (unsigned char* data = stbi_load(file.c_str(), &s.w, &s.h, &channels, 4)) {
+            s.rgba.assign(data, data + static_cast<std::size_t>(s.w) * s.h * 4);
+            stbi_image_free(data);
+        } else {
+            ADD_FAILURE() << "no picture";
+        }
+        return s;
+    };
+    const Shot on = shoot("on"), off = shoot("off");
+    EXPECT_GT(on.at(1100, 120), off.at(1100, 120) + 40) << "the jump button";
+    EXPECT_GT(on.at(100, 100), off.at(100, 100) + 30) << "the joystick's base";
+    EXPECT_NEAR(on.at(400, 500), off.at(400, 500), 3) << "nothing over the left half's middle";
 }
 
 TEST_F(TouchWindowTest, BadMouseSettingsAreOneLineEachAndTheGameGoesOn) {

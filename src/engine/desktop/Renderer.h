@@ -54,9 +54,9 @@ private:
     // the texture as the rectangle is cut (a fill amount below 1).
     void texturedQuad(const ScreenRect& r, Color c, unsigned texture, float u1 = 1, float v1 = 1);
     void label(const SceneObject& o, const ScreenRect& r, const Canvas& canvas);
-    // One line of text from the left edge of `r`, centred vertically, cut at
-    // its right edge.
-    void caption(std::string_view text, const ScreenRect& r, Color ink, float size);
+    // One line of text from the left edge of `r` (or centred in it), centred
+    // vertically, cut at its right edge.
+    void caption(std::string_view text, const ScreenRect& r, Color ink, float size, bool centred = false);
     void drawOpenList(const SceneObject& o, const Canvas& canvas);
     void drawTouchControls(const Canvas& canvas);
     const BuiltinMesh* mesh(const std::string& name) const;

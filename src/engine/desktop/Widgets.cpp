@@ -193,11 +193,10 @@ void Renderer::drawTouchControls(const Canvas& canvas) {
     const float r = at.radius * 0.4f;
     quad({k.x - r, k.y - r, k.x + r, k.y + r}, {1, 1, 1, stick ? 0.75f : 0.5f});
     quad(at.jump, {1, 1, 1, jump ? 0.6f : 0.3f});
-    caption("Jump", {at.jump.x0 + 0.12f * (at.jump.x1 - at.jump.x0), at.jump.y0, at.jump.x1, at.jump.y1}, {1, 1, 1, 0.9f},
-            32 * canvas.scale);
+    caption("Jump", at.jump, {1, 1, 1, 0.9f}, 32 * canvas.scale, true);
 }
 
-void Renderer::caption(std::string_view text, const ScreenRect& r, Color ink, float size) {
+void Renderer::caption(std::string_view text, const ScreenRect& r, Color ink, float size, bool centred) {
     if (text.empty()) return;
     if (!fontReady_) {
         ScreenRect block{r.x0, std::max(r.y0, (r.y0 + r.y1 - size) * 0.5f), r.x1, 0};
@@ -207,11 +206,19 @@ void Renderer::caption(std::string_view text, const ScreenRect& r, Color ink, fl
     }
     const float k = size / fontPixels_;
     const float baseline = (r.y0 + r.y1) * 0.5f + fontLineHeight_ * k * 0.5f - fontAscent_ * k;
-    textVertices_.clear();
-    float x = r.x0;
-    for (char c : text) {
+    auto glyphOf = [&](char c) -> const Glyph& {
         const auto u = static_cast<unsigned char>(c);
-        const Glyph& gl = glyphs_[u >= 32 && u < 127 ? u - 32 : 95];
+        return glyphs_[u >= 32 && u < 127 ? u - 32 : 95];
+    };
+    float x = r.x0;
+    if (centred) {
+        float width = 0;
+        for (char c : text) width += glyphOf(c).advance * k;
+        x = std::max(r.x0, (r.x0 + r.x1 - width) * 0.5f);
+    }
+    textVertices_.clear();
+    for (char c : text) {
+        const Glyph& gl = glyphOf(c);
         const float x0 = x + gl.bearingX * k, x1 = x0 + gl.width * k;
         if (x1 > r.x1 || textVertices_.size() + 24 > textVertices_.capacity()) break;
         const float y1 = baseline + gl.bearingY * k, y0 = y1 - gl.height * k;
