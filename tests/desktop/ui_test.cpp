@@ -253,6 +253,8 @@ protected:
       "Dropdown": { "options": ["Low", "Medium", "High"], "value": 0,
         "onValueChanged": [ { "target": "#changed", "type": "Text", "op": "SetText", "arg": "changed" } ] } } },
   { "id": "hit", "name": "Hit", "active": false },
+  { "id": "hidden", "name": "Hidden", "active": false, "components": { "RectTransform": {},
+      "Dropdown": { "options": ["A", "B"] } } },
   { "id": "off", "name": "Off", "components": {
       "RectTransform": { "anchoredPosition": [0, 200, 0], "sizeDelta": [200, 60, 0] },
       "Button": { "interactable": false, "disabledLook": { "color": [0, 1, 0, 1] },
@@ -301,6 +303,7 @@ TEST_F(UiWindowTest, TheChooseCommandPicksAnOptionInTheWindowAsHeadless) {
         {"4 choose Quality 1\n", "6 expect value Quality Dropdown value 1\n6 expect text Changed \"changed\"\n", nullptr},
         {"4 choose Quality 5\n", "6 expect value Quality Dropdown value 0\n", "drop-down \"Quality\" has no option 5"},
         {"4 choose Block 1\n", "6 expect value Quality Dropdown value 0\n", "no drop-down \"Block\""},
+        {"4 choose Hidden 1\n", "6 expect value Hidden Dropdown value 0\n", "drop-down \"Hidden\" is not live"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
