@@ -69,7 +69,7 @@ void readCatalogue(HouseAds& h) {
             continue;
         }
         HouseCreative hc{c["name"].get<std::string>(), c["image"].get<std::string>(), c["link"].get<std::string>(),
-                         c.value("revenue", 0.0)};
+                         c.value("revenue", 0.0), {}, {}};
         std::string why;
         if (!checkLink(hc.link, why)) {
             Log::error(path + ": creative \"" + hc.name + "\": " + why);
@@ -80,6 +80,8 @@ void readCatalogue(HouseAds& h) {
             Log::error(path + ": creative \"" + hc.name + "\": no image file " + hc.image);
             continue;
         }
+        hc.file = (folder / hc.image).string();
+        hc.what = "advert creative \"" + hc.name + "\"";
         h.catalogue.push_back(std::move(hc));
     }
     h.catalogueOk = !h.catalogue.empty();
@@ -226,11 +228,18 @@ bool scriptAdFailures(Engine& e, Ads::Format f, int count, Ads::ErrorCode code, 
     return true;
 }
 
+double closeLiveAt(const HouseAds& h) { return h.covering.shownAt + formatNumber(h.covering.format, "CloseAfter", 5); }
+
+const HouseCreative* creativeAt(const HouseAds& h, int index) {
+    return index >= 0 && index < static_cast<int>(h.catalogue.size()) ? &h.catalogue[static_cast<std::size_t>(index)]
+                                                                      : nullptr;
+}
+
 bool closeCoveringAd(Engine& e, bool watchedToEnd, std::string& why) {
     HouseAds& h = houseAds(e);
     if (!h.covering.on) return why = "no advert is shown", false;
     const double closeAfter = formatNumber(h.covering.format, "CloseAfter", 5);
-    if (!watchedToEnd && e.clock().realTime + 1e-9 < h.covering.shownAt + closeAfter)
+    if (!watchedToEnd && e.clock().realTime + 1e-9 < closeLiveAt(h))
         return why = "the close button works " + std::to_string(static_cast<int>(closeAfter)) + " s after the advert shows",
                false;
     if (watchedToEnd && h.covering.format == Ads::Format::Rewarded)
@@ -240,29 +249,27 @@ bool closeCoveringAd(Engine& e, bool watchedToEnd, std::string& why) {
     return true;
 }
 
-bool clickAd(Engine& e, std::string& why) {
-    HouseAds& h = houseAds(e);
-    int creative = -1;
-    Ads::Format f = Ads::Format::Banner;
-    std::string unit;
-    if (h.covering.on) {
-        creative = h.covering.creative;
-        f = h.covering.format;
-        unit = h.covering.unit;
-    } else {
-        for (Ads::Format v : {Ads::Format::Banner, Ads::Format::MRec}) {
-            const auto& s = h.formats[index(v)];
-            if (s.visible && s.ready) {
-                creative = s.creative;
-                f = v;
-                unit = s.unit;
-                break;
-            }
-        }
-    }
-    if (creative < 0) return why = "no advert is on screen to click", false;
+namespace house {
+void click(HouseAds& h, Ads::Format f, const std::string& unit, int creative) {
     queue(h, f, Ads::Event::Clicked, unit, creative);
     Application::openURL(h.catalogue[static_cast<std::size_t>(creative)].link);
+}
+bool viewOnScreen(const HouseAds::FormatState& s) { return s.created && s.visible && s.ready && s.creative >= 0; }
+}  // namespace house
+
+bool clickAd(Engine& e, std::string& why) {
+    HouseAds& h = houseAds(e);
+    if (h.covering.on && h.covering.creative >= 0) return click(h, h.covering.format, h.covering.unit, h.covering.creative), true;
+    for (Ads::Format v : {Ads::Format::Banner, Ads::Format::MRec})
+        if (viewOnScreen(h.formats[index(v)])) return click(h, v, h.formats[index(v)].unit, h.formats[index(v)].creative), true;
+    return why = "no advert is on screen to click", false;
+}
+
+bool clickView(Engine& e, Ads::Format f, std::string& why) {
+    HouseAds& h = houseAds(e);
+    const HouseAds::FormatState& s = h.formats[index(f)];
+    if (fullScreen(f) || !viewOnScreen(s)) return why = std::string("no ") + formatName(f) + " is on screen to click", false;
+    click(h, f, s.unit, s.creative);
     return true;
 }
 

@@ -23,6 +23,8 @@ class Engine;
 struct HouseCreative {
     std::string name, image, link;
     double revenue = 0;
+    std::string file;  // the image as a path from the working folder
+    std::string what;  // how an error line about its image names it
 };
 
 // Appends revenue records, one JSON line each, on a thread of its own.
@@ -106,6 +108,13 @@ void pumpHouseAds(Engine& e);
 bool scriptAdFailures(Engine& e, Ads::Format format, int count, Ads::ErrorCode code, std::string& why);
 bool closeCoveringAd(Engine& e, bool watchedToEnd, std::string& why);
 bool clickAd(Engine& e, std::string& why);
+// A click on one shown view (banner or medium rectangle) with a creative.
+bool clickView(Engine& e, Ads::Format format, std::string& why);
+
+// The real time from which the shown full-screen advert's close button works.
+double closeLiveAt(const HouseAds& h);
+// The creative at `index`, nullptr when there is none.
+const HouseCreative* creativeAt(const HouseAds& h, int index);
 
 const char* formatName(Ads::Format f);
 bool formatFromName(std::string_view name, Ads::Format& f);

@@ -18,6 +18,7 @@
 #include "engine/Internals.h"
 #include "engine/LogSink.h"
 #include "engine/Session.h"
+#include "engine/desktop/AdOverlay.h"
 #include "engine/desktop/Desktop.h"
 #include "engine/desktop/InputMap.h"
 #include "engine/desktop/Layout.h"
@@ -179,6 +180,8 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     // its value following the pointer.
     Ref<Slider> dragging;
     auto pointerStep = [&](Vec2 p, bool down, bool pressed, const Canvas& canvas) {
+        // Adverts lie over the widgets and take the clicks that land on them.
+        if (pressed && clickAdOverlay(renderer, p, canvas)) pressed = false;
         renderer.hovered = widgetAt(p, canvas);
         if (pressed) {
             dragging = renderer.hovered ? renderer.hovered->getComponent<Slider>() : Ref<Slider>();
