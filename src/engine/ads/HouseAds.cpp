@@ -13,8 +13,10 @@
 #include "engine/Platform.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
+#include "platform/Render.h"
 #include "platform/Settings.h"
 #include "platform/StateFolder.h"
+#include "platform/UI.h"
 
 namespace engine {
 
@@ -121,6 +123,8 @@ void finishLoad(HouseAds& h, Ads::Format f) {
             filled = true;
         }
     }
+    s.failed = !filled;
+    s.lastError = filled ? Ads::ErrorCode::Unspecified : code;
     if (filled) {
         s.ready = true;
         s.creative = h.nextCreative++ % static_cast<int>(h.catalogue.size());
@@ -381,15 +385,85 @@ void Ads::subscribe(Format format, Event event, const EngineObject& owner, Liste
     state().subs.push_back({format, event, owner.handle(), fn});
 }
 
-void Ads::showMediationDebugger() {
-    HouseAds& h = state();
-    Log::info(std::string("ads debugger: sdk ") + (h.initialized ? "initialised" : "not initialised"));
-    for (int i = 0; i < HouseAds::kFormats; ++i) {
-        const auto& s = h.formats[i];
-        Log::info(std::string("ads debugger: ") + engine::kFormatNames[i] + " " +
-                  (s.unit.empty() ? "unused" : s.loading ? "loading" : s.ready ? "ready" : "not loaded") +
-                  (s.created ? (s.visible ? ", shown" : ", hidden") : ""));
+namespace engine {
+inline namespace house {
+
+constexpr const char* kDebuggerRows[] = {"Sdk", "Interstitial", "Rewarded", "Banner", "MRec", "AppOpen"};
+constexpr int kDebuggerRowCount = 6;
+
+SceneObject& widget(Engine& e, std::string_view name, SceneObject* parent, Vec3 anchorMin, Vec3 anchorMax) {
+    SceneObject& o = e.createObject(name);
+    if (parent) o.setParent(parent, false);
+    o.addComponent<RectTransform>([&](RectTransform& r) {
+        r.anchorMin = anchorMin;
+        r.anchorMax = anchorMax;
+        r.sizeDelta = {};
+    });
+    return o;
+}
+
+// The debugger's panel: a dark sheet on the right half with one line per
+// format and a close button. It belongs to the network, not to a scene, so
+// it stays over every later scene until closed.
+SceneObject& makeDebuggerPanel(Engine& e) {
+    SceneObject& root = widget(e, "MediationDebuggerPanel", nullptr, {0.52f, 0.08f, 0}, {0.98f, 0.92f, 0});
+    root.markSurviveLoads();
+    root.addComponent<Graphic>([](Graphic& g) { g.color = {0.1f, 0.11f, 0.14f, 0.94f}; });
+    root.addComponent<Image>();
+    SceneObject& title = widget(e, "Title", &root, {0.04f, 0.86f, 0}, {0.96f, 0.98f, 0});
+    title.addComponent<Graphic>([](Graphic& g) { g.fontSize = 30; });
+    title.addComponent<Text>().setText("Mediation debugger");
+    for (int i = 0; i < kDebuggerRowCount; ++i) {
+        const float top = 0.84f - 0.11f * static_cast<float>(i);
+        SceneObject& row = widget(e, kDebuggerRows[i], &root, {0.05f, top - 0.1f, 0}, {0.96f, top, 0});
+        row.addComponent<Graphic>([](Graphic& g) {
+            g.fontSize = 22;
+            g.alignment = Graphic::Align::Left;
+            g.color = {0.85f, 0.9f, 0.85f, 1};
+        });
+        row.addComponent<Text>();
     }
+    SceneObject& close = widget(e, "Close", &root, {0.35f, 0.03f, 0}, {0.65f, 0.13f, 0});
+    Button& b = close.addComponent<Button>();
+    EventBinding hide{root.handle(), root.type()->op("SetActive"), {}, 0};
+    hide.arg.kind = Value::Kind::Bool;
+    hide.arg.b = false;
+    b.onClick.bindings().push_back(std::move(hide));
+    SceneObject& label = widget(e, "Label", &close, {0, 0, 0}, {1, 1, 0});
+    label.addComponent<Text>().setText("Close");
+    e.activateRoots({&root});
+    return root;
+}
+
+}  // namespace house
+
+std::string debuggerLine(const HouseAds& h, Ads::Format f) {
+    const HouseAds::FormatState& s = h.formats[index(f)];
+    std::string line = formatName(f);
+    line += s.unit.empty() ? " unused" : s.loading ? " loading" : s.ready ? " ready" : " not loaded";
+    if (!s.unit.empty() && !s.loading && !s.ready && s.failed) line += std::string(", last load failed ") + Ads::errorName(s.lastError);
+    if (s.created) line += s.visible ? ", shown" : ", hidden";
+    return line;
+}
+
+}  // namespace engine
+
+void Ads::showMediationDebugger() {
+    engine::Engine& e = engine::Engine::current();
+    HouseAds& h = state();
+    std::string lines[engine::kDebuggerRowCount];
+    lines[0] = std::string("sdk ") + (h.initialized ? "initialised" : "not initialised");
+    for (int i = 0; i < HouseAds::kFormats; ++i) lines[i + 1] = engine::debuggerLine(h, static_cast<Format>(i));
+    for (const std::string& l : lines) Log::info("ads debugger: " + l);
+    auto* panel = dynamic_cast<SceneObject*>(detail::resolve(h.debugger));
+    if (!panel || panel->destroyQueued()) {
+        panel = &engine::makeDebuggerPanel(e);
+        h.debugger = panel->handle();
+    }
+    panel->setActive(true);
+    for (int i = 0; i < engine::kDebuggerRowCount; ++i)
+        if (SceneObject* row = panel->findChild(engine::kDebuggerRows[i]))
+            if (Ref<Text> t = row->getComponent<Text>()) t->setText(lines[i]);
 }
 
 void Ads::load(Format format, std::string_view adUnitId) {

@@ -56,6 +56,8 @@ struct HouseAds {
         double dueAt = 0;        // real time the load's outcome arrives
         int creative = -1;
         double fillCredit = 0;
+        bool failed = false;  // the last load came back unfilled
+        Ads::ErrorCode lastError = Ads::ErrorCode::Unspecified;
         int scriptedFailures = 0;
         Ads::ErrorCode scriptedCode = Ads::ErrorCode::NoFill;
         // Views only.
@@ -96,6 +98,8 @@ struct HouseAds {
     bool catalogueRead = false, catalogueOk = false;
     int nextCreative = 0;
     std::vector<Pending> pending, delivering;
+    // The mediation debugger's panel, made on its first opening.
+    Handle debugger{};
     AttributionWriter writer;
 };
 
@@ -115,6 +119,10 @@ bool clickView(Engine& e, Ads::Format format, std::string& why);
 double closeLiveAt(const HouseAds& h);
 // The creative at `index`, nullptr when there is none.
 const HouseCreative* creativeAt(const HouseAds& h, int index);
+
+// One format's state as the mediation debugger shows it: "rewarded not
+// loaded, last load failed NO_FILL", "banner ready, shown".
+std::string debuggerLine(const HouseAds& h, Ads::Format f);
 
 const char* formatName(Ads::Format f);
 bool formatFromName(std::string_view name, Ads::Format& f);
