@@ -232,7 +232,7 @@ bool scriptAdFailures(Engine& e, Ads::Format f, int count, Ads::ErrorCode code, 
     return true;
 }
 
-double closeLiveAt(const HouseAds& h) { return h.covering.shownAt + formatNumber(h.covering.format, "CloseAfter", 5); }
+double closeLiveAt(const HouseAds& h) { return h.covering.closeAt; }
 
 const HouseCreative* creativeAt(const HouseAds& h, int index) {
     return index >= 0 && index < static_cast<int>(h.catalogue.size()) ? &h.catalogue[static_cast<std::size_t>(index)]
@@ -486,7 +486,9 @@ void Ads::show(Format format, std::string_view adUnitId, std::string_view placem
         return;
     }
     s.ready = false;
-    h.covering = {true, format, std::string(adUnitId), std::string(placement), s.creative, engine::now()};
+    const double shownAt = engine::now();
+    h.covering = {true, format, std::string(adUnitId), std::string(placement), s.creative, shownAt,
+                  shownAt + engine::formatNumber(format, "CloseAfter", 5)};
     Log::info(std::string("ads sdk: showing ") + engine::formatName(format) + " \"" +
               h.catalogue[static_cast<std::size_t>(s.creative)].name + "\"");
     engine::queue(h, format, Event::Displayed, adUnitId, s.creative, ErrorCode::Unspecified, placement);

@@ -72,6 +72,7 @@ struct HouseAds {
         std::string unit, placement;
         int creative = -1;
         double shownAt = 0;
+        double closeAt = 0;  // real time the close button starts to work
     };
     struct Pending {
         Ads::Format format;
