@@ -108,6 +108,8 @@ void queue(HouseAds& h, Ads::Format f, Ads::Event ev, std::string_view unit, int
 void finishLoad(HouseAds& h, Ads::Format f) {
     HouseAds::FormatState& s = h.formats[index(f)];
     s.loading = false;
+    s.refreshing = false;
+    s.shownFor = 0;
     Ads::ErrorCode code = Ads::ErrorCode::NoFill;
     bool filled = false;
     if (!Application::isNetworkReachable()) code = Ads::ErrorCode::NoNetwork;
@@ -143,6 +145,22 @@ void startLoad(HouseAds& h, Ads::Format f, std::string_view unit) {
     s.ready = false;
     s.loading = true;
     s.dueAt = now() + formatNumber(f, "Latency", 0.5);
+}
+
+// Counts the real time each loaded view is on screen and starts its refresh
+// when due. Allocates nothing until a refresh starts.
+void refreshViews(HouseAds& h, double t) {
+    const double step = h.lastPump < 0 ? 0 : t - h.lastPump;
+    h.lastPump = t;
+    for (Ads::Format f : {Ads::Format::Banner, Ads::Format::MRec}) {
+        HouseAds::FormatState& s = h.formats[index(f)];
+        if (s.refreshEvery <= 0 || !s.created || !s.visible || !s.ready || s.loading) continue;
+        s.shownFor += step;
+        if (s.shownFor + 1e-9 < s.refreshEvery) continue;
+        s.loading = true;
+        s.refreshing = true;
+        s.dueAt = t + formatNumber(f, "Latency", 0.5);
+    }
 }
 
 // "FORMAT COUNT CODE" entries, comma-separated: the failures the first loads
@@ -198,6 +216,7 @@ void pumpHouseAds(Engine& e) {
     const double t = e.clock().realTime;
     for (int i = 0; i < HouseAds::kFormats; ++i)
         if (h.formats[i].loading && t + 1e-9 >= h.formats[i].dueAt) finishLoad(h, static_cast<Ads::Format>(i));
+    refreshViews(h, t);
     if (h.pending.empty()) return;
     h.delivering.swap(h.pending);
     for (const HouseAds::Pending& p : h.delivering) {
@@ -508,6 +527,7 @@ void Ads::createView(Format format, std::string_view adUnitId, Position position
     auto& s = h.formats[engine::index(format)];
     s.created = true;
     s.position = position;
+    s.refreshEvery = engine::formatNumber(format, "Refresh", 0);
     engine::startLoad(h, format, adUnitId);
 }
 void Ads::showView(Format format, std::string_view adUnitId) {

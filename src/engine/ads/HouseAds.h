@@ -62,6 +62,11 @@ struct HouseAds {
         Ads::ErrorCode scriptedCode = Ads::ErrorCode::NoFill;
         // Views only.
         bool created = false, visible = false;
+        // A loaded view loads a new creative after it has been on screen this
+        // many real seconds (0: never); the old one stays up meanwhile, and
+        // also when the new load fails.
+        double refreshEvery = 0, shownFor = 0;
+        bool refreshing = false;
         Ads::Position position = Ads::Position::BottomCenter;
         Color background{};
         std::vector<std::pair<std::string, std::string>> extras;
@@ -99,6 +104,7 @@ struct HouseAds {
     bool catalogueRead = false, catalogueOk = false;
     int nextCreative = 0;
     std::vector<Pending> pending, delivering;
+    double lastPump = -1;  // real time of the previous pump
     // The mediation debugger's panel, made on its first opening.
     Handle debugger{};
     AttributionWriter writer;
