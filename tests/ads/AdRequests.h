@@ -5,7 +5,6 @@
 // full-screen request falls back to the game's own panel ("Big").
 #pragma once
 
-#include <algorithm>
 #include <string>
 #include <vector>
 

@@ -100,7 +100,7 @@ TEST_F(AdOverlayTest, AShownInterstitialCoversTheGameWithItsCreativeAndAWaitingC
     ASSERT_GT(heart.w, 0);
     EXPECT_TRUE(near(p.at(640, 360), heart.at(heart.w / 2, heart.h / 2))) << "the centre is the creative";
     EXPECT_TRUE(near(p.at(640, 120), heart.at(heart.w / 2, 2))) << "the creative fills most of the height";
-    // The game's button in the middle is hidden; beside the creative is the dark cover.
+    // Beside the creative the game is hidden under the dark cover.
     const unsigned char* side = p.at(120, 360);
     EXPECT_LT(side[0] + side[1] + side[2], 60);
     // The close button, top right, is a grey square before its delay: light, not the cover, not the creative.
