@@ -5,8 +5,6 @@
 #include "platform/Log.h"
 
 namespace {
-AddsCalling::Requests g_requests;
-
 AdMediationManager* manager() {
     AdMediationManager* m = AdMediationManager::Instance.get();
     return m && m->InitSdk ? m : nullptr;
@@ -22,7 +20,6 @@ void stopCountdown(AdMediationManager& m) {
 }  // namespace
 
 void AddsCalling::showAds() {
-    ++g_requests.showAds;
     AdMediationManager* m = manager();
     if (!m) return;
     if (m->IsInterstitialAvailable()) {
@@ -44,7 +41,6 @@ void AddsCalling::showAds() {
 }
 
 void AddsCalling::ShowReward() {
-    ++g_requests.ShowReward;
     AdMediationManager* m = manager();
     if (!m) return;
     if (m->IsRewardAvailabel()) {
@@ -53,11 +49,11 @@ void AddsCalling::ShowReward() {
         m->ShowRewardedAd();
         return;
     }
+    Log::info("Ads: no rewarded advert ready");
     showAds();
 }
 
 void AddsCalling::BannerState(bool state) {
-    ++g_requests.BannerState;
     AdMediationManager* m = manager();
     if (!m) return;
     if (m->BannerAdUnitId.empty()) return Log::info("Ads Error Banner");
@@ -65,12 +61,8 @@ void AddsCalling::BannerState(bool state) {
 }
 
 void AddsCalling::MRectBanner(bool state) {
-    ++g_requests.MRectBanner;
     AdMediationManager* m = manager();
     if (!m) return;
     if (m->MRecAdUnitId.empty()) return Log::info("Ads Error MRect");
     m->MrectBannerState(state);
 }
-
-const AddsCalling::Requests& AddsCalling::requests() { return g_requests; }
-void AddsCalling::resetRequests() { g_requests = {}; }

@@ -1,7 +1,10 @@
 // The one door through which the game asks for adverts. Each call checks the
 // mediation manager explicitly (no manager or adverts switched off: nothing
 // happens) and turns a missing piece into one diagnostic line, "Ads Error",
-// "Ads Error Banner" or "Ads Error MRect"; the game goes on.
+// "Ads Error Banner" or "Ads Error MRect"; the game goes on. A full-screen
+// request writes what it chose: "Ads: interstitial", "Ads: rewarded" or
+// "Ads: in-house panel" ("Ads: no rewarded advert ready" first when a
+// rewarded request falls back).
 #pragma once
 
 class AddsCalling {
@@ -12,14 +15,4 @@ public:
     static void ShowReward();
     static void BannerState(bool state);
     static void MRectBanner(bool state);
-
-    // How often each was asked for in this process, whatever came of it.
-    struct Requests {
-        int showAds = 0;
-        int ShowReward = 0;
-        int BannerState = 0;
-        int MRectBanner = 0;
-    };
-    static const Requests& requests();
-    static void resetRequests();
 };

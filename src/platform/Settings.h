@@ -56,6 +56,8 @@ inline constexpr Default kDefaults[] = {
     {"adsInterstitialCloseAfter", "5"},
     {"adsRewardedCloseAfter", "5"},
     {"adsAppOpenCloseAfter", "3"},
+    {"adsBannerRefresh", "0"},
+    {"adsMRecRefresh", "0"},
     {"adsFailures", ""},
 };
 

@@ -295,4 +295,36 @@ TEST_F(Banners, AFailedLoadHandsOverToTheInHouseRotation) {
     EXPECT_FALSE(object("H1").activeSelf());
 }
 
+TEST_F(Banners, ARefreshBringsANewCreativeWhileShownAndKeepsTheOldOneWhenItFails) {
+    setting("adsBannerRefresh", "3");
+    bannerScene();
+    auto& view = network().formats[static_cast<int>(Ads::Format::Banner)];
+    const std::string loaded = "-----------------------------------------------------------------Banner ad loaded";
+    ASSERT_TRUE(runUntil([&] { return seen(loaded); }));
+    const int first = view.creative;
+    double t = e.clock().realTime;
+    ASSERT_TRUE(runUntil([&] { return count(loaded) == 2; }, 10));
+    EXPECT_NEAR(e.clock().realTime - t, 3.5, 0.25) << "three seconds on screen, then the latency";
+    EXPECT_NE(view.creative, first);
+    EXPECT_EQ(count("Banner ad revenue paid"), 2) << "each creative earns once";
+    EXPECT_TRUE(ads().saveSequenceToggle) << "the alternation still runs";
+
+    // Hidden, the view's time stands still: 2 s shown, 10 s hidden, 2 s shown again.
+    frames(20, 0.1f);
+    ads().ToggleBannerVisibility();
+    frames(100, 0.1f);
+    EXPECT_EQ(count(loaded), 2);
+    ads().ToggleBannerVisibility();
+    ASSERT_TRUE(runUntil([&] { return count(loaded) == 3; }, 10));
+
+    // A refresh that fails leaves the creative up; the manager hands over as for any failed load.
+    const int shown = view.creative;
+    std::string why;
+    ASSERT_TRUE(engine::scriptAdFailures(e, Ads::Format::Banner, 1, Ads::ErrorCode::NoFill, why));
+    ASSERT_TRUE(runUntil([&] { return seen("Banner ad failed to load with error code: NO_FILL"); }, 10));
+    EXPECT_TRUE(view.ready && view.visible);
+    EXPECT_EQ(view.creative, shown);
+    EXPECT_TRUE(ads().saveSequence) << "the in-house rotation began";
+}
+
 }  // namespace

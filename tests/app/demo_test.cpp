@@ -1,7 +1,7 @@
 // The demo game scene, played in-process and through the `surgeon` runner.
 #include "TestSupport.h"
 #include "app/RunnerSupport.h"
-#include "ads/AddsCalling.h"
+#include "ads/AdRequests.h"
 #include "platform/Time.h"
 
 namespace {
@@ -9,7 +9,7 @@ namespace {
 class Demo : public EngineTest {
 protected:
     Demo() {
-        AddsCalling::resetRequests();
+        placeQuietAdManager(e);
         e.addSceneDirectory(kContent / "scenes");
     }
     void play(int level) {
@@ -28,7 +28,7 @@ TEST_F(Demo, LevelOneRunsOutOfTimeAndShowsTheFailurePanel) {
     frames(10);
     EXPECT_TRUE(active("LevelFailed"));
     EXPECT_EQ(World::find("Levels/Level1/CountdownText")->getComponent<Text>()->text(), "0");
-    EXPECT_EQ(AddsCalling::requests().showAds, 2) << "the failure and its panel each ask for an interstitial";
+    EXPECT_EQ(adRequests(lines).showAds, 2) << "the failure and its panel each ask for an interstitial";
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 

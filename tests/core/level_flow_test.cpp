@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "TestSupport.h"
-#include "ads/AddsCalling.h"
+#include "ads/AdRequests.h"
 #include "core/ActivityManager.h"
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
@@ -18,7 +18,7 @@ namespace {
 
 class LevelFlow : public EngineTest {
 protected:
-    LevelFlow() { AddsCalling::resetRequests(); }
+    LevelFlow() { placeQuietAdManager(e); }
     ~LevelFlow() override {
         if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
@@ -123,8 +123,8 @@ TEST_F(LevelFlow, CompletionWaitsGameTimeThenRunsOnCompleteAndAsksForAnInterstit
     Time::setTimeScale(1);
     e.frame(kDt);
     EXPECT_TRUE(active("CompletePanel"));
-    EXPECT_EQ(AddsCalling::requests().ShowReward, 1) << "the complete panel asks for a rewarded advert";
-    EXPECT_EQ(AddsCalling::requests().showAds, 1) << "then the completion asks for an interstitial";
+    EXPECT_EQ(adRequests(lines).ShowReward, 1) << "the complete panel asks for a rewarded advert";
+    EXPECT_EQ(adRequests(lines).showAds, 1) << "then the completion asks for an interstitial";
 }
 
 TEST_F(LevelFlow, FailureRunsOnFailedAndAsksForTheAdvertInTheSameFrame) {
@@ -132,7 +132,7 @@ TEST_F(LevelFlow, FailureRunsOnFailedAndAsksForTheAdvertInTheSameFrame) {
     frames(2);
     World::find("Level0")->getComponent<Activity>()->ActivityFailed();
     EXPECT_TRUE(active("FailedPanel"));
-    EXPECT_EQ(AddsCalling::requests().showAds, 2) << "one from the failure panel, one from the failure";
+    EXPECT_EQ(adRequests(lines).showAds, 2) << "one from the failure panel, one from the failure";
 }
 
 TEST_F(LevelFlow, SkipAdvancesAsksForAnAdvertAndLoadsAfterAFifthOfARealSecond) {
@@ -145,7 +145,7 @@ TEST_F(LevelFlow, SkipAdvancesAsksForAnAdvertAndLoadsAfterAFifthOfARealSecond) {
     am().skipLevel();
     EXPECT_EQ(prefs.getInt("Level"), 5);
     EXPECT_EQ(prefs.getInt("UnlockedLevels"), 5);
-    EXPECT_EQ(AddsCalling::requests().showAds, 1);
+    EXPECT_EQ(adRequests(lines).showAds, 1);
     EXPECT_EQ(Time::timeScale(), 1.f);
     frames(11);  // 11/60 s < 0.2 s
     EXPECT_FALSE(active("Loading"));
@@ -212,13 +212,13 @@ TEST_F(LevelFlow, PauseTwiceAsksTwiceAndResumeRestoresTime) {
     UIManager& ui = *gm().UIInstance();
     ui.PauseGame(true);
     ui.PauseGame(true);
-    EXPECT_EQ(AddsCalling::requests().showAds, 2);
+    EXPECT_EQ(adRequests(lines).showAds, 2);
     EXPECT_EQ(Time::timeScale(), 0.f);
     EXPECT_TRUE(active("PausePanel"));
     ui.PauseGame(false);
     EXPECT_EQ(Time::timeScale(), 1.f);
     EXPECT_FALSE(active("PausePanel"));
-    EXPECT_EQ(AddsCalling::requests().showAds, 2) << "no advert on resume";
+    EXPECT_EQ(adRequests(lines).showAds, 2) << "no advert on resume";
 }
 
 TEST_F(LevelFlow, TimerCountsDownFailsOnceAndStopsForGood) {
@@ -233,7 +233,7 @@ TEST_F(LevelFlow, TimerCountsDownFailsOnceAndStopsForGood) {
     frames(2);
     EXPECT_EQ(label.text(), "0");
     EXPECT_TRUE(active("FailedPanel"));
-    EXPECT_EQ(AddsCalling::requests().showAds, 1);
+    EXPECT_EQ(adRequests(lines).showAds, 1);
 
     // A fresh countdown of 60 seconds.
     World::find("FailedPanel")->setActive(false);
@@ -246,7 +246,7 @@ TEST_F(LevelFlow, TimerCountsDownFailsOnceAndStopsForGood) {
     e.frame(kDt);
     EXPECT_EQ(label.text(), "0");
     frames(60);
-    EXPECT_EQ(AddsCalling::requests().showAds, 2) << "LevelFailed ran exactly once more";
+    EXPECT_EQ(adRequests(lines).showAds, 2) << "LevelFailed ran exactly once more";
 
     t.isTimeComplete = false;
     t.InitTime(10);
@@ -255,7 +255,7 @@ TEST_F(LevelFlow, TimerCountsDownFailsOnceAndStopsForGood) {
     std::string frozen(label.text());
     frames(1200);
     EXPECT_EQ(label.text(), frozen);
-    EXPECT_EQ(AddsCalling::requests().showAds, 2);
+    EXPECT_EQ(adRequests(lines).showAds, 2);
 }
 
 TEST_F(LevelFlow, VignetteRampsOverTwoSecondsOfGameTime) {

@@ -4,13 +4,12 @@
 #include <filesystem>
 
 #include "TestSupport.h"
-#include "ads/AddsCalling.h"
+#include "ads/AdRequests.h"
 #include "platform/Input.h"
 
 class ChainScene : public EngineTest {
 protected:
     ChainScene() {
-        AddsCalling::resetRequests();
         e.addSceneDirectory(dir());
     }
     static std::filesystem::path dir() { return std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / "scenes"; }

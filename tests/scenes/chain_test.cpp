@@ -175,6 +175,7 @@ TEST_F(ChainScene, ArrowsTurnThePagesAndHideAtEitherEnd) {
 }
 
 TEST_F(ChainScene, TheChosenLevelIsStoredAndFlushedBeforeTheGameSceneLoads) {
+    placeQuietAdManager(e);
     struct FlushWatch : engine::InMemoryPreferenceStore {
         std::vector<int> levelAtFlush;
         void flush() override { levelAtFlush.push_back(getInt("Level")); }
@@ -188,7 +189,7 @@ TEST_F(ChainScene, TheChosenLevelIsStoredAndFlushedBeforeTheGameSceneLoads) {
     EXPECT_TRUE(active("Loading"));
     EXPECT_EQ(e.activeSceneName(), "LevelSelection");
     EXPECT_TRUE(until("Gameplay", 10));
-    EXPECT_EQ(AddsCalling::requests().showAds, 0) << "the level selection asks for no advert";
+    EXPECT_EQ(adRequests(lines).showAds, 0) << "the level selection asks for no advert";
     e.shutdown();
     e.setPreferences(&prefs);
 }
@@ -233,10 +234,11 @@ TEST_F(ChainScene, ALevelSelectionLoadThatFailsClosesItsPanelToo) {
 }
 
 TEST_F(ChainScene, AMenuButtonAsksForAnAdvertWaitsThenShowsThePanel) {
+    placeQuietAdManager(e);
     play("MainMenu");
     frames(1);
     ASSERT_TRUE(press("MainMenu/PlayButton"));
-    EXPECT_EQ(AddsCalling::requests().showAds, 1);
+    EXPECT_EQ(adRequests(lines).showAds, 1);
     frames(17);
     EXPECT_FALSE(active("Loading")) << "0.3 s of game time first";
     frames(2);
@@ -298,12 +300,13 @@ TEST_F(ChainScene, AnAudioGroupSetsTheVolumeAndPlaysOrPausesEverySource) {
 }
 
 TEST_F(ChainScene, TwoPressesOfAMenuButtonAskForTwoAdvertsAndOneLoad) {
+    placeQuietAdManager(e);
     play("MainMenu");
     frames(1);
     ASSERT_TRUE(press("MainMenu/PlayButton"));
     frames(2);
     ASSERT_TRUE(press("MainMenu/PlayButton"));
-    EXPECT_EQ(AddsCalling::requests().showAds, 2);
+    EXPECT_EQ(adRequests(lines).showAds, 2);
     EXPECT_TRUE(until("Intro", 60));
     EXPECT_TRUE(errors.empty()) << errors.front();
 }

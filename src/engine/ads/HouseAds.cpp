@@ -13,8 +13,10 @@
 #include "engine/Platform.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
+#include "platform/Render.h"
 #include "platform/Settings.h"
 #include "platform/StateFolder.h"
+#include "platform/UI.h"
 
 namespace engine {
 
@@ -69,7 +71,7 @@ void readCatalogue(HouseAds& h) {
             continue;
         }
         HouseCreative hc{c["name"].get<std::string>(), c["image"].get<std::string>(), c["link"].get<std::string>(),
-                         c.value("revenue", 0.0)};
+                         c.value("revenue", 0.0), {}, {}};
         std::string why;
         if (!checkLink(hc.link, why)) {
             Log::error(path + ": creative \"" + hc.name + "\": " + why);
@@ -80,6 +82,8 @@ void readCatalogue(HouseAds& h) {
             Log::error(path + ": creative \"" + hc.name + "\": no image file " + hc.image);
             continue;
         }
+        hc.file = (folder / hc.image).string();
+        hc.what = "advert creative \"" + hc.name + "\"";
         h.catalogue.push_back(std::move(hc));
     }
     h.catalogueOk = !h.catalogue.empty();
@@ -104,6 +108,8 @@ void queue(HouseAds& h, Ads::Format f, Ads::Event ev, std::string_view unit, int
 void finishLoad(HouseAds& h, Ads::Format f) {
     HouseAds::FormatState& s = h.formats[index(f)];
     s.loading = false;
+    s.refreshing = false;
+    s.shownFor = 0;
     Ads::ErrorCode code = Ads::ErrorCode::NoFill;
     bool filled = false;
     if (!Application::isNetworkReachable()) code = Ads::ErrorCode::NoNetwork;
@@ -119,6 +125,8 @@ void finishLoad(HouseAds& h, Ads::Format f) {
             filled = true;
         }
     }
+    s.failed = !filled;
+    s.lastError = filled ? Ads::ErrorCode::Unspecified : code;
     if (filled) {
         s.ready = true;
         s.creative = h.nextCreative++ % static_cast<int>(h.catalogue.size());
@@ -137,6 +145,22 @@ void startLoad(HouseAds& h, Ads::Format f, std::string_view unit) {
     s.ready = false;
     s.loading = true;
     s.dueAt = now() + formatNumber(f, "Latency", 0.5);
+}
+
+// Counts the real time each loaded view is on screen and starts its refresh
+// when due. Allocates nothing until a refresh starts.
+void refreshViews(HouseAds& h, double t) {
+    const double step = h.lastPump < 0 ? 0 : t - h.lastPump;
+    h.lastPump = t;
+    for (Ads::Format f : {Ads::Format::Banner, Ads::Format::MRec}) {
+        HouseAds::FormatState& s = h.formats[index(f)];
+        if (s.refreshEvery <= 0 || !s.created || !s.visible || !s.ready || s.loading) continue;
+        s.shownFor += step;
+        if (s.shownFor + 1e-9 < s.refreshEvery) continue;
+        s.loading = true;
+        s.refreshing = true;
+        s.dueAt = t + formatNumber(f, "Latency", 0.5);
+    }
 }
 
 // "FORMAT COUNT CODE" entries, comma-separated: the failures the first loads
@@ -192,6 +216,7 @@ void pumpHouseAds(Engine& e) {
     const double t = e.clock().realTime;
     for (int i = 0; i < HouseAds::kFormats; ++i)
         if (h.formats[i].loading && t + 1e-9 >= h.formats[i].dueAt) finishLoad(h, static_cast<Ads::Format>(i));
+    refreshViews(h, t);
     if (h.pending.empty()) return;
     h.delivering.swap(h.pending);
     for (const HouseAds::Pending& p : h.delivering) {
@@ -226,11 +251,18 @@ bool scriptAdFailures(Engine& e, Ads::Format f, int count, Ads::ErrorCode code, 
     return true;
 }
 
+double closeLiveAt(const HouseAds& h) { return h.covering.closeAt; }
+
+const HouseCreative* creativeAt(const HouseAds& h, int index) {
+    return index >= 0 && index < static_cast<int>(h.catalogue.size()) ? &h.catalogue[static_cast<std::size_t>(index)]
+                                                                      : nullptr;
+}
+
 bool closeCoveringAd(Engine& e, bool watchedToEnd, std::string& why) {
     HouseAds& h = houseAds(e);
     if (!h.covering.on) return why = "no advert is shown", false;
     const double closeAfter = formatNumber(h.covering.format, "CloseAfter", 5);
-    if (!watchedToEnd && e.clock().realTime + 1e-9 < h.covering.shownAt + closeAfter)
+    if (!watchedToEnd && e.clock().realTime + 1e-9 < closeLiveAt(h))
         return why = "the close button works " + std::to_string(static_cast<int>(closeAfter)) + " s after the advert shows",
                false;
     if (watchedToEnd && h.covering.format == Ads::Format::Rewarded)
@@ -240,29 +272,27 @@ bool closeCoveringAd(Engine& e, bool watchedToEnd, std::string& why) {
     return true;
 }
 
-bool clickAd(Engine& e, std::string& why) {
-    HouseAds& h = houseAds(e);
-    int creative = -1;
-    Ads::Format f = Ads::Format::Banner;
-    std::string unit;
-    if (h.covering.on) {
-        creative = h.covering.creative;
-        f = h.covering.format;
-        unit = h.covering.unit;
-    } else {
-        for (Ads::Format v : {Ads::Format::Banner, Ads::Format::MRec}) {
-            const auto& s = h.formats[index(v)];
-            if (s.visible && s.ready) {
-                creative = s.creative;
-                f = v;
-                unit = s.unit;
-                break;
-            }
-        }
-    }
-    if (creative < 0) return why = "no advert is on screen to click", false;
+namespace house {
+void click(HouseAds& h, Ads::Format f, const std::string& unit, int creative) {
     queue(h, f, Ads::Event::Clicked, unit, creative);
     Application::openURL(h.catalogue[static_cast<std::size_t>(creative)].link);
+}
+bool viewOnScreen(const HouseAds::FormatState& s) { return s.created && s.visible && s.ready && s.creative >= 0; }
+}  // namespace house
+
+bool clickAd(Engine& e, std::string& why) {
+    HouseAds& h = houseAds(e);
+    if (h.covering.on && h.covering.creative >= 0) return click(h, h.covering.format, h.covering.unit, h.covering.creative), true;
+    for (Ads::Format v : {Ads::Format::Banner, Ads::Format::MRec})
+        if (viewOnScreen(h.formats[index(v)])) return click(h, v, h.formats[index(v)].unit, h.formats[index(v)].creative), true;
+    return why = "no advert is on screen to click", false;
+}
+
+bool clickView(Engine& e, Ads::Format f, std::string& why) {
+    HouseAds& h = houseAds(e);
+    const HouseAds::FormatState& s = h.formats[index(f)];
+    if (fullScreen(f) || !viewOnScreen(s)) return why = std::string("no ") + formatName(f) + " is on screen to click", false;
+    click(h, f, s.unit, s.creative);
     return true;
 }
 
@@ -374,15 +404,85 @@ void Ads::subscribe(Format format, Event event, const EngineObject& owner, Liste
     state().subs.push_back({format, event, owner.handle(), fn});
 }
 
-void Ads::showMediationDebugger() {
-    HouseAds& h = state();
-    Log::info(std::string("ads debugger: sdk ") + (h.initialized ? "initialised" : "not initialised"));
-    for (int i = 0; i < HouseAds::kFormats; ++i) {
-        const auto& s = h.formats[i];
-        Log::info(std::string("ads debugger: ") + engine::kFormatNames[i] + " " +
-                  (s.unit.empty() ? "unused" : s.loading ? "loading" : s.ready ? "ready" : "not loaded") +
-                  (s.created ? (s.visible ? ", shown" : ", hidden") : ""));
+namespace engine {
+inline namespace house {
+
+constexpr const char* kDebuggerRows[] = {"Sdk", "Interstitial", "Rewarded", "Banner", "MRec", "AppOpen"};
+constexpr int kDebuggerRowCount = 6;
+
+SceneObject& widget(Engine& e, std::string_view name, SceneObject* parent, Vec3 anchorMin, Vec3 anchorMax) {
+    SceneObject& o = e.createObject(name);
+    if (parent) o.setParent(parent, false);
+    o.addComponent<RectTransform>([&](RectTransform& r) {
+        r.anchorMin = anchorMin;
+        r.anchorMax = anchorMax;
+        r.sizeDelta = {};
+    });
+    return o;
+}
+
+// The debugger's panel: a dark sheet on the right half with one line per
+// format and a close button. It belongs to the network, not to a scene, so
+// it stays over every later scene until closed.
+SceneObject& makeDebuggerPanel(Engine& e) {
+    SceneObject& root = widget(e, "MediationDebuggerPanel", nullptr, {0.52f, 0.08f, 0}, {0.98f, 0.92f, 0});
+    root.markSurviveLoads();
+    root.addComponent<Graphic>([](Graphic& g) { g.color = {0.1f, 0.11f, 0.14f, 0.94f}; });
+    root.addComponent<Image>();
+    SceneObject& title = widget(e, "Title", &root, {0.04f, 0.86f, 0}, {0.96f, 0.98f, 0});
+    title.addComponent<Graphic>([](Graphic& g) { g.fontSize = 30; });
+    title.addComponent<Text>().setText("Mediation debugger");
+    for (int i = 0; i < kDebuggerRowCount; ++i) {
+        const float top = 0.84f - 0.11f * static_cast<float>(i);
+        SceneObject& row = widget(e, kDebuggerRows[i], &root, {0.05f, top - 0.1f, 0}, {0.96f, top, 0});
+        row.addComponent<Graphic>([](Graphic& g) {
+            g.fontSize = 22;
+            g.alignment = Graphic::Align::Left;
+            g.color = {0.85f, 0.9f, 0.85f, 1};
+        });
+        row.addComponent<Text>();
     }
+    SceneObject& close = widget(e, "Close", &root, {0.35f, 0.03f, 0}, {0.65f, 0.13f, 0});
+    Button& b = close.addComponent<Button>();
+    EventBinding hide{root.handle(), root.type()->op("SetActive"), {}, 0};
+    hide.arg.kind = Value::Kind::Bool;
+    hide.arg.b = false;
+    b.onClick.bindings().push_back(std::move(hide));
+    SceneObject& label = widget(e, "Label", &close, {0, 0, 0}, {1, 1, 0});
+    label.addComponent<Text>().setText("Close");
+    e.activateRoots({&root});
+    return root;
+}
+
+}  // namespace house
+
+std::string debuggerLine(const HouseAds& h, Ads::Format f) {
+    const HouseAds::FormatState& s = h.formats[index(f)];
+    std::string line = formatName(f);
+    line += s.unit.empty() ? " unused" : s.loading ? " loading" : s.ready ? " ready" : " not loaded";
+    if (!s.unit.empty() && !s.loading && !s.ready && s.failed) line += std::string(", last load failed ") + Ads::errorName(s.lastError);
+    if (s.created) line += s.visible ? ", shown" : ", hidden";
+    return line;
+}
+
+}  // namespace engine
+
+void Ads::showMediationDebugger() {
+    engine::Engine& e = engine::Engine::current();
+    HouseAds& h = state();
+    std::string lines[engine::kDebuggerRowCount];
+    lines[0] = std::string("sdk ") + (h.initialized ? "initialised" : "not initialised");
+    for (int i = 0; i < HouseAds::kFormats; ++i) lines[i + 1] = engine::debuggerLine(h, static_cast<Format>(i));
+    for (const std::string& l : lines) Log::info("ads debugger: " + l);
+    auto* panel = dynamic_cast<SceneObject*>(detail::resolve(h.debugger));
+    if (!panel || panel->destroyQueued()) {
+        panel = &engine::makeDebuggerPanel(e);
+        h.debugger = panel->handle();
+    }
+    panel->setActive(true);
+    for (int i = 0; i < engine::kDebuggerRowCount; ++i)
+        if (SceneObject* row = panel->findChild(engine::kDebuggerRows[i]))
+            if (Ref<Text> t = row->getComponent<Text>()) t->setText(lines[i]);
 }
 
 void Ads::load(Format format, std::string_view adUnitId) {
@@ -405,7 +505,9 @@ void Ads::show(Format format, std::string_view adUnitId, std::string_view placem
         return;
     }
     s.ready = false;
-    h.covering = {true, format, std::string(adUnitId), std::string(placement), s.creative, engine::now()};
+    const double shownAt = engine::now();
+    h.covering = {true, format, std::string(adUnitId), std::string(placement), s.creative, shownAt,
+                  shownAt + engine::formatNumber(format, "CloseAfter", 5)};
     Log::info(std::string("ads sdk: showing ") + engine::formatName(format) + " \"" +
               h.catalogue[static_cast<std::size_t>(s.creative)].name + "\"");
     engine::queue(h, format, Event::Displayed, adUnitId, s.creative, ErrorCode::Unspecified, placement);
@@ -425,6 +527,7 @@ void Ads::createView(Format format, std::string_view adUnitId, Position position
     auto& s = h.formats[engine::index(format)];
     s.created = true;
     s.position = position;
+    s.refreshEvery = engine::formatNumber(format, "Refresh", 0);
     engine::startLoad(h, format, adUnitId);
 }
 void Ads::showView(Format format, std::string_view adUnitId) {

@@ -23,6 +23,8 @@ class Engine;
 struct HouseCreative {
     std::string name, image, link;
     double revenue = 0;
+    std::string file;  // the image as a path from the working folder
+    std::string what;  // how an error line about its image names it
 };
 
 // Appends revenue records, one JSON line each, on a thread of its own.
@@ -54,10 +56,17 @@ struct HouseAds {
         double dueAt = 0;        // real time the load's outcome arrives
         int creative = -1;
         double fillCredit = 0;
+        bool failed = false;  // the last load came back unfilled
+        Ads::ErrorCode lastError = Ads::ErrorCode::Unspecified;
         int scriptedFailures = 0;
         Ads::ErrorCode scriptedCode = Ads::ErrorCode::NoFill;
         // Views only.
         bool created = false, visible = false;
+        // A loaded view loads a new creative after it has been on screen this
+        // many real seconds (0: never); the old one stays up meanwhile, and
+        // also when the new load fails.
+        double refreshEvery = 0, shownFor = 0;
+        bool refreshing = false;
         Ads::Position position = Ads::Position::BottomCenter;
         Color background{};
         std::vector<std::pair<std::string, std::string>> extras;
@@ -68,6 +77,7 @@ struct HouseAds {
         std::string unit, placement;
         int creative = -1;
         double shownAt = 0;
+        double closeAt = 0;  // real time the close button starts to work
     };
     struct Pending {
         Ads::Format format;
@@ -94,6 +104,9 @@ struct HouseAds {
     bool catalogueRead = false, catalogueOk = false;
     int nextCreative = 0;
     std::vector<Pending> pending, delivering;
+    double lastPump = -1;  // real time of the previous pump
+    // The mediation debugger's panel, made on its first opening.
+    Handle debugger{};
     AttributionWriter writer;
 };
 
@@ -106,6 +119,17 @@ void pumpHouseAds(Engine& e);
 bool scriptAdFailures(Engine& e, Ads::Format format, int count, Ads::ErrorCode code, std::string& why);
 bool closeCoveringAd(Engine& e, bool watchedToEnd, std::string& why);
 bool clickAd(Engine& e, std::string& why);
+// A click on one shown view (banner or medium rectangle) with a creative.
+bool clickView(Engine& e, Ads::Format format, std::string& why);
+
+// The real time from which the shown full-screen advert's close button works.
+double closeLiveAt(const HouseAds& h);
+// The creative at `index`, nullptr when there is none.
+const HouseCreative* creativeAt(const HouseAds& h, int index);
+
+// One format's state as the mediation debugger shows it: "rewarded not
+// loaded, last load failed NO_FILL", "banner ready, shown".
+std::string debuggerLine(const HouseAds& h, Ads::Format f);
 
 const char* formatName(Ads::Format f);
 bool formatFromName(std::string_view name, Ads::Format& f);

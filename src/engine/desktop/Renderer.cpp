@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/Engine.h"
+#include "engine/desktop/AdOverlay.h"
 #include "engine/desktop/GlSupport.h"
 #include "platform/CameraShake.h"
 #include "platform/Log.h"
@@ -167,6 +168,7 @@ void Renderer::draw(int widthPixels, int heightPixels) {
     const Canvas canvas = canvasFor(widthPixels, heightPixels);
     drawMeshes(canvas);
     drawWidgets(canvas);
+    drawAdOverlay(*this, canvas);
 }
 
 void Renderer::drawMeshes(const Canvas& canvas) {

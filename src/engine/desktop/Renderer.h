@@ -17,6 +17,9 @@
 
 namespace engine::desktop {
 
+class Renderer;
+void drawAdOverlay(Renderer& renderer, const Canvas& canvas);
+
 class Renderer {
 public:
     // `glslVersion` is the shaders' first line ("#version 330 core" or
@@ -42,6 +45,7 @@ public:
     TextureCache textures;
 
 private:
+    friend void drawAdOverlay(Renderer& renderer, const Canvas& canvas);
     static constexpr int kMaxGlyphs = 512;  // per label; more is cut off
     struct Glyph {
         float u0, v0, u1, v1;

@@ -18,6 +18,7 @@
 #include "engine/Internals.h"
 #include "engine/LogSink.h"
 #include "engine/Session.h"
+#include "engine/desktop/AdOverlay.h"
 #include "engine/desktop/Desktop.h"
 #include "engine/desktop/InputMap.h"
 #include "engine/desktop/Layout.h"
@@ -194,6 +195,8 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     // The touch controls take a press before the widgets, unless a drop-down's
     // list is open over everything.
     auto pointerStep = [&](Vec2 p, bool down, bool pressed, const Canvas& canvas) {
+        // Adverts lie over everything else and take the clicks that land on them.
+        if (pressed && clickAdOverlay(renderer, p, canvas)) pressed = false;
         if (!pointer.openDropdown() && touch.step(p, down, pressed, widgetAt(p, canvas) != nullptr, canvas))
             down = pressed = false;
         touch.feed(e.touchInput(), sensitivity);

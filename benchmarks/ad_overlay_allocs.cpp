@@ -1,0 +1,170 @@
+// Heap allocations per frame of the window's loop while adverts are drawn:
+// a banner and a medium rectangle, then a full-screen interstitial, first
+// with its close button waiting and then live. Each frame is run and drawn
+// (1280x720, Mesa's software renderer under Xvfb). Counts operator new on
+// the loop's own thread (the GL driver's worker threads are not the game's).
+// Prints "figure: ad_overlay_allocs V allocs" (the worst window, per frame).
+// Without a display it starts itself again inside xvfb-run when there is one,
+// and otherwise prints a note and no figure.
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+std::atomic<unsigned long long> g_news{0};
+thread_local bool t_counted = false;  // set on the loop's thread only
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (t_counted) ++g_news;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (t_counted) ++g_news;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return ::operator new(size, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+#ifdef SURGEON_DESKTOP
+#include <epoxy/gl.h>
+
+#include "core/RegisterBehaviours.h"
+#include "engine/Engine.h"
+#include "engine/LogSink.h"
+#include "engine/Platform.h"
+#include "engine/StateFolderSetting.h"
+#include "engine/ads/HouseAds.h"
+#include "engine/desktop/Renderer.h"
+#include "engine/desktop/Window.h"
+#include "engine/prefs/FilePreferenceStore.h"
+#include "platform/UI.h"
+
+namespace {
+
+constexpr const char* kScene = R"({ "name": "Adverts", "objects": [
+  { "id": "ads", "name": "Ads", "components": { "AdMediationManager": { "InitSdk": true,
+      "RewardedAdUnitId_Android": "", "AppOpenAdUnitId_Android": "",
+      "selectBannerPosition": "BottomCenter", "selectMRectBannerPosition": "TopRight", "bannerColor": [0, 0, 0.6, 1] } } },
+  { "id": "label", "name": "Label", "components": { "RectTransform": { "sizeDelta": [400, 80, 0] },
+      "Text": { "text": "Under the adverts" } } }
+] })";
+
+struct Span {
+    const char* what;
+    int from, to;  // measured frames, both included
+};
+// Frame 60: the medium rectangle is shown; frame 420: the interstitial, whose
+// close button turns live five seconds (300 frames) later.
+constexpr Span kSpans[] = {
+    {"banner and medium rectangle", 120, 400},
+    {"interstitial, close button waiting", 450, 700},
+    {"interstitial, close button live", 740, 900},
+};
+
+int measure() {
+    engine::desktop::Window win;
+    std::string why;
+    if (!win.open(1280, 720, why)) {
+        std::printf("ad_overlay_allocs: no window (%s); no figure\n", why.c_str());
+        return 0;
+    }
+    SDL_GL_SetSwapInterval(0);
+    int faults = 0;
+    engine::LogSink previous = engine::setLogSink([&faults](bool isError, std::string_view line) {
+        if (isError) {
+            ++faults;
+            std::fprintf(stderr, "  error: %.*s\n", static_cast<int>(line.size()), line.data());
+        }
+    });
+    engine::registerTypes(&registerGameBehaviours);
+    engine::desktop::Renderer renderer;
+    double worst = -1;
+    bool covered = false;
+    {
+        engine::InMemoryPreferenceStore store;
+        engine::Engine e;
+        e.setPreferences(&store);
+        // Revenue records go to a folder of the benchmark's own, never the user's.
+        engine::setStateFolder((std::filesystem::temp_directory_path() / "surgeon-bench-state").string());
+        engine::resetSettings(e);
+        for (auto& [key, value] : e.app().platform.settings)
+            if (key == "adsCatalogue") value = SURGEON_SOURCE_DIR "/content/ads/catalogue.jsonc";
+        if (renderer.init(win.glsl, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") &&
+            e.loadSceneText(kScene, "adverts.jsonc")) {
+            Behaviour* manager = nullptr;
+            for (SceneObject* o : e.objects())
+                if (o->name() == "Ads") manager = o->behaviours().front();
+            auto call = [&](const char* op) {
+                SceneEvent ev;
+                ev.bindings().push_back({manager->handle(), manager->type()->op(op), {}, 0});
+                ev.invoke();
+            };
+            unsigned long long start = 0;
+            std::size_t span = 0;
+            for (int f = 1; f <= kSpans[std::size(kSpans) - 1].to; ++f) {
+                if (f == 60) call("ToggleMRecVisibility");
+                if (f == 420) call("ShowInterstitial");
+                if (f == kSpans[span].from) {
+                    engine::flushAttribution(e);
+                    start = g_news.load();
+                }
+                t_counted = true;
+                e.frame(1.f / 60);
+                renderer.draw(1280, 720);
+                t_counted = false;
+                glFinish();
+                SDL_GL_SwapWindow(win.window);
+                covered = covered || engine::houseAds(e).covering.on;
+                if (f == kSpans[span].to) {
+                    const double perFrame = double(g_news.load() - start) / double(kSpans[span].to - kSpans[span].from + 1);
+                    std::printf("  %s: %.3f allocs per frame\n", kSpans[span].what, perFrame);
+                    worst = std::max(worst, perFrame);
+                    ++span;
+                }
+            }
+        }
+        renderer.shutdown();
+        e.setPreferences(nullptr);
+    }
+    engine::setLogSink(std::move(previous));
+    if (worst < 0 || faults || !covered) {
+        std::printf("ad_overlay_allocs: the adverts did not play cleanly; no figure\n");
+        return 1;
+    }
+    std::printf("figure: ad_overlay_allocs %.3f allocs\n", worst);
+    return 0;
+}
+
+}  // namespace
+#endif
+
+int main(int argc, char** argv) {
+#ifdef SURGEON_DESKTOP
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) return measure();
+    if (!std::getenv("SURGEON_AD_OVERLAY_XVFB") && std::system("command -v xvfb-run >/dev/null 2>&1") == 0) {
+        setenv("SURGEON_AD_OVERLAY_XVFB", "1", 1);
+        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+                                const_cast<char*>("-screen 0 1280x720x24"), argv[0]};
+        args.push_back(nullptr);
+        execvp("xvfb-run", args.data());
+    }
+    std::printf("ad_overlay_allocs: no display (run under xvfb-run); no figure\n");
+#else
+    std::printf("ad_overlay_allocs: this build has no window; no figure\n");
+#endif
+    (void)argc;
+    return 0;
+}

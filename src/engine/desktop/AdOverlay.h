@@ -1,0 +1,41 @@
+// The house-ad network's adverts on screen, over everything the game draws:
+// a shown full-screen advert covers the window with its creative and a close
+// button that works once its close delay has passed; banners and medium
+// rectangles sit at their positions in their background colour with their
+// creative. The adverts take the clicks that land on them, as a phone's
+// advert views do, so a click never reaches a widget under an advert.
+#pragma once
+
+#include "engine/desktop/Layout.h"
+#include "platform/Ads.h"
+
+namespace engine::desktop {
+
+class Renderer;
+
+// Sizes in reference units.
+inline constexpr float kBannerWidth = 728, kBannerHeight = 90;
+inline constexpr float kMRecWidth = 300, kMRecHeight = 250;
+inline constexpr float kCloseSize = 72, kCloseMargin = 16;
+// The full-screen creative keeps this much of the window's edge free.
+inline constexpr float kCoverInsetX = 64, kCoverInsetY = 96;
+
+// Where a banner or medium rectangle at `position` lies in the window.
+ScreenRect adViewRect(Ads::Format format, Ads::Position position, const Canvas& canvas);
+// The box a full-screen creative is fitted into, and its close button.
+ScreenRect adCoverBox(const Canvas& canvas);
+ScreenRect adCloseRect(const Canvas& canvas);
+// The largest rectangle of the image's shape centred in `box`.
+ScreenRect fitInside(const ScreenRect& box, int imageWidth, int imageHeight);
+
+// Draws the adverts of the current engine; allocates nothing once each
+// creative's texture is loaded.
+void drawAdOverlay(Renderer& renderer, const Canvas& canvas);
+
+// A click at `pixel` (window pixels, origin bottom-left). True when an advert
+// took it: a shown full-screen advert takes every click (its close button
+// closes it once live, its creative opens the creative's link), a view takes
+// the clicks on its rectangle (its creative's link).
+bool clickAdOverlay(Renderer& renderer, Vec2 pixel, const Canvas& canvas);
+
+}  // namespace engine::desktop
