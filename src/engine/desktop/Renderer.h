@@ -10,8 +10,11 @@
 
 #include "engine/desktop/Layout.h"
 #include "engine/desktop/Meshes.h"
+#include "engine/desktop/Model.h"
 #include "engine/desktop/Texture.h"
 #include "platform/Color.h"
+
+class SkinnedMeshRenderer;
 
 namespace engine::desktop {
 
@@ -30,8 +33,10 @@ public:
     SceneObject* hovered = nullptr;
     SceneObject* held = nullptr;
 
-    // Textures of sprites and creatives, loaded on first use.
+    // Textures of sprites, creatives and materials, loaded on first use.
     TextureCache textures;
+    // Models of the meshes that are not built in, loaded on first use.
+    ModelCache models;
 
 private:
     static constexpr int kMaxGlyphs = 512;  // per label; more is cut off
@@ -40,6 +45,8 @@ private:
         float width, height, bearingX, bearingY, advance;
     };
     void drawMeshes(const Canvas& canvas);
+    void drawModel(const SceneObject& o, const ModelCache::Model& model, const SkinnedMeshRenderer* skinned, Color base,
+                   Vec3 at, Quat q, Vec3 s);
     void drawWidgets(const Canvas& canvas);
     void quad(const ScreenRect& r, Color c);
     // The rectangle filled with the texture times the colour; `u1`, `v1` cut
@@ -62,6 +69,12 @@ private:
         int screen, color, useTexture, texture;
     } at_{};
     std::vector<const SceneObject*> warned_;  // objects whose missing mesh was reported
+    // Models: morph weights, skins and textures of the mesh pass.
+    struct ModelLocations {
+        int morph, skinned, joints, textured, baseTexture;
+    } model_{};
+    std::array<Mat4, ModelCache::kMaxJoints> jointMatrices_{};
+    std::vector<const SceneObject*> warnedBones_;  // objects whose missing bone was reported
 };
 
 }  // namespace engine::desktop
