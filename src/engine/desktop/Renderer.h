@@ -14,6 +14,8 @@
 #include "engine/desktop/Texture.h"
 #include "platform/Color.h"
 
+class Graphic;
+class Image;
 class SkinnedMeshRenderer;
 
 namespace engine::desktop {
@@ -53,6 +55,8 @@ private:
     // the texture as the rectangle is cut (a fill amount below 1).
     void texturedQuad(const ScreenRect& r, Color c, unsigned texture, float u1 = 1, float v1 = 1);
     void label(const SceneObject& o, const ScreenRect& r, const Canvas& canvas);
+    // An image: colour times sprite, cut to its fill (Images.cpp).
+    void image(const SceneObject& o, const Image& img, const Graphic* g, const ScreenRect& r, Color c);
     const BuiltinMesh* mesh(const std::string& name) const;
     bool loadFont(const std::string& path);
 

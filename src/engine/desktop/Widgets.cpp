@@ -117,12 +117,7 @@ void Renderer::drawWidgets(const Canvas& canvas) {
         if (!o->activeInHierarchy() || o->destroyQueued() || !layoutRect(*o, canvas, r)) continue;
         Ref<Graphic> g = o->getComponent<Graphic>();
         const Color color = g ? g->color : Color{1, 1, 1, 1};
-        if (Ref<Image> img = o->getComponent<Image>(); img && img->isActiveAndEnabled()) {
-            ScreenRect cut = r;
-            if (g && g->fillMethod == Graphic::Fill::Vertical) cut.y1 = r.y0 + (r.y1 - r.y0) * img->fillAmount();
-            else cut.x1 = r.x0 + (r.x1 - r.x0) * img->fillAmount();
-            quad(cut, color);
-        }
+        if (Ref<Image> img = o->getComponent<Image>(); img && img->isActiveAndEnabled()) image(*o, *img, g.get(), r, color);
         if (Ref<Button> b = o->getComponent<Button>(); b && b->isActiveAndEnabled()) {
             const bool live = b->interactable;
             const float f = !live ? 0.45f : o == held ? 0.7f : o == hovered ? 1.15f : 1.f;
