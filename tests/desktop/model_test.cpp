@@ -3,12 +3,13 @@
 // in a real window (under Xvfb) morph weights, bones, material textures and
 // image fills changing what is drawn, a bad file showing as a placeholder.
 #ifdef SURGEON_DESKTOP
+#include "engine/desktop/Model.h"
+
 #include <cstdlib>
 #include <cstring>
 
 #include "TestSupport.h"
 #include "app/RunnerSupport.h"
-#include "engine/desktop/Model.h"
 #include "platform/Blend.h"
 
 #pragma GCC diagnostic push
@@ -53,19 +54,20 @@ std::string triangle(std::initializer_list<std::uint32_t> indices = {0, 1, 2}, i
                      const char* meshes = nullptr) {
     const std::string bin = pack<float>({0, 0, 0, 1, 0, 0, 0, 1, 0}) + pack<float>({0, 0, 1, 0, 0, 1, 0, 0, 1}) +
                             pack<std::uint32_t>(indices);
-    const std::string json = std::string(R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":)") +
-                             std::to_string(bin.size()) + R"(}],
+    const std::string json =
+        std::string(R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":)") + std::to_string(bin.size()) + R"(}],
  "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":36},
                 {"buffer":0,"byteOffset":72,"byteLength":12}],
  "accessors":[{"bufferView":0,"componentType":5126,"count":)" +
-                             std::to_string(count) + R"(,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
+        std::to_string(count) + R"(,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
               {"bufferView":1,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,1],"max":[0,0,1]},
               {"bufferView":2,"componentType":5125,"count":3,"type":"SCALAR"}],
  "materials":[{"pbrMetallicRoughness":{"baseColorFactor":[1,0.5,0.25,1]}}],
- "meshes":)" + (meshes ? std::string(meshes)
-                       : R"([{"primitives":[{"attributes":{"POSITION":0},"indices":2,"material":0,"mode":)" +
-                             std::to_string(mode) + R"(,"targets":[{"POSITION":1}]}],"extras":{"targetNames":["Up"]}}])") +
-                             "}";
+ "meshes":)" +
+        (meshes ? std::string(meshes)
+                : R"([{"primitives":[{"attributes":{"POSITION":0},"indices":2,"material":0,"mode":)" +
+                      std::to_string(mode) + R"(,"targets":[{"POSITION":1}]}],"extras":{"targetNames":["Up"]}}])") +
+        "}";
     return glb(json, bin);
 }
 
@@ -255,7 +257,8 @@ TEST_F(ModelWindow, TheChestsBlendShapesOpenItsFlapsByName) {
         SCOPED_TRACE(c.name);
         Shot s = play(std::string(R"({ "name": "Chest", "objects": [ )") + kTopCamera + R"(,
   { "id": "chest", "name": "ChestSkin", "components": { "SkinnedMeshRenderer": { "mesh": "Chest",
-      "blendShapes": ["RibsRight", "Incision", "RibsLeft"], "weights": )" + c.weights + R"( } } } ] })");
+      "blendShapes": ["RibsRight", "Incision", "RibsLeft"], "weights": )" +
+                      c.weights + R"( } } } ] })");
         EXPECT_EQ(s.status, 0) << s.out;
         EXPECT_EQ(s.out.find("error"), std::string::npos) << s.out;
         EXPECT_EQ(s.at(320 - 27, 180), c.left);
@@ -278,7 +281,8 @@ TEST_F(ModelWindow, ASkinsFarEndFollowsItsBoneObject) {
         SCOPED_TRACE(c.name);
         Shot s = play(std::string(R"({ "name": "Strip", "objects": [ )") + kTopCamera + R"(,
   { "id": "strip", "name": "Strip", "components": { "SkinnedMeshRenderer": { "mesh": "SkinStrip" } } },
-  { "id": "root", "name": "Root", "parent": "strip" })" + c.tip + " ] }");
+  { "id": "root", "name": "Root", "parent": "strip" })" +
+                      c.tip + " ] }");
         EXPECT_EQ(s.status, 0) << s.out;
         const std::string line = "bone \"Tip\" of Strip: no such object below it; drawn at rest";
         EXPECT_EQ(s.out.find(line) != std::string::npos, !*c.tip) << s.out;
@@ -295,7 +299,8 @@ TEST_F(ModelWindow, AMaterialsTextureLiesOnTheMeshUpright) {
     Shot s = play(R"({ "name": "Tex", "objects": [
   { "id": "camera", "name": "Camera", "tag": "MainCamera", "position": [0, 0, -3], "components": { "Camera": {} } },
   { "id": "quad", "name": "Quad", "scale": [2, 2, 1], "components": { "MeshRenderer": { "mesh": "Quad" },
-      "Material": { "baseColor": [1, 1, 1, 1], "texture": ")" + picture + R"(" } } } ] })",
+      "Material": { "baseColor": [1, 1, 1, 1], "texture": ")" +
+                      picture + R"(" } } } ] })",
                   "1280x720");
     EXPECT_EQ(s.status, 0) << s.out;
     const int d = 104;  // half a unit three units away with a 60 degree view
@@ -312,11 +317,8 @@ TEST_F(ModelWindow, AnImageShowsItsSpriteCutToItsFill) {
         float amount;
         const char* quarters;  // top left, top right, bottom left, bottom right
     } cases[] = {
-        {"Horizontal", 0.5f, "r-b-"},
-        {"Vertical", 0.5f, "--bw"},
-        {"Radial", 0.25f, "-g--"},
-        {"Radial", 0.75f, "-gbw"},
-        {"Radial", 1.f, "rgbw"},
+        {"Horizontal", 0.5f, "r-b-"}, {"Vertical", 0.5f, "--bw"}, {"Radial", 0.25f, "-g--"},
+        {"Radial", 0.75f, "-gbw"},    {"Radial", 1.f, "rgbw"},
     };
     const std::string sprite = fourColours("four.png");
     std::string objects;
@@ -326,8 +328,10 @@ TEST_F(ModelWindow, AnImageShowsItsSpriteCutToItsFill) {
                    std::to_string(i) + R"(", "components": {
       "RectTransform": { "sizeDelta": [200, 200, 0], "anchoredPosition": [)" +
                    std::to_string(-500 + 250 * i) + R"(, 0, 0] },
-      "Image": { "sprite": ")" + sprite + R"(", "fillAmount": )" + std::to_string(c.amount) + R"( },
-      "Graphic": { "fillMethod": ")" + c.method + R"(" } } })";
+      "Image": { "sprite": ")" +
+                   sprite + R"(", "fillAmount": )" + std::to_string(c.amount) + R"( },
+      "Graphic": { "fillMethod": ")" +
+                   c.method + R"(" } } })";
         ++i;
     }
     Shot s = play(R"({ "name": "Fills", "objects": [ )" + objects + " ] }", "1280x720");
@@ -357,7 +361,8 @@ TEST_F(ModelWindow, ABadModelTextureOrSpriteIsOneLineAndAPlaceholderAndTheGameGo
          "texture \"" + none + "\" of Pot: no such file", "; drawn as a check"},
         {"broken texture", R"("MeshRenderer": { "mesh": "Cube" }, "Material": { "texture": ")" + junkPng + R"(" })",
          "texture \"" + junkPng + "\" of Pot: ", "; drawn as a check"},
-        {"missing sprite", R"("RectTransform": { "sizeDelta": [300, 300, 0] }, "Image": { "sprite": "no-such-sprite" })",
+        {"missing sprite",
+         R"("RectTransform": { "sizeDelta": [300, 300, 0] }, "Image": { "sprite": "no-such-sprite" })",
          "sprite \"no-such-sprite\" of Pot: no content/sprites/no-such-sprite.png nor content/ads/no-such-sprite.png",
          "; drawn as a check"},
     };
@@ -365,7 +370,8 @@ TEST_F(ModelWindow, ABadModelTextureOrSpriteIsOneLineAndAPlaceholderAndTheGameGo
         SCOPED_TRACE(c.name);
         Shot s = play(R"({ "name": "Pot", "objects": [
   { "id": "camera", "name": "Camera", "tag": "MainCamera", "position": [0, 0, -3], "components": { "Camera": {} } },
-  { "id": "pot", "name": "Pot", "components": { )" + c.components + " } } ] }",
+  { "id": "pot", "name": "Pot", "components": { )" +
+                          c.components + " } } ] }",
                       "1280x720", 20);
         EXPECT_EQ(s.status, 0) << s.out;
         const std::size_t at = s.out.find(c.line);
@@ -382,7 +388,8 @@ TEST_F(ModelWindow, ABadModelTextureOrSpriteIsOneLineAndAPlaceholderAndTheGameGo
 }
 
 TEST_F(ModelWindow, TheShippedScenesFindEveryModelAndSprite) {
-    for (const char* scene : {"Consent", "Splash", "Intro", "MainMenu", "LevelSelection", "Gameplay", "Procedures", "Surgery"}) {
+    for (const char* scene :
+         {"Consent", "Splash", "Intro", "MainMenu", "LevelSelection", "Gameplay", "Procedures", "Surgery"}) {
         SCOPED_TRACE(scene);
         RunResult r = runSurgeon(std::string("--window --size 640x360 --frames 10 --scene content/scenes/") + scene +
                                  ".jsonc" + prefsArg());

@@ -1,7 +1,8 @@
 // The drawing components as scene data: what the headless back-end keeps of
 // a material and of an image's fill is what the window draws.
-#include "TestSupport.h"
 #include "platform/Render.h"
+
+#include "TestSupport.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ TEST_F(DrawingData, EveryFillMethodLoadsByNameAndAnUnknownOneIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(load(std::string(R"({ "objects": [ { "id": "w", "name": "W", "components": {
-            "Image": { "fillAmount": 0.5 }, "Graphic": { "fillMethod": ")") + c.name + R"(" } } } ] })"));
+            "Image": { "fillAmount": 0.5 }, "Graphic": { "fillMethod": ")") +
+                         c.name + R"(" } } } ] })"));
         EXPECT_EQ(component<Graphic>("W").fillMethod, c.fill);
     }
     std::vector<std::string> errs;

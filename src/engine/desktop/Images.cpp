@@ -36,8 +36,10 @@ void Renderer::image(const SceneObject& o, const Image& img, const Graphic* g, c
     int count = 0;
     if (method != Graphic::Fill::Radial || fill >= 1) {
         ScreenRect cut = r;
-        if (method == Graphic::Fill::Vertical) cut.y1 = r.y0 + h * fill;
-        else if (method == Graphic::Fill::Horizontal) cut.x1 = r.x0 + w * fill;
+        if (method == Graphic::Fill::Vertical)
+            cut.y1 = r.y0 + h * fill;
+        else if (method == Graphic::Fill::Horizontal)
+            cut.x1 = r.x0 + w * fill;
         const float corners[6][2] = {{cut.x0, cut.y0}, {cut.x1, cut.y0}, {cut.x1, cut.y1},
                                      {cut.x0, cut.y0}, {cut.x1, cut.y1}, {cut.x0, cut.y1}};
         for (const auto& p : corners) put(&vertices[4 * count++], p[0], p[1]);
@@ -48,7 +50,8 @@ void Renderer::image(const SceneObject& o, const Image& img, const Graphic* g, c
         const float sweep = fill * 2 * kPi;
         float angles[kMaxSweep];
         int n = 0;
-        for (int k = 0; k < kSweepSteps && k * 2 * kPi / kSweepSteps < sweep; ++k) angles[n++] = k * 2 * kPi / kSweepSteps;
+        for (int k = 0; k < kSweepSteps && k * 2 * kPi / kSweepSteps < sweep; ++k)
+            angles[n++] = k * 2 * kPi / kSweepSteps;
         const float corner = std::atan2(hx, hy);
         for (float a : {corner, kPi - corner, kPi + corner, 2 * kPi - corner})
             if (a < sweep) angles[n++] = a;

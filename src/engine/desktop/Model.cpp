@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -56,7 +57,8 @@ struct Elements {
                 std::memcpy(&u, p + c * 4, 4);
                 return static_cast<float>(u);
             }
-            default: return 0;
+            default:
+                return 0;
         }
     }
     std::uint32_t index(std::size_t i) const {
@@ -115,6 +117,7 @@ bool readModel(const g::Model& m, std::vector<float>& vertices, std::vector<unsi
         for (int i = 0; i < model.morphCount && i < static_cast<int>(names.ArrayLen()); ++i)
             model.morphNames.push_back(names.Get(i).IsString() ? names.Get(i).Get<std::string>() : std::string());
     }
+    float greatestJoint = -1;
     for (const g::Primitive& p : mesh.primitives) {
         if (p.mode != TINYGLTF_MODE_TRIANGLES) continue;
         auto attribute = [&](const char* name) {
@@ -155,6 +158,7 @@ bool readModel(const g::Model& m, std::vector<float>& vertices, std::vector<unsi
             for (int c = 0; c < 4 && hasSkin; ++c) {
                 const float j = joints.get(i, c);
                 if (j < 0 || j >= ModelCache::kMaxJoints) return why = "a joint index past the skin's joints", false;
+                greatestJoint = std::max(greatestJoint, j);
                 v[kJoints + c] = j;
                 v[kWeights + c] = weights.get(i, c);
             }
@@ -174,7 +178,8 @@ bool readModel(const g::Model& m, std::vector<float>& vertices, std::vector<unsi
         part.first = static_cast<int>(firstIndex);
         part.count = static_cast<int>(indices.size() - firstIndex);
         if (p.material >= 0 && p.material < static_cast<int>(m.materials.size())) {
-            const std::vector<double>& f = m.materials[static_cast<std::size_t>(p.material)].pbrMetallicRoughness.baseColorFactor;
+            const std::vector<double>& f =
+                m.materials[static_cast<std::size_t>(p.material)].pbrMetallicRoughness.baseColorFactor;
             for (std::size_t c = 0; c < 4 && c < f.size(); ++c) part.color[c] = static_cast<float>(f[c]);
         }
         if (part.count > 0) model.parts.push_back(part);
@@ -191,6 +196,9 @@ bool readModel(const g::Model& m, std::vector<float>& vertices, std::vector<unsi
         }
     }
     if (indices.empty()) return why = "no triangles in its first mesh", false;
+    if (greatestJoint >= 0 &&
+        std::none_of(m.nodes.begin(), m.nodes.end(), [](const g::Node& n) { return n.mesh == 0 && n.skin >= 0; }))
+        greatestJoint = -1;  // joint attributes without a skin: drawn unskinned
 
     // The skin of the first node that shows this mesh with one.
     for (const g::Node& n : m.nodes) {
@@ -206,11 +214,13 @@ bool readModel(const g::Model& m, std::vector<float>& vertices, std::vector<unsi
         for (std::size_t j = 0; j < s.joints.size(); ++j) {
             const int node = s.joints[j];
             if (node < 0 || node >= static_cast<int>(m.nodes.size())) return why = "a joint that is no node", false;
-            model.joints.push_back({m.nodes[static_cast<std::size_t>(node)].name,
-                                    given ? matrixAt(inverse, j) : Mat4::identity()});
+            model.joints.push_back(
+                {m.nodes[static_cast<std::size_t>(node)].name, given ? matrixAt(inverse, j) : Mat4::identity()});
         }
         break;
     }
+    if (greatestJoint >= static_cast<float>(model.joints.size()))
+        return why = "a joint index past the skin's joints", false;
     return true;
 }
 
@@ -221,9 +231,9 @@ bool ModelCache::read(const std::string& path, std::vector<float>& vertices, std
                       Model& model, std::string& why) {
 #if SURGEON_GLTF
     g::TinyGLTF loader;
-    loader.SetImageLoader(
-        [](g::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) { return true; },
-        nullptr);
+    loader.SetImageLoader([](g::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
+                             void*) { return true; },
+                          nullptr);
     g::Model m;
     std::string error, warning;
     if (!loader.LoadBinaryFromFile(&m, &error, &warning, path)) {

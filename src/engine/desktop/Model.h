@@ -28,8 +28,7 @@ inline Mat4 inversePose(Vec3 p, Quat q, Vec3 s) {
         const float k = row == 0 ? inv.x : row == 1 ? inv.y : inv.z;
         for (int col = 0; col < 3; ++col) r.at(row, col) *= k;
     }
-    for (int row = 0; row < 3; ++row)
-        r.at(row, 3) = -(r.at(row, 0) * p.x + r.at(row, 1) * p.y + r.at(row, 2) * p.z);
+    for (int row = 0; row < 3; ++row) r.at(row, 3) = -(r.at(row, 0) * p.x + r.at(row, 1) * p.y + r.at(row, 2) * p.z);
     return r;
 }
 
@@ -42,9 +41,9 @@ public:
     static constexpr int kVertexFloats = 8 + 3 * kMaxMorphs + 4 + 4;
 
     struct Joint {
-        std::string name;         // its node's name: the bone object it follows
-        Mat4 inverseBind;         // mesh space to the joint's space at rest
-        Vec3 restPosition{};      // the joint's rest place in mesh space
+        std::string name;     // its node's name: the bone object it follows
+        Mat4 inverseBind;     // mesh space to the joint's space at rest
+        Vec3 restPosition{};  // the joint's rest place in mesh space
     };
     // A run of triangle indices with one colour: a primitive of the mesh and
     // its glTF material's base colour factor (white without one).

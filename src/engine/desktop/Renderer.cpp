@@ -44,7 +44,8 @@ out vec2 vUv;
 void main() {
     vec3 p = aPosition + uMorph.x * aMorph0 + uMorph.y * aMorph1 + uMorph.z * aMorph2 + uMorph.w * aMorph3;
     vec3 n = aNormal;
-    if (uSkinned == 1) {
+    // A vertex the skin gives no weight stays where the mesh has it.
+    if (uSkinned == 1 && dot(aJointWeights, vec4(1.0)) > 0.0) {
         mat4 skin = aJointWeights.x * uJoints[int(aJoints.x)] + aJointWeights.y * uJoints[int(aJoints.y)] +
                     aJointWeights.z * uJoints[int(aJoints.z)] + aJointWeights.w * uJoints[int(aJoints.w)];
         p = (skin * vec4(p, 1.0)).xyz;
@@ -351,12 +352,14 @@ void Renderer::drawModel(const SceneObject& o, const ModelCache::Model& model, c
             if (!bone) {
                 if (std::find(warnedBones_.begin(), warnedBones_.end(), &o) == warnedBones_.end()) {
                     warnedBones_.push_back(&o);
-                    Log::error("bone \"" + joint.name + "\" of " + o.path() + ": no such object below it; drawn at rest");
+                    Log::error("bone \"" + joint.name + "\" of " + o.path() +
+                               ": no such object below it; drawn at rest");
                 }
                 jointMatrices_[j] = Mat4::identity();
                 continue;
             }
-            jointMatrices_[j] = toMesh * pose(bone->position(), bone->rotation(), bone->lossyScale()) * joint.inverseBind;
+            const Mat4 boneWorld = pose(bone->position(), bone->rotation(), bone->lossyScale());
+            jointMatrices_[j] = toMesh * boneWorld * joint.inverseBind;
         }
         glUniformMatrix4fv(model_.joints, static_cast<GLsizei>(model.joints.size()), GL_FALSE, jointMatrices_[0].m);
     }
