@@ -155,19 +155,21 @@ def glb(primitives, targets=(), skin=None):
 
 
 def chest():
-    """A chest 3 wide and 4 long in two flaps over a red cavity. "Incision"
-    opens a slit down the middle; "RibsLeft" and "RibsRight" fold each flap up
-    about its outer edge, so from above it narrows to a line."""
+    """A chest 3 wide and 4 long in two flaps over a red cavity, lying on the
+    floor (y=0) with its skin 0.4 up. "Incision" opens a slit down the middle;
+    "RibsLeft" and "RibsRight" fold each flap up about its outer edge, so from
+    above it narrows to a line."""
     left, right, cavity = Primitive(SKIN), Primitive(SKIN), Primitive(CAVITY)
-    cavity.grid(-1.4, 1.4, -1.9, 1.9, -0.3, 1, 1)
+    cavity.grid(-1.4, 1.4, -1.9, 1.9, 0.1, 1, 1)
     for flap, x0, x1, side in ((left, -1.5, 0.0, -1), (right, 0.0, 1.5, 1)):
-        at = flap.grid(x0, x1, -2, 2, 0, 8, 8)
+        at = flap.grid(x0, x1, -2, 2, 0.4, 8, 8)
         for (i, _), v in at.items():
             x = flap.positions[v][0]
             if (side < 0 and i == 8) or (side > 0 and i == 0):
                 flap.move("Incision", v, (0.15 * side, 0, 0))
             d = x + 1.5 if side < 0 else 1.5 - x
-            flap.move("RibsLeft" if side < 0 else "RibsRight", v, (d * side, d, 0))
+            # The patient lies face up, head to +z: their left is +x.
+            flap.move("RibsRight" if side < 0 else "RibsLeft", v, (d * side, d, 0))
     return glb([cavity, left, right], ["Incision", "RibsLeft", "RibsRight"])
 
 

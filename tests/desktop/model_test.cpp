@@ -246,11 +246,12 @@ TEST_F(ModelWindow, TheChestsBlendShapesOpenItsFlapsByName) {
     struct Case {
         const char* name;
         const char* weights;  // RibsRight, Incision, RibsLeft
-        char left, right;     // the middle of each flap: skin, or the red inside
+        char left, right;     // the middle of each flap on screen: skin, or the red inside
     } cases[] = {
         {"closed", "[0, 0, 0]", 's', 's'},
-        {"left folded open", "[0, 0, 100]", 'r', 's'},
-        {"right folded open", "[100, 0, 0]", 's', 'r'},
+        // The patient lies face up, head to the top of the screen: their left is on the right.
+        {"patient's left folded open", "[0, 0, 100]", 's', 'r'},
+        {"patient's right folded open", "[100, 0, 0]", 'r', 's'},
         {"both", "[100, 0, 100]", 'r', 'r'},
     };
     for (const Case& c : cases) {
