@@ -10,7 +10,9 @@
 
 #include "TestSupport.h"
 #include "app/RunnerSupport.h"
+#include "engine/desktop/Texture.h"
 #include "platform/Blend.h"
+#include "scenes/SettingsPanel.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -138,10 +140,9 @@ TEST_F(ModelRead, AFaultyFileIsRefusedWithItsReason) {
     }
 }
 
-TEST_F(ModelRead, EveryShippedSkinnedMeshHasAModelWhoseTargetsAreItsBlendShapes) {
-    // The scenes name shapes by what the game drives; the models must answer
-    // each by name, or a weight would move nothing.
-    int seen = 0;
+// Calls `visit` with every object of every shipped scene, loaded as the game loads it.
+template <class Visit>
+void forEachShippedObject(Visit visit) {
     for (const auto& entry : std::filesystem::directory_iterator(kContent / "scenes")) {
         if (entry.path().extension() != ".jsonc") continue;
         SCOPED_TRACE(entry.path().filename().string());
@@ -150,19 +151,40 @@ TEST_F(ModelRead, EveryShippedSkinnedMeshHasAModelWhoseTargetsAreItsBlendShapes)
         engine::Engine e;
         e.setPreferences(&prefs);
         e.addSceneDirectory(kContent / "scenes");
-        ASSERT_TRUE(e.loadSceneNow(entry.path()));
-        for (SceneObject* o : e.objects()) {
-            Ref<SkinnedMeshRenderer> s = o->getComponent<SkinnedMeshRenderer>();
-            if (!s || s->mesh.empty()) continue;
-            SCOPED_TRACE(s->mesh);
-            ++seen;
-            Result r = readFile((kSourceDir / ModelCache::pathOf(s->mesh)).string());
-            ASSERT_TRUE(r.ok) << r.why;
-            EXPECT_EQ(r.model.morphNames, std::vector<std::string>(s->blendShapes.begin(), s->blendShapes.end()));
-        }
+        EXPECT_TRUE(e.loadSceneNow(entry.path()));
+        for (SceneObject* o : e.objects()) visit(*o);
         e.setPreferences(nullptr);
     }
-    EXPECT_GT(seen, 0) << "no skinned mesh in the scenes";
+}
+
+TEST_F(ModelRead, EveryShippedSkinnedMeshHasAModelWhoseTargetsAreItsBlendShapes) {
+    // The scenes name shapes by what the game drives; the models must answer
+    // each by name, or a weight would move nothing.
+    bool any = false;
+    forEachShippedObject([&](SceneObject& o) {
+        Ref<SkinnedMeshRenderer> s = o.getComponent<SkinnedMeshRenderer>();
+        if (!s || s->mesh.empty()) return;
+        SCOPED_TRACE(s->mesh);
+        any = true;
+        Result r = readFile((kSourceDir / ModelCache::pathOf(s->mesh)).string());
+        ASSERT_TRUE(r.ok) << r.why;
+        EXPECT_EQ(r.model.morphNames, std::vector<std::string>(s->blendShapes.begin(), s->blendShapes.end()));
+    });
+    EXPECT_TRUE(any) << "no skinned mesh in the scenes";
+}
+
+TEST(ShippedContent, EverySpriteTheScenesNameHasAPicture) {
+    // Images hidden at the start (adverts, the sound button's other look) are
+    // drawn later; each name must find its file before then.
+    std::vector<std::string> names;
+    forEachShippedObject([&](SceneObject& o) {
+        if (Ref<Image> img = o.getComponent<Image>(); img && !img->sprite().empty()) names.push_back(img->sprite());
+        if (Ref<AudioToggle> t = o.getComponent<AudioToggle>())
+            names.insert(names.end(), t->ToggleButtonSprite.begin(), t->ToggleButtonSprite.end());
+    });
+    EXPECT_NE(std::find(names.begin(), names.end(), "sound_off"), names.end()) << "the sound button's looks were read";
+    for (const std::string& name : names)
+        EXPECT_NE(engine::desktop::TextureCache::spritePath(name, kSourceDir), "") << name;
 }
 
 TEST_F(ModelRead, TheSkinnedStripNamesItsJointsAndTheirRestPlaces) {

@@ -69,7 +69,7 @@ const TextureCache::Texture& TextureCache::get(std::string_view path, const Scen
     return load(std::string(path), false, std::string(path), owner);
 }
 
-std::string TextureCache::spritePath(std::string_view name) {
+std::string TextureCache::spritePath(std::string_view name, const std::filesystem::path& root) {
     auto ends = [&](std::string_view tail) {
         return name.size() > tail.size() && name.substr(name.size() - tail.size()) == tail;
     };
@@ -77,7 +77,7 @@ std::string TextureCache::spritePath(std::string_view name) {
     std::error_code ec;
     for (const char* folder : {"content/sprites/", "content/ads/"}) {
         std::string path = folder + std::string(name) + ".png";
-        if (std::filesystem::is_regular_file(path, ec)) return path;
+        if (std::filesystem::is_regular_file(root / path, ec)) return (root / path).string();
     }
     return {};
 }

@@ -5,6 +5,7 @@
 // on screen and the game goes on.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,9 @@ public:
     // ".jpg" or ".jpeg" is that file; any other NAME is content/sprites/NAME.png,
     // else the advert creatives' content/ads/NAME.png. Cached by name, like get().
     const Texture& sprite(std::string_view name, const SceneObject& owner);
-    // The file a sprite name stands for; empty when no file answers it.
-    static std::string spritePath(std::string_view name);
+    // The file a sprite name stands for, looked for under `root` (the working
+    // folder when empty) and returned as found there; empty when no file answers it.
+    static std::string spritePath(std::string_view name, const std::filesystem::path& root = {});
     // Frees every texture (the GL context must still be current).
     void clear();
 
