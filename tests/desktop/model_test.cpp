@@ -73,6 +73,32 @@ std::string triangle(std::initializer_list<std::uint32_t> indices = {0, 1, 2}, i
     return glb(json, bin);
 }
 
+// The same triangle held by a skin of `joints` joints named J0, J1, ..., every
+// corner wholly on joint `used`.
+std::string skinnedTriangle(int joints, int used) {
+    const auto u = static_cast<std::uint8_t>(used);
+    std::string bin = pack<float>({0, 0, 0, 1, 0, 0, 0, 1, 0}) + pack<std::uint32_t>({0, 1, 2}) +
+                      pack<std::uint8_t>({u, 0, 0, 0, u, 0, 0, 0, u, 0, 0, 0}) +
+                      pack<float>({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    std::string nodes = R"({"mesh":0,"skin":0})", list;
+    for (int j = 0; j < joints; ++j) {
+        nodes += R"(,{"name":"J)" + std::to_string(j) + "\"}";
+        list += (j ? "," : "") + std::to_string(j + 1);
+    }
+    const std::string json = R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":)" + std::to_string(bin.size()) +
+                             R"(}],
+ "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":12},
+                {"buffer":0,"byteOffset":48,"byteLength":12},{"buffer":0,"byteOffset":60,"byteLength":48}],
+ "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
+              {"bufferView":1,"componentType":5125,"count":3,"type":"SCALAR"},
+              {"bufferView":2,"componentType":5121,"count":3,"type":"VEC4"},
+              {"bufferView":3,"componentType":5126,"count":3,"type":"VEC4"}],
+ "meshes":[{"primitives":[{"attributes":{"POSITION":0,"JOINTS_0":2,"WEIGHTS_0":3},"indices":1}]}],
+ "nodes":[)" + nodes + R"(],"skins":[{"joints":[)" +
+                             list + "]}]}";
+    return glb(json, bin);
+}
+
 class ModelRead : public ScratchDir {
 protected:
     void SetUp() override {
@@ -113,6 +139,32 @@ TEST_F(ModelRead, ATriangleWithAMorphTargetKeepsItsCornersOffsetsNamesAndColour)
     EXPECT_EQ(r.model.parts[0].count, 3);
     EXPECT_FLOAT_EQ(r.model.parts[0].color[1], 0.5f);
     EXPECT_TRUE(r.model.joints.empty());
+}
+
+TEST_F(ModelRead, ASkinIsReadWithinItsJointsOnly) {
+    struct Case {
+        const char* name;
+        int joints, used;
+        const char* reason;  // empty: read
+    } cases[] = {
+        {"on its last joint", 2, 1, ""},
+        {"on a joint past its joints", 2, 3, "a joint index past the skin's joints"},
+        {"more joints than the shader holds", ModelCache::kMaxJoints + 1, 0, "joints"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result r = readBytes(skinnedTriangle(c.joints, c.used));
+        EXPECT_EQ(r.ok, !*c.reason) << r.why;
+        if (!*c.reason) {
+            ASSERT_EQ(r.model.joints.size(), static_cast<std::size_t>(c.joints));
+            EXPECT_EQ(r.model.joints[1].name, "J1");
+            // Every corner on joint `used` with its whole weight.
+            EXPECT_EQ(r.vertices[ModelCache::kVertexFloats + 8 + 3 * ModelCache::kMaxMorphs], c.used);
+            EXPECT_EQ(r.vertices[ModelCache::kVertexFloats + 12 + 3 * ModelCache::kMaxMorphs], 1.f);
+        } else {
+            EXPECT_NE(r.why.find(c.reason), std::string::npos) << r.why;
+        }
+    }
 }
 
 TEST_F(ModelRead, AFaultyFileIsRefusedWithItsReason) {
