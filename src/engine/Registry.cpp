@@ -187,7 +187,7 @@ void registerTypes(void (*registerGame)(TypeRegistry&)) {
         // How the window draws meshes and widgets.
         reflectEnum<Light::Kind>("LightType", {{"Directional", 0}, {"Point", 1}});
         reflectEnum<Graphic::Align>("TextAlign", {{"Left", 0}, {"Center", 1}, {"Right", 2}});
-        reflectEnum<Graphic::Fill>("FillMethod", {{"Horizontal", 0}, {"Vertical", 1}});
+        reflectEnum<Graphic::Fill>("FillMethod", {{"Horizontal", 0}, {"Vertical", 1}, {"Radial", 2}});
         r.add<Material>("Material");
         r.add<MeshSize>("MeshSize");
         r.add<Light>("Light");

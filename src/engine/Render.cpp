@@ -3,7 +3,9 @@
 #include "platform/Render.h"
 
 void Material::reflect(Reflect<Material>& r) {
-    r.field("baseColor", &Material::baseColor).field("emissive", &Material::emissive);
+    r.field("baseColor", &Material::baseColor)
+        .field("emissive", &Material::emissive)
+        .field("texture", &Material::texture);
 }
 
 void MeshSize::reflect(Reflect<MeshSize>& r) { r.field("size", &MeshSize::size).field("center", &MeshSize::center); }

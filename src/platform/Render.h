@@ -3,6 +3,8 @@
 // these as plain data; the desktop back-end draws with them.
 #pragma once
 
+#include <string>
+
 #include "platform/Color.h"
 #include "platform/Reflect.h"
 
@@ -11,6 +13,9 @@ class Material : public Behaviour {
 public:
     Color baseColor{0.8f, 0.8f, 0.8f, 1};
     Color emissive{0, 0, 0, 1};  // added to the lit colour, unaffected by lights
+    // An image file (PNG or JPEG, relative to the working folder) multiplied
+    // into the base colour through the mesh's texture coordinates; empty: none.
+    std::string texture;
     static void reflect(Reflect<Material>& r);
 };
 
@@ -62,8 +67,9 @@ public:
     float fontSize = 28;  // reference units
     Align alignment = Align::Center;
     bool wrap = true;
-    // Fills of images: how a fill amount below 1 cuts the rectangle.
-    enum class Fill { Horizontal, Vertical };
+    // Fills of images: how a fill amount below 1 cuts the rectangle. Radial
+    // sweeps clockwise from twelve o'clock round the rectangle's centre.
+    enum class Fill { Horizontal, Vertical, Radial };
     Fill fillMethod = Fill::Horizontal;
     static void reflect(Reflect<Graphic>& r);
 };

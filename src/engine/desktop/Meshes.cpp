@@ -8,9 +8,13 @@ namespace engine::desktop {
 namespace {
 
 
-void vertex(std::vector<float>& v, Vec3 p, Vec3 n) {
-    v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+void vertex(std::vector<float>& v, Vec3 p, Vec3 n, float u, float t) {
+    v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, u, t});
 }
+
+// The corners of a face in the order q[0..3] go round, as texture corners:
+// the image stands upright on the face.
+constexpr float kCornerU[4] = {0, 1, 1, 0}, kCornerV[4] = {1, 1, 0, 0};
 
 void box(std::vector<float>& v) {
     const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -20,7 +24,7 @@ void box(std::vector<float>& v) {
         const Vec3 c = n * 0.5f;
         const Vec3 q[4] = {c - u * 0.5f - w * 0.5f, c + u * 0.5f - w * 0.5f, c + u * 0.5f + w * 0.5f,
                            c - u * 0.5f + w * 0.5f};
-        for (int i : {0, 1, 2, 0, 2, 3}) vertex(v, q[i], n);
+        for (int i : {0, 1, 2, 0, 2, 3}) vertex(v, q[i], n, kCornerU[i], kCornerV[i]);
     }
 }
 
@@ -35,7 +39,10 @@ void lathe(std::vector<float>& v, int rings, int segments, Profile profile) {
                 profile(static_cast<float>(ri) / static_cast<float>(rings), r, y, nr, ny);
                 const float a = 2 * kPi * static_cast<float>(sj) / static_cast<float>(segments);
                 const float c = std::cos(a), s = std::sin(a);
-                vertex(v, {r * c, y, r * s}, normalize(Vec3{nr * c, ny, nr * s}));
+                // The image wraps once round the axis, its top row at the top.
+                vertex(v, {r * c, y, r * s}, normalize(Vec3{nr * c, ny, nr * s}),
+                       static_cast<float>(sj) / static_cast<float>(segments),
+                       1 - static_cast<float>(ri) / static_cast<float>(rings));
             };
             at(i, j), at(i + 1, j), at(i + 1, j + 1);
             at(i, j), at(i + 1, j + 1), at(i, j + 1);
@@ -69,16 +76,16 @@ void flat(std::vector<float>& v, float half, bool facingZ) {
     const Vec3 n = facingZ ? Vec3{0, 0, -1} : Vec3{0, 1, 0};
     auto p = [&](float a, float b) { return facingZ ? Vec3{a, b, 0} : Vec3{a, 0, b}; };
     const Vec3 q[4] = {p(-half, -half), p(half, -half), p(half, half), p(-half, half)};
-    for (int i : {0, 1, 2, 0, 2, 3}) vertex(v, q[i], n);
+    for (int i : {0, 1, 2, 0, 2, 3}) vertex(v, q[i], n, kCornerU[i], kCornerV[i]);
 }
 
 }  // namespace
 
 void builtinMeshes(std::vector<float>& vertices, std::vector<BuiltinMesh>& ranges) {
     auto add = [&](const char* name, auto build) {
-        const int first = static_cast<int>(vertices.size() / 6);
+        const int first = static_cast<int>(vertices.size() / kMeshVertexFloats);
         build();
-        ranges.push_back({name, first, static_cast<int>(vertices.size() / 6) - first});
+        ranges.push_back({name, first, static_cast<int>(vertices.size() / kMeshVertexFloats) - first});
     };
     add("Cube", [&] { box(vertices); });
     add("Sphere", [&] { sphere(vertices, 0.5f, 0); });

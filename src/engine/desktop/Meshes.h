@@ -7,13 +7,17 @@
 
 namespace engine::desktop {
 
-// A run of triangles in one vertex buffer of position and normal per vertex.
+// Floats a vertex of a mesh buffer holds: position, normal, texture coordinates.
+inline constexpr int kMeshVertexFloats = 8;
+
+// A run of triangles in one vertex buffer of position, normal and texture
+// coordinates per vertex; (0, 0) is the top-left corner of an image.
 struct BuiltinMesh {
     const char* name;
     int first, count;
 };
 
-// Appends every built-in mesh to `vertices` (6 floats a vertex) and its run to `ranges`.
+// Appends every built-in mesh to `vertices` (kMeshVertexFloats a vertex) and its run to `ranges`.
 void builtinMeshes(std::vector<float>& vertices, std::vector<BuiltinMesh>& ranges);
 
 }  // namespace engine::desktop

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/desktop/AdOverlay.h"
 #include "engine/desktop/GlSupport.h"
+#include "platform/Blend.h"
 #include "platform/CameraShake.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
@@ -23,15 +24,38 @@ constexpr int kMaxLights = 4;
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+// Models: four morph offsets weighted by uMorph, and a skin of up to 32
+// joints. Built-in meshes leave these attributes off (they read as 0).
+layout(location = 3) in vec3 aMorph0;
+layout(location = 4) in vec3 aMorph1;
+layout(location = 5) in vec3 aMorph2;
+layout(location = 6) in vec3 aMorph3;
+layout(location = 7) in vec4 aJoints;
+layout(location = 8) in vec4 aJointWeights;
+uniform vec4 uMorph;
+uniform int uSkinned;
+uniform mat4 uJoints[32];
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormal;
 out vec3 vWorld;
 out vec3 vNormal;
+out vec2 vUv;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec3 p = aPosition + uMorph.x * aMorph0 + uMorph.y * aMorph1 + uMorph.z * aMorph2 + uMorph.w * aMorph3;
+    vec3 n = aNormal;
+    // A vertex the skin gives no weight stays where the mesh has it.
+    if (uSkinned == 1 && dot(aJointWeights, vec4(1.0)) > 0.0) {
+        mat4 skin = aJointWeights.x * uJoints[int(aJoints.x)] + aJointWeights.y * uJoints[int(aJoints.y)] +
+                    aJointWeights.z * uJoints[int(aJoints.z)] + aJointWeights.w * uJoints[int(aJoints.w)];
+        p = (skin * vec4(p, 1.0)).xyz;
+        n = mat3(skin) * n;
+    }
+    vec4 world = uModel * vec4(p, 1.0);
     vWorld = world.xyz;
-    vNormal = uNormal * aNormal;
+    vNormal = uNormal * n;
+    vUv = aUv;
     gl_Position = uViewProj * world;
 }
 )";
@@ -40,7 +64,10 @@ const char* kMeshFragment = R"(
 precision mediump float;
 in vec3 vWorld;
 in vec3 vNormal;
+in vec2 vUv;
 uniform vec4 uBase;
+uniform int uTextured;
+uniform sampler2D uBaseTexture;
 uniform vec3 uEmissive;
 uniform vec3 uAmbient;
 uniform int uLightCount;
@@ -67,7 +94,8 @@ void main() {
         // Both faces are lit alike: the built-in meshes are seen from inside too.
         light += uLightColor[i] * abs(dot(n, normalize(toLight))) * fade;
     }
-    fragColor = vec4(uBase.rgb * light + uEmissive, uBase.a);
+    vec4 base = uTextured == 1 ? uBase * texture(uBaseTexture, vUv) : uBase;
+    fragColor = vec4(base.rgb * light + uEmissive, base.a);
 }
 )";
 
@@ -112,6 +140,11 @@ bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
            u(meshProgram_, "uLightCount"), u(meshProgram_, "uLightPos"),  u(meshProgram_, "uLightColor"),
            u(meshProgram_, "uLightRange"), u(uiProgram_, "uScreen"),      u(uiProgram_, "uColor"),
            u(uiProgram_, "uUseTexture"),  u(uiProgram_, "uTexture")};
+    model_ = {u(meshProgram_, "uMorph"), u(meshProgram_, "uSkinned"), u(meshProgram_, "uJoints"),
+              u(meshProgram_, "uTextured"), u(meshProgram_, "uBaseTexture")};
+    glUseProgram(meshProgram_);
+    glUniform1i(model_.baseTexture, 0);
+    glUseProgram(0);
 
     std::vector<float> v;
     builtinMeshes(v, meshes_);
@@ -120,10 +153,13 @@ bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
     glGenBuffers(1, &meshVbo_);
     glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+    constexpr GLsizei kStride = kMeshVertexFloats * sizeof(float);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(6 * sizeof(float)));
 
     glGenVertexArrays(1, &uiVao_);
     glBindVertexArray(uiVao_);
@@ -137,6 +173,7 @@ bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
     glBindVertexArray(0);
     textVertices_.reserve(kMaxGlyphs * 6 * 4);
     warned_.reserve(64);
+    warnedBones_.reserve(64);
 
     fontReady_ = loadFont(fontPath);
     return true;
@@ -145,6 +182,7 @@ bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
 
 void Renderer::shutdown() {
     textures.clear();
+    models.clear();
     if (fontTexture_) glDeleteTextures(1, &fontTexture_);
     if (meshVbo_) glDeleteBuffers(1, &meshVbo_);
     if (uiVbo_) glDeleteBuffers(1, &uiVbo_);
@@ -219,23 +257,35 @@ void Renderer::drawMeshes(const Canvas& canvas) {
     glUniform4fv(at_.lightPos, kMaxLights, lightPos);
     glUniform3fv(at_.lightColor, kMaxLights, lightColor);
     glUniform1fv(at_.lightRange, kMaxLights, lightRange);
-    glBindVertexArray(meshVao_);
     for (SceneObject* o : Engine::current().objects()) {
         if (!o->activeInHierarchy() || o->destroyQueued()) continue;
         Ref<MeshRenderer> mr = o->getComponent<MeshRenderer>();
-        if (!mr || !mr->isActiveAndEnabled()) continue;
-        const BuiltinMesh* m = mesh(mr->mesh);
+        Ref<SkinnedMeshRenderer> skinned = o->getComponent<SkinnedMeshRenderer>();
+        if (skinned && !skinned->isActiveAndEnabled()) skinned = {};
+        // A skinned renderer without a mesh name has nothing to draw.
+        const std::string* name = mr && mr->isActiveAndEnabled() ? &mr->mesh
+                                  : skinned && !skinned->mesh.empty() ? &skinned->mesh
+                                                                      : nullptr;
+        if (!name) continue;
+        const BuiltinMesh* m = mesh(*name);
+        const ModelCache::Model* model = nullptr;
+        const std::string* why = nullptr;
+        if (!m) model = models.get(*name, why);
         Color base{0.8f, 0.8f, 0.8f, 1}, emissive{0, 0, 0, 1};
-        if (Ref<Material> mat = o->getComponent<Material>()) base = mat->baseColor, emissive = mat->emissive;
-        if (!m) {
+        Ref<Material> mat = o->getComponent<Material>();
+        if (mat) base = mat->baseColor, emissive = mat->emissive;
+        const TextureCache::Texture* texture =
+            mat && !mat->texture.empty() ? &textures.get(mat->texture, *o) : nullptr;
+        if (!m && !model) {
             // A visible stand-in, so the scene goes on and the fault shows.
             if (std::find(warned_.begin(), warned_.end(), o) == warned_.end()) {
                 warned_.push_back(o);
-                Log::error("mesh \"" + mr->mesh + "\" of " + o->path() + ": no such mesh; drawn as a magenta box");
+                Log::error("mesh \"" + *name + "\" of " + o->path() + ": " + *why + "; drawn as a magenta box");
             }
             m = &meshes_[0];
             base = {1, 0, 1, 1};
             emissive = {0.4f, 0, 0.4f, 1};
+            texture = nullptr;
         }
         const Quat q = o->rotation();
         Vec3 s = o->lossyScale(), at = o->position();
@@ -243,17 +293,84 @@ void Renderer::drawMeshes(const Canvas& canvas) {
             s = scale(s, ms->size);
             at = o->transformPoint(ms->center);
         }
-        const Mat4 model = pose(at, q, s);
+        const Mat4 placed = pose(at, q, s);
         // The normal matrix of rotation-then-scale: rotation times inverse scale.
         float normal[9];
         const Vec3 inv{s.x != 0 ? 1 / s.x : 0, s.y != 0 ? 1 / s.y : 0, s.z != 0 ? 1 / s.z : 0};
         const Vec3 axes[3] = {q * Vec3{inv.x, 0, 0}, q * Vec3{0, inv.y, 0}, q * Vec3{0, 0, inv.z}};
         for (int c = 0; c < 3; ++c) normal[c * 3] = axes[c].x, normal[c * 3 + 1] = axes[c].y, normal[c * 3 + 2] = axes[c].z;
-        glUniformMatrix4fv(at_.model, 1, GL_FALSE, model.m);
+        glUniformMatrix4fv(at_.model, 1, GL_FALSE, placed.m);
         glUniformMatrix3fv(at_.normal, 1, GL_FALSE, normal);
         glUniform4f(at_.base, base.r, base.g, base.b, base.a);
         glUniform3f(at_.emissive, emissive.r, emissive.g, emissive.b);
-        glDrawArrays(GL_TRIANGLES, m->first, m->count);
+        glUniform1i(model_.textured, texture ? 1 : 0);
+        if (texture) glBindTexture(GL_TEXTURE_2D, texture->id);
+        if (model) {
+            drawModel(*o, *model, skinned.get(), base, at, q, s);
+        } else {
+            glUniform4f(model_.morph, 0, 0, 0, 0);
+            glUniform1i(model_.skinned, 0);
+            glBindVertexArray(meshVao_);
+            glDrawArrays(GL_TRIANGLES, m->first, m->count);
+        }
+    }
+    glBindVertexArray(0);
+}
+
+namespace {
+// The first object of that name in `o`'s subtree, depth first.
+SceneObject* descendant(const SceneObject& o, std::string_view name) {
+    for (SceneObject* c : o.children()) {
+        if (c->name() == name && !c->destroyQueued()) return c;
+        if (SceneObject* d = descendant(*c, name)) return d;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void Renderer::drawModel(const SceneObject& o, const ModelCache::Model& model, const SkinnedMeshRenderer* skinned,
+                         Color base, Vec3 at, Quat q, Vec3 s) {
+    // A target the file names takes the weight of the shape of that name;
+    // unnamed targets go by index. 100 is the whole offset.
+    float w[ModelCache::kMaxMorphs] = {};
+    for (int t = 0; skinned && t < model.morphCount; ++t) {
+        const auto ti = static_cast<std::size_t>(t);
+        const int shape = ti < model.morphNames.size() && !model.morphNames[ti].empty()
+                              ? skinned->blendShapeIndex(model.morphNames[ti])
+                              : t;
+        if (shape >= 0 && static_cast<std::size_t>(shape) < skinned->weights.size())
+            w[t] = skinned->weights[static_cast<std::size_t>(shape)] / 100.f;
+    }
+    glUniform4f(model_.morph, w[0], w[1], w[2], w[3]);
+    // Joints follow the objects of their names below the model's object; the
+    // joint matrices take mesh space to where the bones are now, in mesh space.
+    const bool skin = !model.joints.empty();
+    glUniform1i(model_.skinned, skin ? 1 : 0);
+    if (skin) {
+        const Mat4 toMesh = inversePose(at, q, s);
+        for (std::size_t j = 0; j < model.joints.size(); ++j) {
+            const ModelCache::Joint& joint = model.joints[j];
+            SceneObject* bone = descendant(o, joint.name);
+            if (!bone) {
+                if (std::find(warnedBones_.begin(), warnedBones_.end(), &o) == warnedBones_.end()) {
+                    warnedBones_.push_back(&o);
+                    Log::error("bone \"" + joint.name + "\" of " + o.path() +
+                               ": no such object below it; drawn at rest");
+                }
+                jointMatrices_[j] = Mat4::identity();
+                continue;
+            }
+            const Mat4 boneWorld = pose(bone->position(), bone->rotation(), bone->lossyScale());
+            jointMatrices_[j] = toMesh * boneWorld * joint.inverseBind;
+        }
+        glUniformMatrix4fv(model_.joints, static_cast<GLsizei>(model.joints.size()), GL_FALSE, jointMatrices_[0].m);
+    }
+    glBindVertexArray(model.vao);
+    for (const ModelCache::Part& part : model.parts) {
+        glUniform4f(at_.base, base.r * part.color[0], base.g * part.color[1], base.b * part.color[2],
+                    base.a * part.color[3]);
+        glDrawElements(GL_TRIANGLES, part.count, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<std::size_t>(part.first) * sizeof(unsigned)));
     }
 }
 

@@ -11,9 +11,14 @@
 
 #include "engine/desktop/Layout.h"
 #include "engine/desktop/Meshes.h"
+#include "engine/desktop/Model.h"
 #include "engine/desktop/Texture.h"
 #include "engine/desktop/TouchControls.h"
 #include "platform/Color.h"
+
+class Graphic;
+class Image;
+class SkinnedMeshRenderer;
 
 namespace engine::desktop {
 
@@ -41,8 +46,10 @@ public:
     // The on-screen touch controls, drawn over the widgets when shown.
     const TouchControls* touch = nullptr;
 
-    // Textures of sprites and creatives, loaded on first use.
+    // Textures of sprites, creatives and materials, loaded on first use.
     TextureCache textures;
+    // Models of the meshes that are not built in, loaded on first use.
+    ModelCache models;
 
 private:
     friend void drawAdOverlay(Renderer& renderer, const Canvas& canvas);
@@ -52,6 +59,8 @@ private:
         float width, height, bearingX, bearingY, advance;
     };
     void drawMeshes(const Canvas& canvas);
+    void drawModel(const SceneObject& o, const ModelCache::Model& model, const SkinnedMeshRenderer* skinned, Color base,
+                   Vec3 at, Quat q, Vec3 s);
     void drawWidgets(const Canvas& canvas);
     void quad(const ScreenRect& r, Color c);
     // The rectangle filled with the texture times the colour; `u1`, `v1` cut
@@ -63,6 +72,8 @@ private:
     void caption(std::string_view text, const ScreenRect& r, Color ink, float size, bool centred = false);
     void drawOpenList(const SceneObject& o, const Canvas& canvas);
     void drawTouchControls(const Canvas& canvas);
+    // An image: colour times sprite, cut to its fill (Images.cpp).
+    void image(const SceneObject& o, const Image& img, const Graphic* g, const ScreenRect& r, Color c);
     const BuiltinMesh* mesh(const std::string& name) const;
     bool loadFont(const std::string& path);
 
@@ -79,6 +90,12 @@ private:
         int screen, color, useTexture, texture;
     } at_{};
     std::vector<const SceneObject*> warned_;  // objects whose missing mesh was reported
+    // Models: morph weights, skins and textures of the mesh pass.
+    struct ModelLocations {
+        int morph, skinned, joints, textured, baseTexture;
+    } model_{};
+    std::array<Mat4, ModelCache::kMaxJoints> jointMatrices_{};
+    std::vector<const SceneObject*> warnedBones_;  // objects whose missing bone was reported
 };
 
 }  // namespace engine::desktop

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/Log.h"
+#include "platform/Object.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -57,19 +58,62 @@ const TextureCache::Texture& TextureCache::placeholder() {
     return placeholder_;
 }
 
-const TextureCache::Texture& TextureCache::get(std::string_view path, std::string_view ownerPath) {
+const TextureCache::Texture* TextureCache::cached(std::string_view key, bool sprite) {
     for (const Entry& e : entries_)
-        if (e.path == path) return e.texture.id ? e.texture : placeholder();
-    Entry e{std::string(path), {}};
+        if (e.sprite == sprite && e.key == key) return e.texture.id ? &e.texture : &placeholder();
+    return nullptr;
+}
+
+const TextureCache::Texture& TextureCache::get(std::string_view path, const SceneObject& owner) {
+    if (const Texture* t = cached(path, false)) return *t;
+    return load(std::string(path), false, std::string(path), &owner, {});
+}
+
+const TextureCache::Texture& TextureCache::get(std::string_view path, std::string_view ownerName) {
+    if (const Texture* t = cached(path, false)) return *t;
+    return load(std::string(path), false, std::string(path), nullptr, ownerName);
+}
+
+std::string TextureCache::spritePath(std::string_view name, const std::filesystem::path& root) {
+    auto ends = [&](std::string_view tail) {
+        return name.size() > tail.size() && name.substr(name.size() - tail.size()) == tail;
+    };
+    if (ends(".png") || ends(".jpg") || ends(".jpeg")) return std::string(name);
+    std::error_code ec;
+    for (const char* folder : {"content/sprites/", "content/ads/"}) {
+        std::string path = folder + std::string(name) + ".png";
+        if (std::filesystem::is_regular_file(root / path, ec)) return (root / path).string();
+    }
+    return {};
+}
+
+const TextureCache::Texture& TextureCache::sprite(std::string_view name, const SceneObject& owner) {
+    if (const Texture* t = cached(name, true)) return *t;
+    const std::string path = spritePath(name);
+    if (path.empty()) {
+        Log::error("sprite \"" + std::string(name) + "\" of " + owner.path() +
+                   ": no content/sprites/" + std::string(name) + ".png nor content/ads/" + std::string(name) +
+                   ".png; drawn as a check");
+        entries_.push_back({std::string(name), true, {}});
+        return placeholder();
+    }
+    return load(std::string(name), true, path, &owner, {});
+}
+
+const TextureCache::Texture& TextureCache::load(std::string key, bool sprite, const std::string& path,
+                                                 const SceneObject* owner, std::string_view ownerName) {
+    // The owner's path is only built for the error line: looking it up allocates.
+    auto who = [&] { return owner ? owner->path() : std::string(ownerName); };
+    Entry e{std::move(key), sprite, {}};
     int w = 0, h = 0, channels = 0;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(e.path, ec)) {
-        Log::error("texture \"" + e.path + "\" of " + std::string(ownerPath) + ": no such file; drawn as a check");
-    } else if (unsigned char* rgba = stbi_load(e.path.c_str(), &w, &h, &channels, 4)) {
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        Log::error("texture \"" + path + "\" of " + who() + ": no such file; drawn as a check");
+    } else if (unsigned char* rgba = stbi_load(path.c_str(), &w, &h, &channels, 4)) {
         e.texture = {upload(rgba, w, h), w, h, false};
         stbi_image_free(rgba);
     } else {
-        Log::error("texture \"" + e.path + "\" of " + std::string(ownerPath) + ": " + stbi_failure_reason() +
+        Log::error("texture \"" + path + "\" of " + who() + ": " + stbi_failure_reason() +
                    "; drawn as a check");
     }
     entries_.push_back(std::move(e));

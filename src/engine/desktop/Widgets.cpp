@@ -119,18 +119,18 @@ void Renderer::drawWidgets(const Canvas& canvas) {
         if (!o->activeInHierarchy() || o->destroyQueued() || !layoutRect(*o, canvas, r)) continue;
         Ref<Graphic> g = o->getComponent<Graphic>();
         const Color color = g ? g->color : Color{1, 1, 1, 1};
-        if (Ref<Image> img = o->getComponent<Image>(); img && img->isActiveAndEnabled()) {
-            ScreenRect cut = r;
-            if (g && g->fillMethod == Graphic::Fill::Vertical) cut.y1 = r.y0 + (r.y1 - r.y0) * img->fillAmount();
-            else cut.x1 = r.x0 + (r.x1 - r.x0) * img->fillAmount();
-            quad(cut, color);
-        }
+        Ref<Image> img = o->getComponent<Image>();
+        const bool drawsImage = img && img->isActiveAndEnabled();
         if (Ref<Button> b = o->getComponent<Button>(); b && b->isActiveAndEnabled()) {
             const ButtonState state = buttonState(*b, o == hovered, o == held);
             const std::string& sprite = buttonSprite(*b, state);
-            const Color fill = buttonFill(*b, g.get(), state, !sprite.empty());
-            if (sprite.empty()) quad(r, fill);
-            else texturedQuad(r, fill, textures.get(sprite, o->name()).id);
+            // A button on an image tints that image by its state, rather than
+            // covering it, unless the state brings a picture of its own.
+            if (!sprite.empty()) texturedQuad(r, buttonFill(*b, g.get(), state, true), textures.sprite(sprite, *o).id);
+            else if (drawsImage) image(*o, *img, g.get(), r, buttonFill(*b, g.get(), state, !img->sprite().empty()));
+            else quad(r, buttonFill(*b, g.get(), state, false));
+        } else if (drawsImage) {
+            image(*o, *img, g.get(), r, color);
         }
         if (Ref<Dropdown> d = o->getComponent<Dropdown>(); d && d->isActiveAndEnabled()) {
             const Color base = g ? g->color : Color{0.22f, 0.24f, 0.3f, 1};

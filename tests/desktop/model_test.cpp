@@ -1,0 +1,477 @@
+// Models, textures and sprites: reading glTF binaries (their faults named,
+// never a crash), the shipped models answering the scenes' blend shapes, and
+// in a real window (under Xvfb) morph weights, bones, material textures and
+// image fills changing what is drawn, a bad file showing as a placeholder.
+#ifdef SURGEON_DESKTOP
+#include "engine/desktop/Model.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "TestSupport.h"
+#include "app/RunnerSupport.h"
+#include "engine/desktop/Texture.h"
+#include "platform/Blend.h"
+#include "scenes/SettingsPanel.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+// Both codecs are the desktop back-end's, linked in with it.
+#include <stb_image.h>
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+using engine::desktop::ModelCache;
+
+// ---- Reading ------------------------------------------------------------
+
+std::string bytesOf(const void* p, std::size_t n) { return std::string(static_cast<const char*>(p), n); }
+
+template <class T>
+std::string pack(std::initializer_list<T> values) {
+    std::string s;
+    for (T v : values) s += bytesOf(&v, sizeof v);
+    return s;
+}
+
+// A glTF binary of that JSON text and binary chunk.
+std::string glb(std::string json, std::string bin) {
+    json.append((4 - json.size() % 4) % 4, ' ');
+    bin.append((4 - bin.size() % 4) % 4, '\0');
+    auto u32 = [](std::uint32_t v) { return bytesOf(&v, 4); };
+    const auto total = static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin.size());
+    return u32(0x46546C67) + u32(2) + u32(total) + u32(static_cast<std::uint32_t>(json.size())) + u32(0x4E4F534A) +
+           json + u32(static_cast<std::uint32_t>(bin.size())) + u32(0x004E4942) + bin;
+}
+
+// One triangle (0,0,0) (1,0,0) (0,1,0) with a morph target "Up" lifting every
+// corner by 1 in z; `indices`, `count` and `mode` are there to be spoiled.
+std::string triangle(std::initializer_list<std::uint32_t> indices = {0, 1, 2}, int count = 3, int mode = 4,
+                     const char* meshes = nullptr) {
+    const std::string bin = pack<float>({0, 0, 0, 1, 0, 0, 0, 1, 0}) + pack<float>({0, 0, 1, 0, 0, 1, 0, 0, 1}) +
+                            pack<std::uint32_t>(indices);
+    const std::string json =
+        std::string(R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":)") + std::to_string(bin.size()) + R"(}],
+ "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":36},
+                {"buffer":0,"byteOffset":72,"byteLength":12}],
+ "accessors":[{"bufferView":0,"componentType":5126,"count":)" +
+        std::to_string(count) + R"(,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
+              {"bufferView":1,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,1],"max":[0,0,1]},
+              {"bufferView":2,"componentType":5125,"count":3,"type":"SCALAR"}],
+ "materials":[{"pbrMetallicRoughness":{"baseColorFactor":[1,0.5,0.25,1]}}],
+ "meshes":)" +
+        (meshes ? std::string(meshes)
+                : R"([{"primitives":[{"attributes":{"POSITION":0},"indices":2,"material":0,"mode":)" +
+                      std::to_string(mode) + R"(,"targets":[{"POSITION":1}]}],"extras":{"targetNames":["Up"]}}])") +
+        "}";
+    return glb(json, bin);
+}
+
+// The same triangle held by a skin of `joints` joints named J0, J1, ..., every
+// corner wholly on joint `used`.
+std::string skinnedTriangle(int joints, int used) {
+    const auto u = static_cast<std::uint8_t>(used);
+    std::string bin = pack<float>({0, 0, 0, 1, 0, 0, 0, 1, 0}) + pack<std::uint32_t>({0, 1, 2}) +
+                      pack<std::uint8_t>({u, 0, 0, 0, u, 0, 0, 0, u, 0, 0, 0}) +
+                      pack<float>({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    std::string nodes = R"({"mesh":0,"skin":0})", list;
+    for (int j = 0; j < joints; ++j) {
+        nodes += R"(,{"name":"J)" + std::to_string(j) + "\"}";
+        list += (j ? "," : "") + std::to_string(j + 1);
+    }
+    const std::string json = R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":)" + std::to_string(bin.size()) +
+                             R"(}],
+ "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":12},
+                {"buffer":0,"byteOffset":48,"byteLength":12},{"buffer":0,"byteOffset":60,"byteLength":48}],
+ "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
+              {"bufferView":1,"componentType":5125,"count":3,"type":"SCALAR"},
+              {"bufferView":2,"componentType":5121,"count":3,"type":"VEC4"},
+              {"bufferView":3,"componentType":5126,"count":3,"type":"VEC4"}],
+ "meshes":[{"primitives":[{"attributes":{"POSITION":0,"JOINTS_0":2,"WEIGHTS_0":3},"indices":1}]}],
+ "nodes":[)" + nodes + R"(],"skins":[{"joints":[)" +
+                             list + "]}]}";
+    return glb(json, bin);
+}
+
+class ModelRead : public ScratchDir {
+protected:
+    void SetUp() override {
+#if !SURGEON_GLTF
+        GTEST_SKIP() << "this build reads no glTF models";
+#endif
+    }
+    struct Result {
+        bool ok = false;
+        std::vector<float> vertices;
+        std::vector<unsigned> indices;
+        ModelCache::Model model;
+        std::string why;
+    };
+    Result readFile(const std::string& path) {
+        Result r;
+        r.ok = ModelCache::read(path, r.vertices, r.indices, r.model, r.why);
+        return r;
+    }
+    Result readBytes(const std::string& bytes) { return readFile(write("model.glb", bytes)); }
+};
+
+TEST_F(ModelRead, ATriangleWithAMorphTargetKeepsItsCornersOffsetsNamesAndColour) {
+    Result r = readBytes(triangle());
+    ASSERT_TRUE(r.ok) << r.why;
+    ASSERT_EQ(r.vertices.size(), 3u * ModelCache::kVertexFloats);
+    EXPECT_EQ(r.indices, (std::vector<unsigned>{0, 1, 2}));
+    EXPECT_EQ(r.model.morphCount, 1);
+    EXPECT_EQ(r.model.morphNames, std::vector<std::string>{"Up"});
+    // The second corner's place, and the target's offset three floats past texture coordinates.
+    const float* second = &r.vertices[ModelCache::kVertexFloats];
+    EXPECT_EQ(second[0], 1.f);
+    EXPECT_EQ(second[1], 0.f);
+    EXPECT_EQ(second[8 + 2], 1.f);
+    // No normals in the file: they come from the face, along z either way.
+    EXPECT_NEAR(std::abs(second[5]), 1.f, 1e-5f) << "normal z";
+    ASSERT_EQ(r.model.parts.size(), 1u);
+    EXPECT_EQ(r.model.parts[0].count, 3);
+    EXPECT_FLOAT_EQ(r.model.parts[0].color[1], 0.5f);
+    EXPECT_TRUE(r.model.joints.empty());
+}
+
+TEST_F(ModelRead, ASkinIsReadWithinItsJointsOnly) {
+    struct Case {
+        const char* name;
+        int joints, used;
+        const char* reason;  // empty: read
+    } cases[] = {
+        {"on its last joint", 2, 1, ""},
+        {"on a joint past its joints", 2, 3, "a joint index past the skin's joints"},
+        {"more joints than the shader holds", ModelCache::kMaxJoints + 1, 0, "joints"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result r = readBytes(skinnedTriangle(c.joints, c.used));
+        EXPECT_EQ(r.ok, !*c.reason) << r.why;
+        if (!*c.reason) {
+            ASSERT_EQ(r.model.joints.size(), static_cast<std::size_t>(c.joints));
+            EXPECT_EQ(r.model.joints[1].name, "J1");
+            // Every corner on joint `used` with its whole weight.
+            EXPECT_EQ(r.vertices[ModelCache::kVertexFloats + 8 + 3 * ModelCache::kMaxMorphs], c.used);
+            EXPECT_EQ(r.vertices[ModelCache::kVertexFloats + 12 + 3 * ModelCache::kMaxMorphs], 1.f);
+        } else {
+            EXPECT_NE(r.why.find(c.reason), std::string::npos) << r.why;
+        }
+    }
+}
+
+TEST_F(ModelRead, AFaultyFileIsRefusedWithItsReason) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;  // part of the answer; empty: any reason
+    } cases[] = {
+        {"not a glTF file", "just some text, no header", ""},
+        {"cut short", triangle().substr(0, 40), ""},
+        {"an index past the corners", triangle({0, 1, 7}), "an index past the vertices"},
+        {"positions past their buffer", triangle({0, 1, 2}, 30), ""},
+        {"lines only", triangle({0, 1, 2}, 3, 1), "no triangles"},
+        {"no mesh", triangle({0, 1, 2}, 3, 4, "[]"), "no mesh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result r = readBytes(c.bytes);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.why.empty());
+        EXPECT_EQ(r.why.find('\n'), std::string::npos) << "a diagnostic is one line: " << r.why;
+        if (*c.reason) {
+            EXPECT_NE(r.why.find(c.reason), std::string::npos) << r.why;
+        }
+    }
+}
+
+// Calls `visit` with every object of every shipped scene, loaded as the game loads it.
+template <class Visit>
+void forEachShippedObject(Visit visit) {
+    for (const auto& entry : std::filesystem::directory_iterator(kContent / "scenes")) {
+        if (entry.path().extension() != ".jsonc") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        engine::registerTypes(&registerGameBehaviours);
+        engine::InMemoryPreferenceStore prefs;
+        engine::Engine e;
+        e.setPreferences(&prefs);
+        e.addSceneDirectory(kContent / "scenes");
+        EXPECT_TRUE(e.loadSceneNow(entry.path()));
+        for (SceneObject* o : e.objects()) visit(*o);
+        e.setPreferences(nullptr);
+    }
+}
+
+TEST_F(ModelRead, EveryShippedSkinnedMeshHasAModelWhoseTargetsAreItsBlendShapes) {
+    // The scenes name shapes by what the game drives; the models must answer
+    // each by name, or a weight would move nothing.
+    bool any = false;
+    forEachShippedObject([&](SceneObject& o) {
+        Ref<SkinnedMeshRenderer> s = o.getComponent<SkinnedMeshRenderer>();
+        if (!s || s->mesh.empty()) return;
+        SCOPED_TRACE(s->mesh);
+        any = true;
+        Result r = readFile((kSourceDir / ModelCache::pathOf(s->mesh)).string());
+        ASSERT_TRUE(r.ok) << r.why;
+        EXPECT_EQ(r.model.morphNames, std::vector<std::string>(s->blendShapes.begin(), s->blendShapes.end()));
+    });
+    EXPECT_TRUE(any) << "no skinned mesh in the scenes";
+}
+
+TEST(ShippedContent, EverySpriteTheScenesNameHasAPicture) {
+    // Images hidden at the start (adverts, the sound button's other look) are
+    // drawn later; each name must find its file before then.
+    std::vector<std::string> names;
+    forEachShippedObject([&](SceneObject& o) {
+        if (Ref<Image> img = o.getComponent<Image>(); img && !img->sprite().empty()) names.push_back(img->sprite());
+        if (Ref<AudioToggle> t = o.getComponent<AudioToggle>())
+            names.insert(names.end(), t->ToggleButtonSprite.begin(), t->ToggleButtonSprite.end());
+    });
+    EXPECT_NE(std::find(names.begin(), names.end(), "sound_off"), names.end()) << "the sound button's looks were read";
+    for (const std::string& name : names)
+        EXPECT_NE(engine::desktop::TextureCache::spritePath(name, kSourceDir), "") << name;
+}
+
+TEST_F(ModelRead, TheSkinnedStripNamesItsJointsAndTheirRestPlaces) {
+    Result r = readFile((kContent / "models" / "SkinStrip.glb").string());
+    ASSERT_TRUE(r.ok) << r.why;
+    ASSERT_EQ(r.model.joints.size(), 2u);
+    EXPECT_EQ(r.model.joints[0].name, "Root");
+    EXPECT_EQ(r.model.joints[1].name, "Tip");
+    // Tip rests one unit along z: its inverse bind moves back by one.
+    EXPECT_FLOAT_EQ(r.model.joints[1].inverseBind.at(2, 3), -1.f);
+    EXPECT_FLOAT_EQ(r.model.joints[0].inverseBind.at(2, 3), 0.f);
+}
+
+// ---- In the window --------------------------------------------------------
+
+class ModelWindow : public ScratchDir {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
+        // The GL driver keeps allocations to the end of the process.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+    }
+    struct Shot {
+        int status = -1;
+        std::string out;
+        int w = 0, h = 0;
+        std::vector<unsigned char> rgba;
+        // What colour is at (x, y) from the top-left: 'r', 'g', 'b', 'w' (white),
+        // 'm' (magenta), 's' (skin), 'c' (cyan-blue), or '-' for anything dark or other.
+        char at(int x, int y) const {
+            if (x < 0 || y < 0 || x >= w || y >= h) return '?';
+            const unsigned char* c = rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+            const int r = c[0], g = c[1], b = c[2];
+            const auto hi = [](int v) { return v > 90; };
+            const auto lo = [](int v) { return v < 60; };
+            if (hi(r) && hi(g) && hi(b) && std::abs(r - g) < 40 && std::abs(g - b) < 40) return 'w';
+            if (hi(r) && lo(g) && hi(b)) return 'm';
+            if (hi(r) && g > r * 0.55 && g < r * 0.95 && b < g) return 's';
+            if (r > 40 && g < r * 0.35 && b < r * 0.5) return 'r';
+            if (hi(g) && lo(r) && lo(b)) return 'g';
+            if (hi(b) && b > g + 10 && r < b * 0.6 && g > b * 0.5) return 'c';
+            if (hi(b) && lo(r) && lo(g)) return 'b';
+            return '-';
+        }
+    };
+    // Runs the scene text for a few frames in a window of that size and keeps the last frame.
+    Shot play(const std::string& scene, const std::string& size = "640x360", int frames = 5) {
+        const std::string file = write("scene.jsonc", scene), png = (dir / "shot.png").string();
+        std::filesystem::remove(png);
+        RunResult run = runSurgeon("--window --scene " + file + " --frames " + std::to_string(frames) + " --size " +
+                                   size + " --screenshot " + png + prefsArg());
+        Shot s;
+        s.status = run.status;
+        s.out = run.out;
+        int channels = 0;
+        if (unsigned char* data = stbi_load(png.c_str(), &s.w, &s.h, &channels, 4)) {
+            s.rgba.assign(data, data + static_cast<std::size_t>(s.w) * s.h * 4);
+            stbi_image_free(data);
+        } else {
+            ADD_FAILURE() << "no screenshot\n" << run.out;
+        }
+        return s;
+    }
+    // A 2x2 picture: red, green over blue, white.
+    std::string fourColours(const std::string& name) {
+        const unsigned char px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+        const std::string path = (dir / name).string();
+        EXPECT_TRUE(stbi_write_png(path.c_str(), 2, 2, 4, px, 8));
+        return path;
+    }
+};
+
+// The operating table's view: straight down, +z up the screen, 36 pixels a unit at 640x360.
+const char* kTopCamera = R"({ "id": "camera", "name": "Camera", "tag": "MainCamera", "position": [0, 10, 0],
+    "rotation": [90, 0, 0], "components": { "Camera": { "orthographic": true, "orthographicSize": 5 } } })";
+
+TEST_F(ModelWindow, TheChestsBlendShapesOpenItsFlapsByName) {
+    // The shapes listed in another order than the file's targets: weights go by name.
+    struct Case {
+        const char* name;
+        const char* weights;  // RibsRight, Incision, RibsLeft
+        char left, right;     // the middle of each flap on screen: skin, or the red inside
+    } cases[] = {
+        {"closed", "[0, 0, 0]", 's', 's'},
+        // The patient lies face up, head to the top of the screen: their left is on the right.
+        {"patient's left folded open", "[0, 0, 100]", 's', 'r'},
+        {"patient's right folded open", "[100, 0, 0]", 'r', 's'},
+        {"both", "[100, 0, 100]", 'r', 'r'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shot s = play(std::string(R"({ "name": "Chest", "objects": [ )") + kTopCamera + R"(,
+  { "id": "chest", "name": "ChestSkin", "components": { "SkinnedMeshRenderer": { "mesh": "Chest",
+      "blendShapes": ["RibsRight", "Incision", "RibsLeft"], "weights": )" +
+                      c.weights + R"( } } } ] })");
+        EXPECT_EQ(s.status, 0) << s.out;
+        EXPECT_EQ(s.out.find("error"), std::string::npos) << s.out;
+        EXPECT_EQ(s.at(320 - 27, 180), c.left);
+        EXPECT_EQ(s.at(320 + 27, 180), c.right);
+    }
+}
+
+TEST_F(ModelWindow, ASkinsFarEndFollowsItsBoneObject) {
+    // The strip runs from z=0 to z=2; its far half follows "Tip", at rest at z=1.
+    struct Case {
+        const char* name;
+        const char* tip;  // the Tip object, or none
+        bool atRest;
+    } cases[] = {
+        {"bone at rest", R"(, { "id": "tip", "name": "Tip", "parent": "strip", "position": [0, 0, 1] })", true},
+        {"bone moved aside", R"(, { "id": "tip", "name": "Tip", "parent": "strip", "position": [1, 0, 1] })", false},
+        {"bone missing", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shot s = play(std::string(R"({ "name": "Strip", "objects": [ )") + kTopCamera + R"(,
+  { "id": "strip", "name": "Strip", "components": { "SkinnedMeshRenderer": { "mesh": "SkinStrip" } } },
+  { "id": "root", "name": "Root", "parent": "strip" })" +
+                      c.tip + " ] }");
+        EXPECT_EQ(s.status, 0) << s.out;
+        const std::string line = "bone \"Tip\" of Strip: no such object below it; drawn at rest";
+        EXPECT_EQ(s.out.find(line) != std::string::npos, !*c.tip) << s.out;
+        EXPECT_EQ(s.at(320, 180 - 9), 'c') << "the near end stays with Root";
+        EXPECT_EQ(s.at(320, 180 - 63), c.atRest ? 'c' : '-');
+        EXPECT_EQ(s.at(320 + 36, 180 - 63), c.atRest ? '-' : 'c');
+    }
+}
+
+TEST_F(ModelWindow, AMaterialsTextureLiesOnTheMeshUpright) {
+    // A quad two units wide facing the camera, three units away: its quarters
+    // show the picture's quarters, top left red.
+    const std::string picture = fourColours("four.png");
+    Shot s = play(R"({ "name": "Tex", "objects": [
+  { "id": "camera", "name": "Camera", "tag": "MainCamera", "position": [0, 0, -3], "components": { "Camera": {} } },
+  { "id": "quad", "name": "Quad", "scale": [2, 2, 1], "components": { "MeshRenderer": { "mesh": "Quad" },
+      "Material": { "baseColor": [1, 1, 1, 1], "texture": ")" +
+                      picture + R"(" } } } ] })",
+                  "1280x720");
+    EXPECT_EQ(s.status, 0) << s.out;
+    const int d = 104;  // half a unit three units away with a 60 degree view
+    EXPECT_EQ(s.at(640 - d, 360 - d), 'r');
+    EXPECT_EQ(s.at(640 + d, 360 - d), 'g');
+    EXPECT_EQ(s.at(640 - d, 360 + d), 'b');
+    EXPECT_EQ(s.at(640 + d, 360 + d), 'w');
+}
+
+TEST_F(ModelWindow, AnImageShowsItsSpriteCutToItsFill) {
+    // Four 200-unit images across the screen, each with the four-colour sprite.
+    struct Case {
+        const char* method;
+        float amount;
+        const char* quarters;  // top left, top right, bottom left, bottom right
+    } cases[] = {
+        {"Horizontal", 0.5f, "r-b-"}, {"Vertical", 0.5f, "--bw"}, {"Radial", 0.25f, "-g--"},
+        {"Radial", 0.75f, "-gbw"},    {"Radial", 1.f, "rgbw"},
+    };
+    const std::string sprite = fourColours("four.png");
+    std::string objects;
+    int i = 0;
+    for (const Case& c : cases) {
+        objects += std::string(i ? "," : "") + R"({ "id": "i)" + std::to_string(i) + R"(", "name": "I)" +
+                   std::to_string(i) + R"(", "components": {
+      "RectTransform": { "sizeDelta": [200, 200, 0], "anchoredPosition": [)" +
+                   std::to_string(-500 + 250 * i) + R"(, 0, 0] },
+      "Image": { "sprite": ")" +
+                   sprite + R"(", "fillAmount": )" + std::to_string(c.amount) + R"( },
+      "Graphic": { "fillMethod": ")" +
+                   c.method + R"(" } } })";
+        ++i;
+    }
+    Shot s = play(R"({ "name": "Fills", "objects": [ )" + objects + " ] }", "1280x720");
+    EXPECT_EQ(s.status, 0) << s.out;
+    i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.amount));
+        const int x = 640 - 500 + 250 * i++;
+        const std::string seen = {s.at(x - 50, 310), s.at(x + 50, 310), s.at(x - 50, 410), s.at(x + 50, 410)};
+        EXPECT_EQ(seen, c.quarters);
+    }
+}
+
+TEST_F(ModelWindow, ABadModelTextureOrSpriteIsOneLineAndAPlaceholderAndTheGameGoesOn) {
+    const std::string junk = write("junk.glb", "this is no model") + "";
+    const std::string junkPng = write("junk.png", "this is no picture");
+    const std::string none = (dir / "none.png").string();
+    struct Case {
+        const char* name;
+        std::string components;
+        std::string line;  // the start of the line, then the end
+        const char* ending;
+    } cases[] = {
+        {"broken model", R"("MeshRenderer": { "mesh": ")" + junk + R"(" }, "Material": { "baseColor": [0, 1, 0] })",
+         "mesh \"" + junk + "\" of Pot: model file \"" + junk + "\": ", "; drawn as a magenta box"},
+        {"missing texture", R"("MeshRenderer": { "mesh": "Cube" }, "Material": { "texture": ")" + none + R"(" })",
+         "texture \"" + none + "\" of Pot: no such file", "; drawn as a check"},
+        {"broken texture", R"("MeshRenderer": { "mesh": "Cube" }, "Material": { "texture": ")" + junkPng + R"(" })",
+         "texture \"" + junkPng + "\" of Pot: ", "; drawn as a check"},
+        {"missing sprite",
+         R"("RectTransform": { "sizeDelta": [300, 300, 0] }, "Image": { "sprite": "no-such-sprite" })",
+         "sprite \"no-such-sprite\" of Pot: no content/sprites/no-such-sprite.png nor content/ads/no-such-sprite.png",
+         "; drawn as a check"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shot s = play(R"({ "name": "Pot", "objects": [
+  { "id": "camera", "name": "Camera", "tag": "MainCamera", "position": [0, 0, -3], "components": { "Camera": {} } },
+  { "id": "pot", "name": "Pot", "components": { )" +
+                          c.components + " } } ] }",
+                      "1280x720", 20);
+        EXPECT_EQ(s.status, 0) << s.out;
+        const std::size_t at = s.out.find(c.line);
+        ASSERT_NE(at, std::string::npos) << s.out;
+        const std::size_t end = s.out.find('\n', at);
+        EXPECT_EQ(s.out.substr(at, end - at).substr(end - at - std::strlen(c.ending)), c.ending);
+        EXPECT_EQ(s.out.find(c.line, at + 1), std::string::npos) << "reported more than once";
+        // Magenta somewhere near the middle: the box, or the check's light cells.
+        bool magenta = false;
+        for (int y = 300; y <= 420; y += 10)
+            for (int x = 580; x <= 700; x += 10) magenta = magenta || s.at(x, y) == 'm';
+        EXPECT_TRUE(magenta);
+    }
+}
+
+TEST_F(ModelWindow, TheShippedScenesFindEveryModelAndSprite) {
+    for (const char* scene :
+         {"Consent", "Splash", "Intro", "MainMenu", "LevelSelection", "Gameplay", "Procedures", "Surgery"}) {
+        SCOPED_TRACE(scene);
+        RunResult r = runSurgeon(std::string("--window --size 640x360 --frames 10 --scene content/scenes/") + scene +
+                                 ".jsonc" + prefsArg());
+        for (const char* fault : {"mesh \"", "texture \"", "sprite \"", "bone \""})
+            EXPECT_EQ(r.out.find(fault), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace
+#endif
