@@ -22,6 +22,7 @@
 #include "engine/desktop/InputMap.h"
 #include "engine/desktop/Layout.h"
 #include "engine/desktop/Renderer.h"
+#include "engine/desktop/Services.h"
 #include "engine/desktop/Window.h"
 #include "engine/headless/InputScript.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -151,6 +152,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         return kSceneRefused;
     }
 
+    DesktopServices services(!scripted, linux_desktop::libnotifySender());
     Engine e;
     e.seed(opt.seed);
     FilePreferenceStore prefs(opt.prefsPath.empty() ? FilePreferenceStore::defaultPath()
@@ -200,6 +202,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             if (ev.type == SDL_QUIT) closed = true;
+            else if (ev.type == SDL_WINDOWEVENT) services.windowEvent(e, ev.window);
             else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) {
                 fullscreen = !fullscreen;
                 SDL_SetWindowFullscreen(win.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -265,6 +268,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         if (!scripted) dt = std::clamp(static_cast<float>(static_cast<double>(now - last) / ticks), 1e-4f, 0.1f);
         last = now;
         e.frame(dt);
+        services.afterFrame();
         checks.checkThrough(frame);
         renderer.draw(w, h);
         const bool lastFrame = e.app().quitRequested || (frames >= 0 && f == frames);

@@ -84,8 +84,14 @@ void save(Schedule& s) {
     }
 }
 
+engine::notifications::ShownHook& shownHook() {
+    static engine::notifications::ShownHook hook;
+    return hook;
+}
+
 void show(Entry& e) {
     Log::info("notification: shown " + std::to_string(e.id) + " \"" + e.n.title + "\" \"" + e.n.text + "\"");
+    if (shownHook()) shownHook()(e.id, e.n.title, e.n.text);
 }
 
 // Shows what is due; a repeat shows once however many intervals passed, then
@@ -195,6 +201,7 @@ void deliverDue() {
     const std::int64_t now = Notifications::now();
     if (now >= s.nextDue) deliver(s, now);
 }
+void setShownHook(ShownHook hook) { shownHook() = std::move(hook); }
 void reset() { schedule() = Schedule{}; }
 void setPermissionAnswer(bool grant) { schedule().grantOnRequest = grant; }
 }  // namespace engine::notifications
