@@ -1,4 +1,7 @@
 // The local-notification service over a schedule file in the state folder.
+// Scheduling and cancelling write no line: the ids come from the stored
+// schedule, and a run's lines must not depend on what earlier runs left there.
+// Showing a reminder does.
 // Every change is written at once (through a temporary file and a rename), so
 // a crash loses nothing already scheduled. A file that cannot be read is
 // moved aside as "notifications.json.bad" with one error line, and the
@@ -231,14 +234,12 @@ int send(const Notification& n, std::string_view channel) {
     Schedule& s = loaded();
     const int id = s.nextId++;
     put(s, id, n, channel);
-    Log::info("notification: scheduled " + std::to_string(id) + " in " + std::to_string(n.fireTime - now()) + " s");
     return id;
 }
 
 void sendWithId(const Notification& n, std::string_view channel, int id) {
     Schedule& s = loaded();
     put(s, id, n, channel);
-    Log::info("notification: scheduled " + std::to_string(id) + " in " + std::to_string(n.fireTime - now()) + " s");
 }
 
 Status status(int id) {
@@ -254,7 +255,6 @@ void cancel(int id) {
     s.entries.erase(std::remove_if(s.entries.begin(), s.entries.end(), [&](const Entry& e) { return e.id == id; }),
                     s.entries.end());
     if (s.entries.size() == before) return;
-    Log::info("notification: cancelled " + std::to_string(id));
     updateNextDue(s);
     save(s);
 }
