@@ -162,8 +162,10 @@ Schedule& loaded() {
         std::string why;
         if (!readFile(path, s, why)) {
             std::filesystem::rename(path, path + ".bad", ec);
-            Log::error("notifications: " + path + " cannot be read (" + why + "); kept aside as " + kFile +
-                       ".bad, the schedule starts empty");
+            // A folder that cannot be written leaves the file where it is, untouched.
+            Log::error("notifications: " + path + " cannot be read (" + why + "); " +
+                       (ec ? std::string("left as it is") : std::string("kept aside as ") + kFile + ".bad") +
+                       ", the schedule starts empty");
             s.entries.clear();
             s.nextId = 1;
         }
