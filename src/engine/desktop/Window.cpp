@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Internals.h"
 #include "engine/LogSink.h"
@@ -23,6 +24,7 @@
 #include "engine/desktop/Layout.h"
 #include "engine/desktop/Renderer.h"
 #include "engine/desktop/Services.h"
+#include "engine/desktop/Sound.h"
 #include "engine/desktop/Window.h"
 #include "engine/headless/InputScript.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -158,6 +160,8 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     FilePreferenceStore prefs(opt.prefsPath.empty() ? FilePreferenceStore::defaultPath()
                                                     : std::filesystem::path(opt.prefsPath));
     prepareSession(e, {scene, opt.settingsPath, opt.stateDir, opt.level}, script, prefs);
+    Sound sound;
+    sound.open(audio::clipFolder(), audio::clipNames());
 
     int w = opt.width, h = opt.height;
     SDL_GL_GetDrawableSize(win.window, &w, &h);
@@ -269,6 +273,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         last = now;
         e.frame(dt);
         services.afterFrame();
+        sound.follow();
         checks.checkThrough(frame);
         renderer.draw(w, h);
         const bool lastFrame = e.app().quitRequested || (frames >= 0 && f == frames);
