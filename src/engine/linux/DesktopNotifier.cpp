@@ -5,66 +5,73 @@
 #include <libnotify/notify.h>
 #endif
 
+#include <chrono>
 #include <utility>
 
 #include "platform/Log.h"
 
 namespace engine::linux_desktop {
 
-DesktopNotifier::DesktopNotifier(Sender send) : send_(std::move(send)) {
-    if (send_) thread_ = std::thread([this] { loop(); });
+DesktopNotifier::DesktopNotifier(Sender send) : shared_(std::make_shared<Shared>()) {
+    shared_->send = std::move(send);
+    if (shared_->send) thread_ = std::thread(&DesktopNotifier::loop, shared_);
 }
 
 DesktopNotifier::~DesktopNotifier() {
+    if (!thread_.joinable()) return;
+    bool idle = false;
     {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
+        std::unique_lock lock(shared_->mutex);
+        shared_->stop = true;
+        shared_->queue.clear();
+        shared_->wake.notify_all();
+        idle = shared_->idle.wait_for(lock, std::chrono::milliseconds(kStopWaitMilliseconds),
+                                      [this] { return !shared_->busy; });
     }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    if (idle) thread_.join();
+    else thread_.detach();
 }
 
 void DesktopNotifier::post(std::string title, std::string text) {
-    if (!send_) return;
+    if (!shared_->send) return;
     {
-        std::lock_guard lock(mutex_);
-        if (queue_.size() >= kMaxQueued) return;
-        queue_.push_back({std::move(title), std::move(text)});
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->queue.size() >= kMaxQueued) return;
+        shared_->queue.push_back({std::move(title), std::move(text)});
     }
-    wake_.notify_one();
+    shared_->wake.notify_one();
 }
 
 void DesktopNotifier::drain() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return !send_ || (queue_.empty() && !busy_); });
+    std::unique_lock lock(shared_->mutex);
+    shared_->idle.wait(lock, [this] { return !shared_->send || (shared_->queue.empty() && !shared_->busy); });
 }
 
-void DesktopNotifier::loop() {
+void DesktopNotifier::loop(std::shared_ptr<Shared> s) {
     std::vector<Item> batch;
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(s->mutex);
     for (;;) {
-        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (stop_) break;
-        batch.swap(queue_);
-        busy_ = true;
+        s->wake.wait(lock, [&] { return s->stop || !s->queue.empty(); });
+        if (s->stop) break;
+        batch.swap(s->queue);
+        s->busy = true;
         lock.unlock();
         for (const Item& item : batch) {
+            if (s->stop) break;  // the game has ended: what is left is dropped
             std::string why;
             // A service that refused once is asked again next time (it may
             // have started since), but said to be missing only once.
-            if (!send_(item.title, item.text, why) && !failed_) {
-                failed_ = true;
+            if (!s->send(item.title, item.text, why) && !s->failed) {
+                s->failed = true;
                 Log::info("notifications: the desktop's notification service cannot show reminders (" + why +
                           "); they are logged only");
             }
         }
         batch.clear();
         lock.lock();
-        busy_ = false;
-        idle_.notify_all();
+        s->busy = false;
+        s->idle.notify_all();
     }
-    busy_ = false;
-    idle_.notify_all();
 }
 
 DesktopNotifier::Sender libnotifySender() {

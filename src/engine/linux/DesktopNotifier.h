@@ -4,9 +4,11 @@
 // still logged by the schedule; the notifier says once that it shows none.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,10 +24,13 @@ public:
     static constexpr std::size_t kMaxQueued = 8;
 
     explicit DesktopNotifier(Sender send);
-    // Reminders still queued are dropped; one being shown is finished.
+    // Reminders still queued are dropped. One being shown is waited for a
+    // moment (kStopWaitMilliseconds); a service that hangs longer is left to
+    // its worker, which ends with the process, so quitting never hangs on it.
     ~DesktopNotifier();
     DesktopNotifier(const DesktopNotifier&) = delete;
     DesktopNotifier& operator=(const DesktopNotifier&) = delete;
+    static constexpr int kStopWaitMilliseconds = 300;
 
     // Never blocks on the service.
     void post(std::string title, std::string text);
@@ -36,13 +41,18 @@ private:
     struct Item {
         std::string title, text;
     };
-    void loop();
+    // Shared with the worker, which may outlive the notifier (above).
+    struct Shared {
+        Sender send;
+        std::mutex mutex;
+        std::condition_variable wake, idle;
+        std::vector<Item> queue;
+        std::atomic<bool> stop{false};
+        bool busy = false, failed = false;
+    };
+    static void loop(std::shared_ptr<Shared> s);
 
-    Sender send_;
-    std::mutex mutex_;
-    std::condition_variable wake_, idle_;
-    std::vector<Item> queue_;
-    bool stop_ = false, busy_ = false, failed_ = false;
+    std::shared_ptr<Shared> shared_;
     std::thread thread_;
 };
 

@@ -70,6 +70,37 @@ TEST_F(Notifier, AServiceThatHangsHoldsNothingUpAndTheQueueIsBounded) {
     EXPECT_EQ(calls.load(), static_cast<int>(1 + DesktopNotifier::kMaxQueued));
 }
 
+TEST_F(Notifier, QuittingDoesNotWaitForAServiceThatHangs) {
+    // Kept by the worker, which outlives the notifier while the service hangs.
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool entered = false, release = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    std::atomic<int> after{0};
+    {
+        DesktopNotifier n([gate, &after](const std::string& title, const std::string&, std::string&) {
+            std::unique_lock lock(gate->m);
+            gate->entered = true;
+            gate->cv.notify_all();
+            gate->cv.wait(lock, [&] { return gate->release; });
+            if (title != "held") ++after;
+            return true;
+        });
+        n.post("held", "inside the service");
+        n.post("queued", "never shown: the game ends first");
+        std::unique_lock lock(gate->m);
+        gate->cv.wait(lock, [&] { return gate->entered; });
+    }  // the notifier is gone although its service has not answered
+    {
+        std::lock_guard lock(gate->m);
+        gate->release = true;
+    }
+    gate->cv.notify_all();
+    EXPECT_EQ(after.load(), 0);
+}
+
 TEST_F(Notifier, AServiceThatCannotShowIsSaidOnceAndAskedAgain) {
     std::atomic<int> asked{0};
     DesktopNotifier n([&](const std::string&, const std::string&, std::string& why) {
