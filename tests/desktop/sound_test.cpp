@@ -16,6 +16,13 @@
 
 using engine::desktop::Sound;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Opening SDL's audio on a display makes the system's D-Bus library allocate
+// a buffer it keeps to the end of the process; that is its own, not a leak of
+// the game's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 namespace {
 
 const std::filesystem::path kAudio = std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / "audio";
