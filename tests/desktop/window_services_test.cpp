@@ -79,7 +79,8 @@ TEST_F(WindowServicesRun, ARepeatMissedWhileTheGameWasClosedIsShownOnceAtTheStar
          at != std::string::npos; at = run.out.find("notification: shown 7 ", at + 1))
         ++shown;
     EXPECT_EQ(shown, 1u) << run.out;
-    for (const auto& n : stored()["notifications"])
+    const nlohmann::json after = stored();
+    for (const auto& n : after["notifications"])
         if (n["id"] == 7) {
             const std::int64_t next = n["fireTime"].get<std::int64_t>();
             EXPECT_GT(next, now) << "the next one lies ahead";
