@@ -10,6 +10,8 @@ surgeon_packages+=(libsdl2-dev libepoxy-dev libfreetype-dev fonts-dejavu-core li
 surgeon_packages+=(libtinygltf-dev)
 # Services: HTTP hits, and the loopback server their tests answer with.
 surgeon_packages+=(libcurl4-openssl-dev libcpp-httplib-dev)
+# Sound in the window, and reminders on the desktop's notification service.
+surgeon_packages+=(libsdl2-mixer-dev libnotify-dev)
 
 surgeon_install_missing() {
     local missing=()

@@ -65,7 +65,13 @@ bool setClipLengths(std::string_view text, std::string_view fileName) {
     return true;
 }
 
+std::filesystem::path& folder() {
+    static std::filesystem::path f;
+    return f;
+}
+
 bool loadClipLengths(const std::filesystem::path& file) {
+    folder() = file.parent_path();
     // Opened without blocking and checked on the descriptor: a FIFO must not
     // wait for a writer, a directory or device is no table.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -88,6 +94,14 @@ bool loadClipLengths(const std::filesystem::path& file) {
     return setClipLengths(text, file.string());
 }
 
+std::vector<std::string> clipNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, length] : table()) names.push_back(name);
+    return names;
+}
+
+const std::filesystem::path& clipFolder() { return folder(); }
+
 float clipLength(std::string_view clip) {
     const auto& lengths = table();
     const auto it = lengths.find(clip);
@@ -108,6 +122,7 @@ void AudioSource::play() {
         if (playing_ != clip) playing_ = clip;
         length_ = engine::audio::clipLength(playing_);
         startedAt_ = now;
+        ++starts_;
     }
     state_ = State::Playing;
 }
@@ -128,6 +143,7 @@ void AudioSource::follow() {
         playing_ = clip;
         length_ = engine::audio::clipLength(playing_);
         startedAt_ = now;
+        ++starts_;
         return;
     }
     if (loop || length_ < 0) return;

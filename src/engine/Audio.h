@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine::audio {
 
@@ -16,5 +18,10 @@ bool loadClipLengths(const std::filesystem::path& file);
 bool setClipLengths(std::string_view text, std::string_view fileName);
 // Seconds, or a negative number for a clip the table does not know.
 float clipLength(std::string_view clip);
+// The clips the table names, in name order.
+std::vector<std::string> clipNames();
+// The folder of the last table read from a file (its sound files lie beside
+// it); empty before one was read.
+const std::filesystem::path& clipFolder();
 
 }  // namespace engine::audio

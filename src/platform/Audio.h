@@ -6,6 +6,7 @@
 // stopped when its length is not known. Rules in full: docs/audio.md.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/Reflect.h"
@@ -32,6 +33,14 @@ public:
 
     static void reflect(Reflect<AudioSource>& r);
 
+    // What a sound back-end follows: the state, the clip being played, and a
+    // count that moves on at every start from the beginning, so that a replay
+    // of the same clip is told apart from one that goes on.
+    enum class State : unsigned char { Stopped, Playing, Paused };
+    State state() const { return state_; }
+    const std::string& playingClip() const { return playing_; }
+    std::uint32_t starts() const { return starts_; }
+
 protected:
     void onEnable() override;
     void onDisable() override;
@@ -39,7 +48,6 @@ protected:
     void update() override;
 
 private:
-    enum class State : unsigned char { Stopped, Playing, Paused };
     void follow();
 
     State state_ = State::Stopped;
@@ -47,6 +55,7 @@ private:
     double pausedAt_ = 0;   // seconds played when paused
     std::string playing_;   // the clip being played
     float length_ = -1;     // its length; negative: not known
+    std::uint32_t starts_ = 0;
 };
 
 namespace AudioListener {

@@ -73,7 +73,8 @@ TEST_F(Runner, PlayingLevelZeroThroughAdvancesTheStoreAndReloadsOnLevelOne) {
                        (kContent / "input/level0.txt").string() + " --prefs " + prefs;
     RunResult first = runSurgeon(args);
     EXPECT_EQ(first.status, 0) << first.out;
-    EXPECT_EQ(first.out, "level 0\nlevel 1\n");
+    const std::string permission = "permission: requested android.permission.POST_NOTIFICATIONS\n";
+    EXPECT_EQ(first.out, permission + "level 0\n" + permission + "level 1\n");
     std::string stored = read("prefs.txt");
     EXPECT_NE(stored.find("\nLevel=1\n"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\nUnlockedLevels=1\n"), std::string::npos) << stored;
@@ -158,7 +159,8 @@ TEST_F(Runner, InputScriptDrivesButtonsAxesKeysNetworkAndPause) {
     RunResult run = runSurgeon("--headless --scene " + (kContent / "scenes/Gameplay.jsonc").string() +
                          " --frames 100 --input " + input + " --prefs " + (dir / "p.txt").string());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "level 0\nerror: input line 15: button \"Hud/ActionButton\" is not live\n");
+    EXPECT_EQ(run.out, "permission: requested android.permission.POST_NOTIFICATIONS\nlevel 0\n"
+                       "error: input line 15: button \"Hud/ActionButton\" is not live\n");
 }
 
 }  // namespace

@@ -12,11 +12,17 @@ TEST_F(RunnerServices, TheInputFileChoosesTheDependencyAnswers) {
         const char* deps;
         std::string expected;
     };
+    // What the menu's other services write after the answer.
+    const std::string rest =
+        "permission: requested android.permission.POST_NOTIFICATIONS\nanalytics: UserInLevel MainMenu=1\n"
+        "Device Model : *** Device Name : ***  Device Type :Desktop\n"
+        " App name: Surgeon  version: 1.0.3 Package name: com.vantrell.surgeon\n"
+        "Disable----------------------\nDestroy----------------------\n";
     const Row rows[] = {
-        {"", "Analytics initialised\nanalytics: UserInLevel MainMenu=1\n"},
-        {"analytics-deps UnavailableMissing Available\n", "Analytics initialised\nanalytics: UserInLevel MainMenu=1\n"},
+        {"", "Analytics initialised\n" + rest},
+        {"analytics-deps UnavailableMissing Available\n", "Analytics initialised\n" + rest},
         {"analytics-deps UnavailableMissing\n",
-         "error: Could not resolve all analytics dependencies: UnavailableMissing\nanalytics: UserInLevel MainMenu=1\n"},
+         "error: Could not resolve all analytics dependencies: UnavailableMissing\n" + rest},
     };
     for (const Row& r : rows) {
         const std::string input = write("in.txt", r.deps);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Internals.h"
 #include "engine/LogSink.h"
@@ -25,6 +26,8 @@
 #include "engine/desktop/Pointer.h"
 #include "engine/desktop/Renderer.h"
 #include "engine/desktop/TouchControls.h"
+#include "engine/desktop/Services.h"
+#include "engine/desktop/Sound.h"
 #include "engine/desktop/Window.h"
 #include "engine/headless/InputScript.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -156,11 +159,14 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         return kSceneRefused;
     }
 
+    DesktopServices services(!scripted, linux_desktop::libnotifySender());
     Engine e;
     e.seed(opt.seed);
     FilePreferenceStore prefs(opt.prefsPath.empty() ? FilePreferenceStore::defaultPath()
                                                     : std::filesystem::path(opt.prefsPath));
     prepareSession(e, {scene, opt.settingsPath, opt.stateDir, opt.level}, script, prefs);
+    Sound sound;
+    sound.open(audio::clipFolder(), audio::clipNames());
 
     float sensitivity = 1;
     if (std::string bad; !parseMouseSensitivity(Settings::get("mouseSensitivity"), sensitivity, bad))
@@ -214,6 +220,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             if (ev.type == SDL_QUIT) closed = true;
+            else if (ev.type == SDL_WINDOWEVENT) services.windowEvent(e, ev.window);
             else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) {
                 fullscreen = !fullscreen;
                 SDL_SetWindowFullscreen(win.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -298,6 +305,8 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         renderer.openDropdown = pointer.openDropdown() ? &pointer.openDropdown()->object() : nullptr;
         renderer.openRow = pointer.hoveredRow();
         e.frame(dt);
+        services.afterFrame();
+        sound.follow();
         checks.checkThrough(frame);
         // An input file drives no mouse, so only a played run takes the pointer.
         if (const bool capture = !scripted && Cursor::isCaptured(); capture != pointerCaptured) {

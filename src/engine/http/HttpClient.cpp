@@ -1,13 +1,14 @@
 // libcurl multi on one worker thread. Requests are queued under a lock and
 // woken into the multi handle; the worker marks each transfer finished with an
-// atomic flag that the frame loop reads. Quitting stops the worker at once:
-// transfers still running are abandoned, never waited for.
+// atomic flag that the frame loop reads. The end of the process gives the
+// transfers still running a short grace, then abandons them.
 #include "engine/http/HttpClient.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <condition_variable>
 #include <mutex>
@@ -48,6 +49,13 @@ class Worker {
 public:
     Worker() = default;
     ~Worker() {
+        // Transfers still running get a short grace, then are abandoned.
+        if (multi_) {
+            const auto deadline = std::chrono::steady_clock::now() +
+                                  std::chrono::milliseconds(engine::http::kQuitGraceMilliseconds);
+            while (g_inFlight.load() > 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         {
             std::lock_guard lock(mutex_);
             stop_ = true;

@@ -22,6 +22,9 @@ inline constexpr long kRequestTimeoutSeconds = 10;
 // A transfer slower than this many bytes a second for that many seconds is aborted.
 inline constexpr long kLowSpeedBytes = 1;
 inline constexpr long kLowSpeedSeconds = 5;
+// How long the end of the process waits for transfers still running, so that
+// a hit asked for in the last frames is not lost to the quit.
+inline constexpr int kQuitGraceMilliseconds = 1000;
 
 void completeOnTransfer(bool on);
 

@@ -1,4 +1,7 @@
 // The local-notification service over a schedule file in the state folder.
+// Scheduling and cancelling write no line: the ids come from the stored
+// schedule, and a run's lines must not depend on what earlier runs left there.
+// Showing a reminder does.
 // Every change is written at once (through a temporary file and a rename), so
 // a crash loses nothing already scheduled. A file that cannot be read is
 // moved aside as "notifications.json.bad" with one error line, and the
@@ -84,8 +87,14 @@ void save(Schedule& s) {
     }
 }
 
+engine::notifications::ShownHook& shownHook() {
+    static engine::notifications::ShownHook hook;
+    return hook;
+}
+
 void show(Entry& e) {
     Log::info("notification: shown " + std::to_string(e.id) + " \"" + e.n.title + "\" \"" + e.n.text + "\"");
+    if (shownHook()) shownHook()(e.id, e.n.title, e.n.text);
 }
 
 // Shows what is due; a repeat shows once however many intervals passed, then
@@ -153,8 +162,10 @@ Schedule& loaded() {
         std::string why;
         if (!readFile(path, s, why)) {
             std::filesystem::rename(path, path + ".bad", ec);
-            Log::error("notifications: " + path + " cannot be read (" + why + "); kept aside as " + kFile +
-                       ".bad, the schedule starts empty");
+            // A folder that cannot be written leaves the file where it is, untouched.
+            Log::error("notifications: " + path + " cannot be read (" + why + "); " +
+                       (ec ? std::string("left as it is") : std::string("kept aside as ") + kFile + ".bad") +
+                       ", the schedule starts empty");
             s.entries.clear();
             s.nextId = 1;
         }
@@ -195,6 +206,7 @@ void deliverDue() {
     const std::int64_t now = Notifications::now();
     if (now >= s.nextDue) deliver(s, now);
 }
+void setShownHook(ShownHook hook) { shownHook() = std::move(hook); }
 void reset() { schedule() = Schedule{}; }
 void setPermissionAnswer(bool grant) { schedule().grantOnRequest = grant; }
 }  // namespace engine::notifications
@@ -224,14 +236,12 @@ int send(const Notification& n, std::string_view channel) {
     Schedule& s = loaded();
     const int id = s.nextId++;
     put(s, id, n, channel);
-    Log::info("notification: scheduled " + std::to_string(id) + " in " + std::to_string(n.fireTime - now()) + " s");
     return id;
 }
 
 void sendWithId(const Notification& n, std::string_view channel, int id) {
     Schedule& s = loaded();
     put(s, id, n, channel);
-    Log::info("notification: scheduled " + std::to_string(id) + " in " + std::to_string(n.fireTime - now()) + " s");
 }
 
 Status status(int id) {
@@ -247,7 +257,6 @@ void cancel(int id) {
     s.entries.erase(std::remove_if(s.entries.begin(), s.entries.end(), [&](const Entry& e) { return e.id == id; }),
                     s.entries.end());
     if (s.entries.size() == before) return;
-    Log::info("notification: cancelled " + std::to_string(id));
     updateNextDue(s);
     save(s);
 }

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace engine::notifications {
 
@@ -20,6 +22,10 @@ void useRealClock(bool on);
 void advanceClock(std::int64_t seconds);
 // Shows what has come due. Cheap when nothing has: no allocation.
 void deliverDue();
+// Called with every reminder shown, after its log line: the desktop hands
+// it to its own notification service. Empty: logged only (the default).
+using ShownHook = std::function<void(int id, const std::string& title, const std::string& text)>;
+void setShownHook(ShownHook hook);
 // Forgets the schedule in memory (the next use reads the file again), and
 // puts the fixed clock back at its start; the permission is not granted.
 void reset();
