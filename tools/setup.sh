@@ -6,6 +6,8 @@ surgeon_packages=(cmake ninja-build g++ pkg-config libbullet-dev libglm-dev nloh
 # stb for PNG files, Mesa's software renderer; Xvfb and xauth for the window tests.
 surgeon_packages+=(libsdl2-dev libepoxy-dev libfreetype-dev fonts-dejavu-core libstb-dev
                    libgl1-mesa-dri xvfb xauth)
+# The developer overlay (F1) in the window.
+surgeon_packages+=(libimgui-dev)
 # Services: HTTP hits, and the loopback server their tests answer with.
 surgeon_packages+=(libcurl4-openssl-dev libcpp-httplib-dev)
 

@@ -21,6 +21,7 @@
 #include "engine/desktop/Desktop.h"
 #include "engine/desktop/InputMap.h"
 #include "engine/desktop/Layout.h"
+#include "engine/desktop/Overlay.h"
 #include "engine/desktop/Renderer.h"
 #include "engine/desktop/Window.h"
 #include "engine/headless/InputScript.h"
@@ -49,6 +50,7 @@ struct Options {
     std::uint32_t seed = 0;
     int level = -1;
     bool logFrames = false;
+    bool overlay = false;
 };
 
 bool size(std::string_view s, int& w, int& h) {
@@ -64,6 +66,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
         const char* v = nullptr;
         if (a == "--window") {}
         else if (a == "--log-frames") o.logFrames = true;
+        else if (a == "--overlay") o.overlay = true;
         else if (a == "--scene" && (v = value())) o.scene = v;
         else if (a == "--frames" && (v = value()) && number(std::string_view(v), o.frames) && o.frames >= 0) {}
         else if (a == "--prefs" && (v = value())) o.prefsPath = v;
@@ -86,7 +89,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
 
 const char* usage() {
     return "usage: surgeon --window [--scene FILE] [--input FILE] [--frames N] [--prefs FILE] [--screenshot FILE.png]\n"
-           "                [--size WxH] [--seed N] [--level N] [--settings FILE] [--state DIR] [--log-frames]\n";
+           "                [--size WxH] [--seed N] [--level N] [--settings FILE] [--state DIR] [--log-frames]\n"
+           "                [--overlay]\n";
 }
 
 int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
@@ -143,6 +147,9 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         Renderer& r;
         ~StopRenderer() { r.shutdown(); }
     } stopRenderer{renderer};
+    Overlay overlay;
+    overlay.init(win.window, win.context, win.glsl, opt.overlay);
+    if (opt.overlay && !Overlay::available()) out.say(false, "developer overlay: not in this build");
 
     std::error_code ec;
     const auto sceneStatus = std::filesystem::status(scene, ec);
@@ -199,6 +206,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         bool clicked = false;
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
+            if (overlay.handle(ev)) continue;
             if (ev.type == SDL_QUIT) closed = true;
             else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) {
                 fullscreen = !fullscreen;
@@ -220,9 +228,11 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         e.app().screenHeight = h;
         const Canvas canvas = canvasFor(w, h);
         int mx = 0, my = 0;
-        const Uint32 buttons = SDL_GetMouseState(&mx, &my);
+        Uint32 buttons = SDL_GetMouseState(&mx, &my);
+        if (overlay.wantsMouse()) buttons = 0;  // a click on the overlay is not the game's
         if (!scripted) {
             heldKeys(SDL_GetKeyboardState(nullptr), keys);
+            if (overlay.wantsKeyboard()) std::fill(std::begin(keys), std::end(keys), false);
             mapDeviceInput(e.input(), keys, buttons, motionX, motionY, 1.f);
             // Window points to drawable pixels (they differ on high-density screens).
             int ww = 1, wh = 1;
@@ -267,6 +277,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         e.frame(dt);
         checks.checkThrough(frame);
         renderer.draw(w, h);
+        overlay.draw(dt);
         const bool lastFrame = e.app().quitRequested || (frames >= 0 && f == frames);
         if (lastFrame && !opt.screenshot.empty()) {
             std::vector<unsigned char> rgba;
