@@ -1,9 +1,11 @@
-// The dressed operating scenes in a real window (under Xvfb on CI): their
-// input files play there exactly as headless, presses reaching the buttons
-// where they are laid out, and a frame shows the organ where the camera
-// looks with its marker drawn while the marker is live.
+// The dressed scenes in a real window (under Xvfb on CI): every shipped
+// input file plays there exactly as headless, presses reaching the buttons
+// where they are laid out, and a surgery frame shows the organ where the
+// camera looks with its marker drawn while the marker is live.
 #ifdef SURGEON_DESKTOP
+#include <algorithm>
 #include <regex>
+#include <vector>
 
 #include "app/RunnerSupport.h"
 #include "desktop/Picture.h"
@@ -21,22 +23,47 @@ protected:
     std::string store(const std::string& name) const { return " --prefs " + (dir / name).string(); }
 };
 
-TEST_F(DressingTest, EveryOperatingSceneInputFilePlaysInTheWindowAsHeadless) {
-    // Half the reference size keeps the software renderer quick; the file's
-    // pointer and presses are scaled to it.
-    for (const char* name : {"surgery-mask", "surgery-eye-lung", "surgery-heart", "surgery-liver", "procedures-syringe",
-                             "procedures-saw", "procedures-steps", "procedures-drag", "procedures-face"}) {
-        SCOPED_TRACE(name);
-        const std::string input = " --input content/input/" + std::string(name) + ".txt";
-        RunResult headless = runSurgeon("--headless" + input + store("headless.txt"));
-        RunResult window = runSurgeon("--window --size 640x360" + input + store("window.txt"));
-        ASSERT_EQ(headless.status, 0) << headless.out;
-        EXPECT_EQ(window.status, 0) << window.out;
-        EXPECT_EQ(std::regex_replace(window.out, std::regex("window\\.txt"), "headless.txt"), headless.out);
-        std::filesystem::remove(dir / "headless.txt");
-        std::filesystem::remove(dir / "window.txt");
-    }
+// Every shipped input file, one test each so they run side by side.
+std::vector<std::string> shippedInputs() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(kContent / "input"))
+        if (entry.path().extension() == ".txt") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
+
+class InputInTheWindow : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (!desktop_test::windowRunsPossible()) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
+        dir = std::filesystem::temp_directory_path() / ("surgeon-window-" + GetParam() + "-" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+};
+
+TEST_P(InputInTheWindow, PlaysAsHeadless) {
+    // Half the reference size keeps the software renderer quick; the file's
+    // pointer and presses are scaled to it. A press that a widget covers, or
+    // on a button laid out nowhere, fails here and not headless.
+    const std::string input = " --input content/input/" + GetParam() + ".txt";
+    RunResult headless = runSurgeon("--headless" + input + " --prefs " + (dir / "headless.txt").string());
+    RunResult window = runSurgeon("--window --size 640x360" + input + " --prefs " + (dir / "window.txt").string());
+    ASSERT_EQ(headless.status, 0) << headless.out;
+    EXPECT_EQ(window.status, 0) << window.out;
+    EXPECT_EQ(std::regex_replace(window.out, std::regex("window\\.txt"), "headless.txt"), headless.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, InputInTheWindow, ::testing::ValuesIn(shippedInputs()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                             std::string name = param.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 bool red(const unsigned char* c) { return c[0] > 150 && c[1] < 70 && c[2] < 70; }
 bool liverBrown(const unsigned char* c) { return c[0] > 90 && c[0] < 190 && c[1] < 70 && c[2] < 60; }
