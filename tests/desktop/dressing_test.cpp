@@ -47,12 +47,12 @@ protected:
 };
 
 TEST_P(InputInTheWindow, PlaysAsHeadless) {
-    // Half the reference size keeps the software renderer quick; the file's
+    // A quarter of the reference size keeps the software renderer quick; the file's
     // pointer and presses are scaled to it. A press that a widget covers, or
     // on a button laid out nowhere, fails here and not headless.
     const std::string input = " --input content/input/" + GetParam() + ".txt";
     RunResult headless = runSurgeon("--headless" + input + " --prefs " + (dir / "headless.txt").string());
-    RunResult window = runSurgeon("--window --size 640x360" + input + " --prefs " + (dir / "window.txt").string());
+    RunResult window = runSurgeon("--window --size 320x180" + input + " --prefs " + (dir / "window.txt").string());
     ASSERT_EQ(headless.status, 0) << headless.out;
     EXPECT_EQ(window.status, 0) << window.out;
     EXPECT_EQ(std::regex_replace(window.out, std::regex("window\\.txt"), "headless.txt"), headless.out);
