@@ -114,6 +114,21 @@ void showFields(Behaviour& b) {
 
 bool Overlay::available() { return true; }
 
+// One object of the tree and, when opened, its children; a click selects it.
+void Overlay::treeNode(SceneObject& o) {
+    ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
+    if (o.childCount() == 0) flags |= ImGuiTreeNodeFlags_Leaf;
+    if (selected_.get() == &o) flags |= ImGuiTreeNodeFlags_Selected;
+    const bool inactive = !o.activeInHierarchy();
+    if (inactive) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.55f, 0.55f, 0.55f, 1));
+    const bool open = ImGui::TreeNodeEx(&o, flags, "%s", o.name().c_str());
+    if (inactive) ImGui::PopStyleColor();
+    if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) selected_ = Ref<SceneObject>(&o);
+    if (!open) return;
+    for (SceneObject* c : o.children()) treeNode(*c);
+    ImGui::TreePop();
+}
+
 void Overlay::init(SDL_Window* window, SDL_GLContext context, const char* glslVersion, bool shown) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -185,27 +200,17 @@ void Overlay::draw(float stepSeconds) {
         ImGui::Text("game step %.2f ms", static_cast<double>(stepSeconds) * 1000.0);
         ImGui::PlotLines("##frames", frameMs_, kFrames, frameAt_, nullptr, 0, std::max(worst, 20.f), ImVec2(-1, 40));
 
-        Engine& e = Engine::current();
         ImGui::Separator();
-        ImGui::Text("%zu objects", e.objects().size());
-        if (ImGui::BeginChild("tree", ImVec2(0, 200), true)) {
-            // The tree by hand, without recursion into a vector per frame.
-            auto node = [&](auto&& self, SceneObject& o) -> void {
-                ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
-                if (o.childCount() == 0) flags |= ImGuiTreeNodeFlags_Leaf;
-                if (selected_.get() == &o) flags |= ImGuiTreeNodeFlags_Selected;
-                if (!o.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.55f, 0.55f, 0.55f, 1));
-                const bool open = ImGui::TreeNodeEx(&o, flags, "%s", o.name().c_str());
-                if (!o.activeInHierarchy()) ImGui::PopStyleColor();
-                if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) selected_ = Ref<SceneObject>(&o);
-                if (!open) return;
-                for (SceneObject* c : o.children()) self(self, *c);
-                ImGui::TreePop();
-            };
-            for (SceneObject* o : e.objects())
-                if (!o->parent() && !o->destroyQueued()) node(node, *o);
+        if (Engine::hasCurrent()) {
+            Engine& e = Engine::current();
+            ImGui::Text("%zu objects", e.objects().size());
+            if (ImGui::BeginChild("tree", ImVec2(0, 200), true))
+                for (SceneObject* o : e.objects())
+                    if (!o->parent() && !o->destroyQueued()) treeNode(*o);
+            ImGui::EndChild();
+        } else {
+            ImGui::TextDisabled("no scene");
         }
-        ImGui::EndChild();
 
         ImGui::Separator();
         if (SceneObject* o = selected_.get()) {
@@ -239,6 +244,7 @@ bool Overlay::handle(const SDL_Event&) { return false; }
 bool Overlay::wantsMouse() const { return false; }
 bool Overlay::wantsKeyboard() const { return false; }
 void Overlay::draw(float) {}
+void Overlay::treeNode(SceneObject&) {}
 
 }  // namespace engine::desktop
 
