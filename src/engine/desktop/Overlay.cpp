@@ -59,6 +59,7 @@ void formatValue(FieldKind kind, const ValueInfo* info, void* at, char* out, std
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/Engine.h"
 
@@ -136,7 +137,10 @@ void Overlay::init(SDL_Window* window, SDL_GLContext context, const char* glslVe
     io.IniFilename = nullptr;  // the window layout is not kept between runs
     io.LogFilename = nullptr;
     ImGui::StyleColorsDark();
-    ready_ = ImGui_ImplSDL2_InitForOpenGL(window, context) && ImGui_ImplOpenGL3_Init(glslVersion);
+    // The packaged back-end is built for desktop GL; on an ES context it stays off.
+    const bool desktopGl = std::strstr(glslVersion, " es") == nullptr;
+    sdlReady_ = desktopGl && ImGui_ImplSDL2_InitForOpenGL(window, context);
+    ready_ = sdlReady_ && ImGui_ImplOpenGL3_Init(glslVersion);
     shown_ = ready_ && shown;
     lastCounter_ = SDL_GetPerformanceCounter();
 }
@@ -145,12 +149,10 @@ Overlay::~Overlay() { shutdown(); }
 
 void Overlay::shutdown() {
     if (!ImGui::GetCurrentContext()) return;
-    if (ready_) {
-        ImGui_ImplOpenGL3_Shutdown();
-        ImGui_ImplSDL2_Shutdown();
-    }
+    if (ready_) ImGui_ImplOpenGL3_Shutdown();
+    if (sdlReady_) ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
-    ready_ = shown_ = false;
+    ready_ = sdlReady_ = shown_ = false;
 }
 
 bool Overlay::handle(const SDL_Event& e) {

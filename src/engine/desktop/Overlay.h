@@ -48,7 +48,7 @@ public:
 private:
     void shutdown();
     void treeNode(SceneObject& object);
-    bool ready_ = false, shown_ = false;
+    bool ready_ = false, sdlReady_ = false, shown_ = false;
     // The last frames' wall-clock times, for a steady reading.
     static constexpr int kFrames = 60;
     float frameMs_[kFrames] = {};

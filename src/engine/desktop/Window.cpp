@@ -149,7 +149,8 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     } stopRenderer{renderer};
     Overlay overlay;
     overlay.init(win.window, win.context, win.glsl, opt.overlay);
-    if (opt.overlay && !Overlay::available()) out.say(false, "developer overlay: not in this build");
+    if (opt.overlay && !overlay.shown())
+        out.say(false, Overlay::available() ? "developer overlay: not on this GL context" : "developer overlay: not in this build");
 
     std::error_code ec;
     const auto sceneStatus = std::filesystem::status(scene, ec);
