@@ -8,6 +8,8 @@ surgeon_packages+=(libsdl2-dev libepoxy-dev libfreetype-dev fonts-dejavu-core li
                    libgl1-mesa-dri xvfb xauth)
 # glTF models in the window (header only).
 surgeon_packages+=(libtinygltf-dev)
+# The developer overlay (F1) in the window.
+surgeon_packages+=(libimgui-dev)
 # Services: HTTP hits, and the loopback server their tests answer with.
 surgeon_packages+=(libcurl4-openssl-dev libcpp-httplib-dev)
 # Sound in the window, and reminders on the desktop's notification service.

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <ctime>
+#include <vector>
 
 #include "app/RunnerSupport.h"
 #include "engine/services/NotificationSchedule.h"
@@ -48,8 +49,16 @@ TEST_F(WindowServicesRun, PlayedByHandTheRemindersRunOnTheSystemsClockAndWithAFi
         const RunResult run = runSurgeon(args() + " " + r.how);
         ASSERT_EQ(run.status, 0) << r.what << "\n" << run.out;
         const nlohmann::json s = stored();
-        ASSERT_EQ(s["notifications"].size(), 1u) << r.what << s.dump();
-        const std::int64_t fire = s["notifications"][0]["fireTime"].get<std::int64_t>();
+        // Played by hand, the window pauses the game when it loses the focus,
+        // which another window on the same display may take; that pause's
+        // ten-minute reminder is not what this row checks.
+        std::vector<std::int64_t> twelveHour;
+        for (const auto& n : s["notifications"]) {
+            const std::int64_t at = n["fireTime"].get<std::int64_t>();
+            if (!r.realClock || at >= before + 11 * 3600) twelveHour.push_back(at);
+        }
+        ASSERT_EQ(twelveHour.size(), 1u) << r.what << s.dump();
+        const std::int64_t fire = twelveHour[0];
         if (r.realClock) {
             EXPECT_GE(fire, before + 12 * 3600) << r.what;
             EXPECT_LE(fire, localNow() + 12 * 3600) << r.what;

@@ -24,6 +24,7 @@
 #include "engine/desktop/InputMap.h"
 #include "engine/desktop/Layout.h"
 #include "engine/desktop/Pointer.h"
+#include "engine/desktop/Overlay.h"
 #include "engine/desktop/Renderer.h"
 #include "engine/desktop/TouchControls.h"
 #include "engine/desktop/Services.h"
@@ -57,6 +58,7 @@ struct Options {
     std::uint32_t seed = 0;
     int level = -1;
     bool logFrames = false;
+    bool overlay = false;
 };
 
 bool size(std::string_view s, int& w, int& h) {
@@ -72,6 +74,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
         const char* v = nullptr;
         if (a == "--window") {}
         else if (a == "--log-frames") o.logFrames = true;
+        else if (a == "--overlay") o.overlay = true;
         else if (a == "--scene" && (v = value())) o.scene = v;
         else if (a == "--frames" && (v = value()) && number(std::string_view(v), o.frames) && o.frames >= 0) {}
         else if (a == "--prefs" && (v = value())) o.prefsPath = v;
@@ -94,7 +97,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
 
 const char* usage() {
     return "usage: surgeon --window [--scene FILE] [--input FILE] [--frames N] [--prefs FILE] [--screenshot FILE.png]\n"
-           "                [--size WxH] [--seed N] [--level N] [--settings FILE] [--state DIR] [--log-frames]\n";
+           "                [--size WxH] [--seed N] [--level N] [--settings FILE] [--state DIR] [--log-frames]\n"
+           "                [--overlay]\n";
 }
 
 int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
@@ -151,6 +155,10 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         Renderer& r;
         ~StopRenderer() { r.shutdown(); }
     } stopRenderer{renderer};
+    Overlay overlay;
+    overlay.init(win.window, win.context, win.glsl, opt.overlay);
+    if (opt.overlay && !overlay.shown())
+        out.say(false, Overlay::available() ? "developer overlay: not on this GL context" : "developer overlay: not in this build");
 
     std::error_code ec;
     const auto sceneStatus = std::filesystem::status(scene, ec);
@@ -219,6 +227,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         bool clicked = false;
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
+            if (overlay.handle(ev)) continue;
             if (ev.type == SDL_QUIT) closed = true;
             else if (ev.type == SDL_WINDOWEVENT) services.windowEvent(e, ev.window);
             else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) {
@@ -243,12 +252,14 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         e.app().screenHeight = h;
         const Canvas canvas = canvasFor(w, h);
         int mx = 0, my = 0;
-        const Uint32 buttons = SDL_GetMouseState(&mx, &my);
+        Uint32 buttons = SDL_GetMouseState(&mx, &my);
+        if (overlay.wantsMouse()) buttons = 0;  // a click on the overlay is not the game's
         if (!scripted) {
             heldKeys(SDL_GetKeyboardState(nullptr), keys);
             // With the touch controls shown the mouse is a finger: only a drag on
             // the look area looks.
             if (touch.shown && !pointerCaptured) motionX = motionY = 0;
+            if (overlay.wantsKeyboard()) std::fill(std::begin(keys), std::end(keys), false);
             mapDeviceInput(e.input(), keys, buttons, motionX, motionY, sensitivity);
             // Window points to drawable pixels (they differ on high-density screens).
             int ww = 1, wh = 1;
@@ -314,6 +325,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
             SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
         }
         renderer.draw(w, h);
+        overlay.draw(dt);
         const bool lastFrame = e.app().quitRequested || (frames >= 0 && f == frames);
         if (lastFrame && !opt.screenshot.empty()) {
             std::vector<unsigned char> rgba;

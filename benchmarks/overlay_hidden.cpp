@@ -1,0 +1,129 @@
+// The developer overlay while hidden, as the window's loop meets it each
+// frame: every event handed to it and its draw call, 600 frames of a busy
+// mouse and keyboard (motion, clicks, wheel, keys, text) over a 1280x720
+// window. Prints "figure: overlay_hidden_allocs N allocs" (operator new calls
+// inside the overlay's calls, per frame; goal 0) and
+// "figure: overlay_hidden_taken N events" (events it kept from the game; goal
+// 0). Without a display it starts itself again inside xvfb-run when there is
+// one, and otherwise prints a note and no figure.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#ifdef SURGEON_DESKTOP
+#include "engine/desktop/Overlay.h"
+#include "engine/desktop/Window.h"
+#endif
+
+namespace {
+bool counting = false;
+long long allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (counting) ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+#ifdef SURGEON_DESKTOP
+namespace {
+
+constexpr int kFrames = 600;
+
+// What a player's hands send in one frame, varied by the frame number.
+void pushFrameEvents(int f) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 100 + f % 900;
+    e.motion.y = 50 + f % 600;
+    e.motion.xrel = 3;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = f % 2 ? SDL_MOUSEBUTTONUP : SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 40;  // where the shown overlay's window would be
+    e.button.y = 40;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = 1;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = f % 2 ? SDL_KEYUP : SDL_KEYDOWN;
+    e.key.keysym.sym = f % 3 ? SDLK_w : SDLK_SPACE;
+    e.key.keysym.scancode = f % 3 ? SDL_SCANCODE_W : SDL_SCANCODE_SPACE;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_TEXTINPUT;
+    e.text.text[0] = 'w';
+    SDL_PushEvent(&e);
+}
+
+int measure() {
+    engine::desktop::Window win;
+    std::string why;
+    if (!win.open(1280, 720, why)) {
+        std::printf("overlay_hidden: no window (%s); no figure\n", why.c_str());
+        return 0;
+    }
+    if (!engine::desktop::Overlay::available()) {
+        std::printf("overlay_hidden: this build has no developer overlay; no figure\n");
+        return 0;
+    }
+    long long taken = 0;
+    {
+        engine::desktop::Overlay overlay;
+        overlay.init(win.window, win.context, win.glsl, false);
+        // A first frame outside the count: the SDL queue and the driver settle.
+        for (int f = -30; f < kFrames; ++f) {
+            pushFrameEvents(f);
+            SDL_Event ev;
+            while (SDL_PollEvent(&ev)) {
+                counting = f >= 0;
+                const bool kept = overlay.handle(ev);
+                counting = false;
+                if (f >= 0 && kept) ++taken;
+            }
+            counting = f >= 0;
+            overlay.draw(1.f / 60);
+            const bool wants = overlay.wantsMouse() || overlay.wantsKeyboard();
+            counting = false;
+            if (f >= 0 && wants) ++taken;
+            SDL_GL_SwapWindow(win.window);
+        }
+    }
+    std::printf("figure: overlay_hidden_allocs %.3f allocs\n", static_cast<double>(allocations) / kFrames);
+    std::printf("figure: overlay_hidden_taken %lld events\n", taken);
+    return 0;
+}
+
+}  // namespace
+#endif
+
+int main(int argc, char** argv) {
+#ifdef SURGEON_DESKTOP
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) return measure();
+    if (!std::getenv("SURGEON_OVERLAY_XVFB") && std::system("command -v xvfb-run >/dev/null 2>&1") == 0) {
+        setenv("SURGEON_OVERLAY_XVFB", "1", 1);
+        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+                                const_cast<char*>("-screen 0 1280x720x24"), argv[0]};
+        args.push_back(nullptr);
+        execvp("xvfb-run", args.data());
+    }
+    std::printf("overlay_hidden: no display (run under xvfb-run); no figure\n");
+#else
+    std::printf("overlay_hidden: this build has no window; no figure\n");
+#endif
+    (void)argc;
+    return 0;
+}
