@@ -8,9 +8,11 @@
 
 #include "engine/Engine.h"
 #include "engine/desktop/GlSupport.h"
+#include "engine/desktop/Hands.h"
 #include "platform/CameraShake.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
+#include "platform/Quality.h"
 #include "platform/Render.h"
 #include "platform/UI.h"
 
@@ -25,11 +27,14 @@ layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormal;
+uniform mat4 uShadowMatrix;
 out vec3 vWorld;
 out vec3 vNormal;
+out highp vec4 vShadow;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
+    vShadow = uShadowMatrix * world;
     vNormal = uNormal * aNormal;
     gl_Position = uViewProj * world;
 }
@@ -46,7 +51,16 @@ uniform int uLightCount;
 uniform vec4 uLightPos[4];
 uniform vec3 uLightColor[4];
 uniform float uLightRange[4];
+in highp vec4 vShadow;
+uniform int uShadowLight;  // the light the map belongs to, -1 for none
+uniform highp sampler2DShadow uShadowMap;
 out vec4 fragColor;
+// 0 in the map's shadow, 1 in its light or outside it.
+float lit() {
+    highp vec3 p = vShadow.xyz / vShadow.w;
+    if (any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0)))) return 1.0;
+    return texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
+}
 void main() {
     vec3 n = normalize(vNormal);
     vec3 light = uAmbient;
@@ -64,6 +78,7 @@ void main() {
             fade *= fade;
         }
         // Both faces are lit alike: the built-in meshes are seen from inside too.
+        if (i == uShadowLight) fade *= lit();
         light += uLightColor[i] * abs(dot(n, normalize(toLight))) * fade;
     }
     fragColor = vec4(uBase.rgb * light + uEmissive, uBase.a);
@@ -105,6 +120,8 @@ bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
     meshProgram_ = compileProgram(glslVersion, kMeshVertex, kMeshFragment, "mesh");
     uiProgram_ = compileProgram(glslVersion, kUiVertex, kUiFragment, "widget");
     if (!meshProgram_ || !uiProgram_) return false;
+    if (!shadows_.init(glslVersion, meshProgram_) || !post_.init(glslVersion) || !particles_.init(glslVersion))
+        return false;
     auto u = [](unsigned p, const char* n) { return glGetUniformLocation(p, n); };
     at_ = {u(meshProgram_, "uModel"),     u(meshProgram_, "uViewProj"),   u(meshProgram_, "uNormal"),
            u(meshProgram_, "uBase"),      u(meshProgram_, "uEmissive"),   u(meshProgram_, "uAmbient"),
@@ -144,6 +161,9 @@ bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
 
 void Renderer::shutdown() {
     textures.clear();
+    shadows_.shutdown();
+    post_.shutdown();
+    particles_.shutdown();
     if (fontTexture_) glDeleteTextures(1, &fontTexture_);
     if (meshVbo_) glDeleteBuffers(1, &meshVbo_);
     if (uiVbo_) glDeleteBuffers(1, &uiVbo_);
@@ -160,12 +180,17 @@ const BuiltinMesh* Renderer::mesh(const std::string& name) const {
     return nullptr;
 }
 
+// The frame's passes: the shadow map, the 3D view offscreen at the quality
+// level's resolution and samples (meshes, hands, particles), its composite
+// with the vignette, then the widgets at the window's own resolution.
 void Renderer::draw(int widthPixels, int heightPixels) {
-    glViewport(0, 0, widthPixels, heightPixels);
-    glClearColor(0.06f, 0.07f, 0.09f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const Quality::Level& q = Quality::current();
     const Canvas canvas = canvasFor(widthPixels, heightPixels);
+    handCount_ = ikHands(hands_, handLeft_);
+    shadows_.render(q.shadows, meshVao_, meshes_);
+    post_.begin(widthPixels, heightPixels, q.renderScale, q.msaaSamples);
     drawMeshes(canvas);
+    post_.finish(widthPixels, heightPixels, vignetteWeight());
     drawWidgets(canvas);
 }
 
@@ -183,7 +208,7 @@ void Renderer::drawMeshes(const Canvas& canvas) {
     const Mat4 vp = viewProjection(*cam, eye, rot, canvas.width / canvas.height);
 
     float lightPos[kMaxLights * 4] = {}, lightColor[kMaxLights * 3] = {}, lightRange[kMaxLights] = {};
-    int lights = 0;
+    int lights = 0, shadowSlot = -1;
     for (SceneObject* o : Engine::current().objects()) {
         if (lights == kMaxLights) break;
         if (!o->activeInHierarchy()) continue;
@@ -197,6 +222,7 @@ void Renderer::drawMeshes(const Canvas& canvas) {
         lightColor[lights * 3 + 1] = l->color.g * l->intensity;
         lightColor[lights * 3 + 2] = l->color.b * l->intensity;
         lightRange[lights] = l->range;
+        if (o == shadows_.light()) shadowSlot = lights;
         ++lights;
     }
 
@@ -217,11 +243,15 @@ void Renderer::drawMeshes(const Canvas& canvas) {
     glUniform4fv(at_.lightPos, kMaxLights, lightPos);
     glUniform3fv(at_.lightColor, kMaxLights, lightColor);
     glUniform1fv(at_.lightRange, kMaxLights, lightRange);
+    shadows_.bind(shadowSlot);
     glBindVertexArray(meshVao_);
     for (SceneObject* o : Engine::current().objects()) {
         if (!o->activeInHierarchy() || o->destroyQueued()) continue;
         Ref<MeshRenderer> mr = o->getComponent<MeshRenderer>();
         if (!mr || !mr->isActiveAndEnabled()) continue;
+        if (std::find(hands_.begin(), hands_.begin() + static_cast<std::ptrdiff_t>(handCount_), o) !=
+            hands_.begin() + static_cast<std::ptrdiff_t>(handCount_))
+            continue;  // the hands' model stands in for it
         const BuiltinMesh* m = mesh(mr->mesh);
         Color base{0.8f, 0.8f, 0.8f, 1}, emissive{0, 0, 0, 1};
         if (Ref<Material> mat = o->getComponent<Material>()) base = mat->baseColor, emissive = mat->emissive;
@@ -253,6 +283,8 @@ void Renderer::drawMeshes(const Canvas& canvas) {
         glUniform3f(at_.emissive, emissive.r, emissive.g, emissive.b);
         glDrawArrays(GL_TRIANGLES, m->first, m->count);
     }
+    drawHands();
+    particles_.draw(vp, rot * Vec3{1, 0, 0}, rot * Vec3{0, 1, 0});
 }
 
 

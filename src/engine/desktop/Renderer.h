@@ -10,6 +10,9 @@
 
 #include "engine/desktop/Layout.h"
 #include "engine/desktop/Meshes.h"
+#include "engine/desktop/Particles.h"
+#include "engine/desktop/PostProcess.h"
+#include "engine/desktop/Shadows.h"
 #include "engine/desktop/Texture.h"
 #include "platform/Color.h"
 
@@ -40,6 +43,7 @@ private:
         float width, height, bearingX, bearingY, advance;
     };
     void drawMeshes(const Canvas& canvas);
+    void drawHands();  // Hands.cpp; with the mesh program in use
     void drawWidgets(const Canvas& canvas);
     void quad(const ScreenRect& r, Color c);
     // The rectangle filled with the texture times the colour; `u1`, `v1` cut
@@ -62,6 +66,14 @@ private:
         int screen, color, useTexture, texture;
     } at_{};
     std::vector<const SceneObject*> warned_;  // objects whose missing mesh was reported
+    // Effects and quality: the shadow map, the offscreen view with its
+    // vignette, the particles, and the IK hands found this frame.
+    ShadowPass shadows_;
+    PostProcess post_;
+    ParticlePass particles_;
+    std::array<const SceneObject*, 8> hands_{};
+    std::array<bool, 8> handLeft_{};
+    std::size_t handCount_ = 0;
 };
 
 }  // namespace engine::desktop
