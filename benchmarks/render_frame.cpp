@@ -1,5 +1,6 @@
 // The window's frame: the game scene at level 4 (the chest, the most drawn
-// of the demo levels) in a 1280x720 window, each frame run and drawn and
+// of the demo levels) in a 1280x720 window at the highest graphics level
+// (full resolution, the most samples, shadows), each frame run and drawn and
 // finished by the GL driver (Mesa's software renderer under Xvfb). Frames 30
 // to 269 are timed one by one; the figure is the median. Prints
 // "figure: render_frame_ms V ms". Without a display it starts itself again
@@ -23,6 +24,7 @@
 #include "engine/desktop/Renderer.h"
 #include "engine/desktop/Window.h"
 #include "engine/prefs/FilePreferenceStore.h"
+#include "platform/Quality.h"
 
 namespace {
 
@@ -52,6 +54,7 @@ int measure() {
         store.setInt("Level", kLevel);
         engine::Engine e;
         e.setPreferences(&store);
+        Quality::setLevel(Quality::kLevelCount - 1);
         const std::filesystem::path scenes = std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / "scenes";
         e.addSceneDirectory(scenes);
         if (renderer.init(win.glsl, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") &&
