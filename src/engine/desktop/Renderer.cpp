@@ -120,8 +120,9 @@ bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
     meshProgram_ = compileProgram(glslVersion, kMeshVertex, kMeshFragment, "mesh");
     uiProgram_ = compileProgram(glslVersion, kUiVertex, kUiFragment, "widget");
     if (!meshProgram_ || !uiProgram_) return false;
-    if (!shadows_.init(glslVersion, meshProgram_) || !post_.init(glslVersion) || !particles_.init(glslVersion))
-        return false;
+    if (!post_.init(glslVersion) || !particles_.init(glslVersion)) return false;
+    // Without a shadow map the scene is still worth drawing.
+    if (!shadows_.init(glslVersion, meshProgram_)) Log::error("the shadow map cannot be made; drawn without shadows");
     auto u = [](unsigned p, const char* n) { return glGetUniformLocation(p, n); };
     at_ = {u(meshProgram_, "uModel"),     u(meshProgram_, "uViewProj"),   u(meshProgram_, "uNormal"),
            u(meshProgram_, "uBase"),      u(meshProgram_, "uEmissive"),   u(meshProgram_, "uAmbient"),

@@ -83,9 +83,9 @@ bool ShadowPass::init(const char* glslVersion, unsigned meshProgram) {
     const GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    ready_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return complete;
+    return ready_;
 }
 
 void ShadowPass::shutdown() {
@@ -93,11 +93,12 @@ void ShadowPass::shutdown() {
     if (map_) glDeleteTextures(1, &map_);
     if (depthProgram_) glDeleteProgram(depthProgram_);
     framebuffer_ = map_ = depthProgram_ = 0;
+    ready_ = false;
 }
 
 bool ShadowPass::render(bool enabled, unsigned meshVao, const std::vector<BuiltinMesh>& meshes) {
     light_ = nullptr;
-    if (!enabled || !depthProgram_) return false;
+    if (!enabled || !ready_) return false;
     const Light* light = nullptr;
     for (SceneObject* o : Engine::current().objects()) {
         if (!o->activeInHierarchy()) continue;

@@ -21,6 +21,7 @@ class ShadowPass {
 public:
     static constexpr int kMapSize = 2048;
     // `meshProgram` is the lit program whose shadow uniforms `bind` sets.
+    // False when GL refuses the map; `render` then renders nothing.
     bool init(const char* glslVersion, unsigned meshProgram);
     void shutdown();
     // Renders the map for this frame from the meshes in `meshVao`; false, with
@@ -37,6 +38,7 @@ private:
     int atMvp_ = -1, atMatrix_ = -1, atSlot_ = -1, atMap_ = -1;
     Mat4 lightViewProj_;
     const SceneObject* light_ = nullptr;
+    bool ready_ = false;
 };
 
 }  // namespace engine::desktop
