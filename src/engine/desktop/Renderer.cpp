@@ -188,7 +188,7 @@ void Renderer::draw(int widthPixels, int heightPixels) {
     const Quality::Level& q = Quality::current();
     const Canvas canvas = canvasFor(widthPixels, heightPixels);
     handCount_ = ikHands(hands_, handLeft_);
-    shadows_.render(q.shadows, meshVao_, meshes_);
+    shadows_.render(q.shadows, meshVao_, meshes_, std::span(hands_.data(), handCount_));
     post_.begin(widthPixels, heightPixels, q.renderScale, q.msaaSamples);
     drawMeshes(canvas);
     post_.finish(widthPixels, heightPixels, vignetteWeight());
@@ -250,9 +250,8 @@ void Renderer::drawMeshes(const Canvas& canvas) {
         if (!o->activeInHierarchy() || o->destroyQueued()) continue;
         Ref<MeshRenderer> mr = o->getComponent<MeshRenderer>();
         if (!mr || !mr->isActiveAndEnabled()) continue;
-        if (std::find(hands_.begin(), hands_.begin() + static_cast<std::ptrdiff_t>(handCount_), o) !=
-            hands_.begin() + static_cast<std::ptrdiff_t>(handCount_))
-            continue;  // the hands' model stands in for it
+        const auto handsEnd = hands_.begin() + static_cast<std::ptrdiff_t>(handCount_);
+        if (std::find(hands_.begin(), handsEnd, o) != handsEnd) continue;  // the hands' model stands in for it
         const BuiltinMesh* m = mesh(mr->mesh);
         Color base{0.8f, 0.8f, 0.8f, 1}, emissive{0, 0, 0, 1};
         if (Ref<Material> mat = o->getComponent<Material>()) base = mat->baseColor, emissive = mat->emissive;

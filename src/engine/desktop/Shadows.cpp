@@ -96,7 +96,8 @@ void ShadowPass::shutdown() {
     ready_ = false;
 }
 
-bool ShadowPass::render(bool enabled, unsigned meshVao, const std::vector<BuiltinMesh>& meshes) {
+bool ShadowPass::render(bool enabled, unsigned meshVao, const std::vector<BuiltinMesh>& meshes,
+                        std::span<const SceneObject* const> skip) {
     light_ = nullptr;
     if (!enabled || !ready_) return false;
     const Light* light = nullptr;
@@ -175,7 +176,7 @@ bool ShadowPass::render(bool enabled, unsigned meshVao, const std::vector<Builti
     glBindVertexArray(meshVao);
     for (SceneObject* o : Engine::current().objects()) {
         const MeshRenderer* mr = nullptr;
-        if (!drawn(*o, mr)) continue;
+        if (!drawn(*o, mr) || std::find(skip.begin(), skip.end(), o) != skip.end()) continue;
         const BuiltinMesh* m = find(meshes, mr->mesh);
         if (!m) continue;
         const Mat4 mvp = lightViewProj_ * drawnPose(*o);

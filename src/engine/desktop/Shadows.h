@@ -4,6 +4,7 @@
 // perspective aimed at the meshes' middle, a directional one along its axis.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "engine/desktop/GlSupport.h"
@@ -24,9 +25,11 @@ public:
     // False when GL refuses the map; `render` then renders nothing.
     bool init(const char* glslVersion, unsigned meshProgram);
     void shutdown();
-    // Renders the map for this frame from the meshes in `meshVao`; false, with
-    // nothing rendered, when `enabled` is off or no active light casts shadows.
-    bool render(bool enabled, unsigned meshVao, const std::vector<BuiltinMesh>& meshes);
+    // Renders the map for this frame from the meshes in `meshVao`, leaving out
+    // the objects in `skip` (whose own mesh is not drawn); false, with nothing
+    // rendered, when `enabled` is off or no active light casts shadows.
+    bool render(bool enabled, unsigned meshVao, const std::vector<BuiltinMesh>& meshes,
+                std::span<const SceneObject* const> skip);
     // The light whose map was rendered this frame, or none.
     const SceneObject* light() const { return light_; }
     // Sets the mesh program's shadow uniforms (the program in use): `slot` is
