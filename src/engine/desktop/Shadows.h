@@ -20,7 +20,7 @@ Mat4 drawnPose(const SceneObject& o, Vec3* scale = nullptr);
 
 class ShadowPass {
 public:
-    static constexpr int kMapSize = 2048;
+    static constexpr int kMapSize = 1024;
     // `meshProgram` is the lit program whose shadow uniforms `bind` sets.
     // False when GL refuses the map; `render` then renders nothing.
     bool init(const char* glslVersion, unsigned meshProgram);
