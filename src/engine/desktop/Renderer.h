@@ -1,6 +1,8 @@
-// Draws the current scene with GL: the meshes lit by the scene's lights, as
-// the main camera sees them, then the widgets over them. Shaders and calls
-// keep to what OpenGL ES 3.0 has as well, so the same code serves a phone.
+// Draws the current scene with GL: the meshes lit by the scene's lights (one
+// of them casting a shadow), the hands and the particles, as the main camera
+// sees them at the graphics level's resolution, with the vignette, then the
+// widgets over them. Shaders and calls keep to what OpenGL ES 3.0 has as
+// well, so the same code serves a phone.
 #pragma once
 
 #include <array>
