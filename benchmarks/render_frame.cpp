@@ -1,5 +1,6 @@
 // The window's frame: the game scene at level 4 (the chest, the most drawn
-// of the demo levels) in a 1280x720 window, each frame run and drawn and
+// of the demo levels) in a 1280x720 window at the highest graphics level
+// (full resolution, the most samples, a shadow), each frame run and drawn and
 // finished by the GL driver (Mesa's software renderer under Xvfb). Frames 30
 // to 269 are timed one by one; the figure is the median. Prints
 // "figure: render_frame_ms V ms". Without a display it starts itself again
@@ -23,11 +24,24 @@
 #include "engine/desktop/Renderer.h"
 #include "engine/desktop/Window.h"
 #include "engine/prefs/FilePreferenceStore.h"
+#include "platform/Quality.h"
+#include "platform/Render.h"
 
 namespace {
 
 constexpr int kLevel = 4;
 constexpr int kWarmUp = 30, kTimed = 240;
+
+// The highest level draws a shadow map; a scene whose lights cast none gets a
+// casting sun, so the figure carries the shadow pass's cost.
+void addShadowLight(engine::Engine& e) {
+    for (SceneObject* o : e.objects())
+        if (Ref<Light> l = o->getComponent<Light>(); l && l->shadows && o->activeInHierarchy()) return;
+    SceneObject& sun = e.createObject("BenchmarkSun");
+    sun.setPositionAndRotation({0, 10, 0}, Quat::euler({60, 30, 0}));
+    sun.addComponent<Light>([](Light& l) { l.shadows = true; });
+    e.activateRoots({&sun});
+}
 
 int measure() {
     engine::desktop::Window win;
@@ -52,10 +66,12 @@ int measure() {
         store.setInt("Level", kLevel);
         engine::Engine e;
         e.setPreferences(&store);
+        Quality::setLevel(Quality::kLevelCount - 1);
         const std::filesystem::path scenes = std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / "scenes";
         e.addSceneDirectory(scenes);
         if (renderer.init(win.glsl, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") &&
             e.loadSceneNow(scenes / "Gameplay.jsonc")) {
+            addShadowLight(e);
             for (int f = 0; f < kWarmUp + kTimed; ++f) {
                 const auto start = std::chrono::steady_clock::now();
                 e.frame(1.f / 60);

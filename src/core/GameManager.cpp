@@ -6,6 +6,7 @@
 #include "core/SaveManager.h"
 #include "core/UIManager.h"
 #include "platform/PreferenceStore.h"
+#include "platform/Quality.h"
 #include "player/PlayerMovement.h"
 #include "platform/Time.h"
 
@@ -63,9 +64,11 @@ Task GameManager::InitAllManagers() {
     co_await wait(0);
     // A previous scene may have left the game paused.
     Time::setTimeScale(1);
-    // The stored graphics-quality choice is read here; the headless and
-    // desktop back-ends have a single quality level, so it is not applied.
-    (void)preferences().getInt("Graphics");
+    // The stored graphics-quality choice is applied once one was confirmed; a
+    // store that never held one reads 0, which would force the lowest level
+    // on a first start. A value with no level is refused with one error line
+    // and the level in force stays.
+    if (preferences().getInt("Graphic") == 1) Quality::setLevel(preferences().getInt("Graphics"));
     if (Ref<ActivityManager> activities = ActInstance()) activities->GetRefrence();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/Input.h"
 #include "platform/Object.h"
 #include "platform/PreferenceStore.h"
+#include "platform/Quality.h"
 #include "platform/Reflect.h"
 #include "platform/Scenes.h"
 
@@ -91,6 +92,7 @@ struct ApplicationState {
     int screenHeight = 720;
     std::vector<std::string> openedUrls;
     float listenerVolume = 1;
+    int qualityLevel = Quality::kDefaultLevel;  // the window reads it every frame
     PlatformState platform;
 };
 

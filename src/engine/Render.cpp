@@ -16,7 +16,8 @@ void Light::reflect(Reflect<Light>& r) {
         .field("intensity", &Light::intensity)
         .atLeast(0)
         .field("range", &Light::range)
-        .atLeast(0);
+        .atLeast(0)
+        .field("shadows", &Light::shadows);
 }
 
 void RectTransform::reflect(Reflect<RectTransform>& r) {

@@ -38,6 +38,8 @@ public:
     Color color{1, 1, 1, 1};
     float intensity = 1;
     float range = 10;
+    // The first active light with this set casts the scene's one shadow.
+    bool shadows = false;
     static void reflect(Reflect<Light>& r);
 };
 

@@ -5,6 +5,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
+#include "platform/Quality.h"
 
 // ---- Setting -------------------------------------------------------------------
 
@@ -13,6 +14,8 @@ void Setting::GraphicSetting() {
     Log::info(std::to_string(choice));
     preferences().setInt("Graphic", 1);
     preferences().setInt("Graphics", choice);
+    // The choice is in force at once, not only from the next game scene.
+    Quality::setLevel(choice);
     Panel->setActive(false);
 }
 

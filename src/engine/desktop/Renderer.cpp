@@ -9,10 +9,12 @@
 #include "engine/Engine.h"
 #include "engine/desktop/AdOverlay.h"
 #include "engine/desktop/GlSupport.h"
+#include "engine/desktop/Hands.h"
 #include "platform/Blend.h"
 #include "platform/CameraShake.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
+#include "platform/Quality.h"
 #include "platform/Render.h"
 #include "platform/UI.h"
 
@@ -39,9 +41,11 @@ uniform mat4 uJoints[32];
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormal;
+uniform mat4 uShadowMatrix;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
+out highp vec4 vShadow;
 void main() {
     vec3 p = aPosition + uMorph.x * aMorph0 + uMorph.y * aMorph1 + uMorph.z * aMorph2 + uMorph.w * aMorph3;
     vec3 n = aNormal;
@@ -56,6 +60,7 @@ void main() {
     vWorld = world.xyz;
     vNormal = uNormal * n;
     vUv = aUv;
+    vShadow = uShadowMatrix * world;
     gl_Position = uViewProj * world;
 }
 )";
@@ -65,6 +70,9 @@ precision mediump float;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
+in highp vec4 vShadow;
+uniform int uShadowLight;  // the light the map belongs to, -1 for none
+uniform highp sampler2DShadow uShadowMap;
 uniform vec4 uBase;
 uniform int uTextured;
 uniform sampler2D uBaseTexture;
@@ -75,6 +83,12 @@ uniform vec4 uLightPos[4];
 uniform vec3 uLightColor[4];
 uniform float uLightRange[4];
 out vec4 fragColor;
+// 0 in the map's shadow, 1 in its light or outside it.
+float lit() {
+    highp vec3 p = vShadow.xyz / vShadow.w;
+    if (any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0)))) return 1.0;
+    return texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
+}
 void main() {
     vec3 n = normalize(vNormal);
     vec3 light = uAmbient;
@@ -91,6 +105,7 @@ void main() {
             fade = clamp(1.0 - dist / max(uLightRange[i], 1e-4), 0.0, 1.0);
             fade *= fade;
         }
+        if (i == uShadowLight) fade *= lit();
         // Both faces are lit alike: the built-in meshes are seen from inside too.
         light += uLightColor[i] * abs(dot(n, normalize(toLight))) * fade;
     }
@@ -134,6 +149,9 @@ bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
     meshProgram_ = compileProgram(glslVersion, kMeshVertex, kMeshFragment, "mesh");
     uiProgram_ = compileProgram(glslVersion, kUiVertex, kUiFragment, "widget");
     if (!meshProgram_ || !uiProgram_) return false;
+    if (!post_.init(glslVersion) || !particles_.init(glslVersion)) return false;
+    // Without a shadow map the scene is still worth drawing.
+    if (!shadows_.init(glslVersion, meshProgram_)) Log::error("the shadow map cannot be made; drawn without shadows");
     auto u = [](unsigned p, const char* n) { return glGetUniformLocation(p, n); };
     at_ = {u(meshProgram_, "uModel"),     u(meshProgram_, "uViewProj"),   u(meshProgram_, "uNormal"),
            u(meshProgram_, "uBase"),      u(meshProgram_, "uEmissive"),   u(meshProgram_, "uAmbient"),
@@ -183,6 +201,9 @@ bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
 void Renderer::shutdown() {
     textures.clear();
     models.clear();
+    shadows_.shutdown();
+    post_.shutdown();
+    particles_.shutdown();
     if (fontTexture_) glDeleteTextures(1, &fontTexture_);
     if (meshVbo_) glDeleteBuffers(1, &meshVbo_);
     if (uiVbo_) glDeleteBuffers(1, &uiVbo_);
@@ -199,12 +220,18 @@ const BuiltinMesh* Renderer::mesh(const std::string& name) const {
     return nullptr;
 }
 
+// The frame's passes: the shadow map, the 3D view offscreen at the quality
+// level's resolution and samples (meshes, hands, particles), its composite
+// with the vignette, then the widgets and the adverts at the window's own
+// resolution.
 void Renderer::draw(int widthPixels, int heightPixels) {
-    glViewport(0, 0, widthPixels, heightPixels);
-    glClearColor(0.06f, 0.07f, 0.09f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const Quality::Level& q = Quality::current();
     const Canvas canvas = canvasFor(widthPixels, heightPixels);
+    handCount_ = ikHands(hands_, handLeft_);
+    shadows_.render(q.shadows, meshVao_, meshes_, std::span(hands_.data(), handCount_));
+    post_.begin(widthPixels, heightPixels, q.renderScale, q.msaaSamples);
     drawMeshes(canvas);
+    post_.finish(widthPixels, heightPixels, vignetteWeight());
     drawWidgets(canvas);
     drawAdOverlay(*this, canvas);
 }
@@ -223,7 +250,7 @@ void Renderer::drawMeshes(const Canvas& canvas) {
     const Mat4 vp = viewProjection(*cam, eye, rot, canvas.width / canvas.height);
 
     float lightPos[kMaxLights * 4] = {}, lightColor[kMaxLights * 3] = {}, lightRange[kMaxLights] = {};
-    int lights = 0;
+    int lights = 0, shadowSlot = -1;
     for (SceneObject* o : Engine::current().objects()) {
         if (lights == kMaxLights) break;
         if (!o->activeInHierarchy()) continue;
@@ -237,6 +264,7 @@ void Renderer::drawMeshes(const Canvas& canvas) {
         lightColor[lights * 3 + 1] = l->color.g * l->intensity;
         lightColor[lights * 3 + 2] = l->color.b * l->intensity;
         lightRange[lights] = l->range;
+        if (o == shadows_.light()) shadowSlot = lights;
         ++lights;
     }
 
@@ -257,6 +285,7 @@ void Renderer::drawMeshes(const Canvas& canvas) {
     glUniform4fv(at_.lightPos, kMaxLights, lightPos);
     glUniform3fv(at_.lightColor, kMaxLights, lightColor);
     glUniform1fv(at_.lightRange, kMaxLights, lightRange);
+    shadows_.bind(shadowSlot);
     for (SceneObject* o : Engine::current().objects()) {
         if (!o->activeInHierarchy() || o->destroyQueued()) continue;
         Ref<MeshRenderer> mr = o->getComponent<MeshRenderer>();
@@ -267,6 +296,8 @@ void Renderer::drawMeshes(const Canvas& canvas) {
                                   : skinned && !skinned->mesh.empty() ? &skinned->mesh
                                                                       : nullptr;
         if (!name) continue;
+        const auto handsEnd = hands_.begin() + static_cast<std::ptrdiff_t>(handCount_);
+        if (std::find(hands_.begin(), handsEnd, o) != handsEnd) continue;  // the hands' model stands in for it
         const BuiltinMesh* m = mesh(*name);
         const ModelCache::Model* model = nullptr;
         const std::string* why = nullptr;
@@ -314,6 +345,13 @@ void Renderer::drawMeshes(const Canvas& canvas) {
             glDrawArrays(GL_TRIANGLES, m->first, m->count);
         }
     }
+    // The hands and particles are built-in shapes: no morph, skin or texture.
+    glUniform4f(model_.morph, 0, 0, 0, 0);
+    glUniform1i(model_.skinned, 0);
+    glUniform1i(model_.textured, 0);
+    glBindVertexArray(meshVao_);
+    drawHands();
+    particles_.draw(vp, rot * Vec3{1, 0, 0}, rot * Vec3{0, 1, 0});
     glBindVertexArray(0);
 }
 

@@ -1,6 +1,8 @@
-// Draws the current scene with GL: the meshes lit by the scene's lights, as
-// the main camera sees them, then the widgets over them. Shaders and calls
-// keep to what OpenGL ES 3.0 has as well, so the same code serves a phone.
+// Draws the current scene with GL: the meshes lit by the scene's lights (one
+// of them casting a shadow), the hands and the particles, as the main camera
+// sees them at the graphics level's resolution, with the vignette, then the
+// widgets over them. Shaders and calls keep to what OpenGL ES 3.0 has as
+// well, so the same code serves a phone.
 #pragma once
 
 #include <array>
@@ -12,6 +14,9 @@
 #include "engine/desktop/Layout.h"
 #include "engine/desktop/Meshes.h"
 #include "engine/desktop/Model.h"
+#include "engine/desktop/Particles.h"
+#include "engine/desktop/PostProcess.h"
+#include "engine/desktop/Shadows.h"
 #include "engine/desktop/Texture.h"
 #include "engine/desktop/TouchControls.h"
 #include "platform/Color.h"
@@ -61,6 +66,7 @@ private:
     void drawMeshes(const Canvas& canvas);
     void drawModel(const SceneObject& o, const ModelCache::Model& model, const SkinnedMeshRenderer* skinned, Color base,
                    Vec3 at, Quat q, Vec3 s);
+    void drawHands();  // Hands.cpp; with the mesh program in use
     void drawWidgets(const Canvas& canvas);
     void quad(const ScreenRect& r, Color c);
     // The rectangle filled with the texture times the colour; `u1`, `v1` cut
@@ -96,6 +102,14 @@ private:
     } model_{};
     std::array<Mat4, ModelCache::kMaxJoints> jointMatrices_{};
     std::vector<const SceneObject*> warnedBones_;  // objects whose missing bone was reported
+    // Effects and quality: the shadow map, the offscreen view with its
+    // vignette, the particles, and the IK hands found this frame.
+    ShadowPass shadows_;
+    PostProcess post_;
+    ParticlePass particles_;
+    std::array<const SceneObject*, 8> hands_{};
+    std::array<bool, 8> handLeft_{};
+    std::size_t handCount_ = 0;
 };
 
 }  // namespace engine::desktop

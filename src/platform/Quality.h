@@ -1,0 +1,31 @@
+// Graphics quality: the levels the settings drop-down offers, in the order of
+// its entries, and the one in force. The headless back-end keeps the level as
+// state; the window draws by it (the 3D view's resolution, its multisampling
+// and the shadow map).
+#pragma once
+
+namespace Quality {
+
+struct Level {
+    const char* name;
+    float renderScale;  // the 3D view's resolution as a fraction of the window's
+    int msaaSamples;    // 0: no multisampling
+    bool shadows;
+};
+
+inline constexpr Level kLevels[] = {
+    {"Low", 0.5f, 0, false},
+    {"Medium", 0.75f, 2, true},
+    {"High", 1.f, 4, true},
+};
+inline constexpr int kLevelCount = static_cast<int>(sizeof kLevels / sizeof kLevels[0]);
+// In force until a choice is applied: the window looks its best by default.
+inline constexpr int kDefaultLevel = kLevelCount - 1;
+
+// Puts level `index` in force. An index outside the table changes nothing and
+// is one error line naming it; false then.
+bool setLevel(int index);
+int level();
+inline const Level& current() { return kLevels[level()]; }
+
+}  // namespace Quality

@@ -1,0 +1,205 @@
+// The window's effects, read back from screenshots in coarse regions: one
+// light's shadow (and the quality level that turns it off), the vignette
+// over the 3D view but not the widgets, particles, and the hands where the
+// IK solver puts them. Without a display these skip themselves.
+#ifdef SURGEON_DESKTOP
+#include <cstdlib>
+
+#include "app/RunnerSupport.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+class EffectsInWindow : public ScratchDir {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
+        // The GL driver keeps allocations to the end of the process.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+    }
+
+    struct Shot {
+        int w = 0, h = 0;
+        std::vector<unsigned char> rgba;
+        // Mean brightness (0-255) of a box given in fractions of the picture from its top-left corner.
+        float brightness(float x0, float y0, float x1, float y1) const {
+            double sum = 0;
+            int n = 0;
+            for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
+                for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x, ++n) {
+                    const unsigned char* c = rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+                    sum += (c[0] + c[1] + c[2]) / 3.0;
+                }
+            return n ? static_cast<float>(sum / n) : 0.f;
+        }
+        // Pixels whose red stands well above green and blue.
+        int reddish(float x0, float y0, float x1, float y1) const {
+            int n = 0;
+            for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
+                for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
+                    const unsigned char* c = rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+                    n += c[0] > c[1] + 60 && c[0] > c[2] + 60;
+                }
+            return n;
+        }
+    };
+
+    // Plays `objects` (scene entries) for `frames` frames in a 640x360 window and reads the last frame back.
+    // An input file fixes the step at 1/60 s, so the picture does not depend on the machine's speed.
+    Shot play(const std::string& objects, int frames = 20) {
+        const std::string scene = write("Fx.jsonc", R"({ "name": "Fx", "objects": [)" + objects + "\n] }");
+        const std::string input = write("fx.txt", "scene " + scene + "\n");
+        const std::string file = (dir / "fx.png").string();
+        std::filesystem::remove(file);
+        RunResult r = runSurgeon("--window --size 640x360 --input " + input + " --frames " + std::to_string(frames) +
+                                 " --screenshot " + file + " --prefs " + (dir / "prefs.txt").string());
+        EXPECT_EQ(r.status, 0) << r.out;
+        last = r.out;
+        Shot s;
+        int channels = 0;
+        unsigned char* data = stbi_load(file.c_str(), &s.w, &s.h, &channels, 4);
+        if (!data) {
+            ADD_FAILURE() << "no screenshot\n" << r.out;
+            return s;
+        }
+        s.rgba.assign(data, data + static_cast<std::size_t>(s.w) * s.h * 4);
+        stbi_image_free(data);
+        return s;
+    }
+    std::string last;  // the run's output
+};
+
+// Looking straight down at a lit floor; +x is to the right of the picture.
+const std::string kTopView = R"(
+  { "id": "camera", "name": "Camera", "tag": "MainCamera", "position": [0, 5, 0], "rotation": [90, 0, 0],
+    "components": { "Camera": {} } },
+  { "id": "floor", "name": "Floor", "components": { "MeshRenderer": { "mesh": "Plane" } } })";
+
+// A settings choice made as the scene starts, through the settings behaviour.
+std::string qualityChoice(int entry) {
+    return R"(,
+  { "id": "settings", "name": "Settings", "components": { "Setting": { "DropDown": "#quality", "Panel": "#panel" },
+      "EventTriggers": { "OnStartEvent": [ { "target": "#settings", "type": "Setting", "op": "GraphicSetting" } ] } } },
+  { "id": "panel", "name": "Panel" },
+  { "id": "quality", "name": "Quality", "components": { "Dropdown": { "options": ["Low", "Medium", "High"], "value": )" +
+           std::to_string(entry) + " } } }";
+}
+
+TEST_F(EffectsInWindow, TheShadowOfTheCastingLightDarkensTheFloorUnderAnObject) {
+    // A board above the camera, out of its sight, over the floor's left half;
+    // the light shines straight down.
+    struct Case {
+        const char* name;
+        bool casts;
+        int quality;  // -1: no choice made, the default level
+        bool shadowed;
+    } cases[] = {
+        {"a casting light", true, -1, true},
+        {"a light that casts none", false, -1, false},
+        {"the lowest quality level has no shadows", true, 0, false},
+        {"the middle level has them", true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shot s = play(kTopView + R"(,
+  { "id": "sun", "name": "Sun", "rotation": [90, 0, 0], "components": { "Light": { "shadows": )" +
+                            (c.casts ? "true" : "false") + R"( } } },
+  { "id": "board", "name": "Board", "position": [-2.5, 8, 0],
+    "components": { "MeshRenderer": { "mesh": "Cube" }, "MeshSize": { "size": [5, 0.2, 10] } } })" +
+                            (c.quality >= 0 ? qualityChoice(c.quality) : ""));
+        const float left = s.brightness(0.05f, 0.3f, 0.4f, 0.7f), right = s.brightness(0.6f, 0.3f, 0.95f, 0.7f);
+        EXPECT_GT(right, 120) << "the lit floor";
+        if (c.shadowed) EXPECT_LT(left, right * 0.5f) << left << " vs " << right;
+        else EXPECT_NEAR(left, right, 12) << left << " vs " << right;
+    }
+}
+
+TEST_F(EffectsInWindow, TheVignetteDarkensTheViewsCornersByTheVolumesWeightButNotTheWidgets) {
+    // A bright floor filling the view, and a white image in the top-left corner.
+    struct Case {
+        const char* weight;
+        bool darkened;
+    } cases[] = {{"0", false}, {"1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("weight ") + c.weight);
+        const Shot s = play(R"(
+  { "id": "camera", "name": "Camera", "tag": "MainCamera", "position": [0, 3, 0], "rotation": [90, 0, 0],
+    "components": { "Camera": {} } },
+  { "id": "floor", "name": "Floor", "components": { "MeshRenderer": { "mesh": "Plane" },
+      "Material": { "baseColor": [0, 0, 0], "emissive": [0.9, 0.9, 0.9] } } },
+  { "id": "post", "name": "Post", "components": { "PostProcessVolume": { "weight": )" +
+                            std::string(c.weight) + R"( } } },
+  { "id": "badge", "name": "Badge", "components": { "Image": {},
+      "RectTransform": { "anchorMin": [0, 1, 0], "anchorMax": [0, 1, 0], "pivot": [0, 1, 0], "sizeDelta": [120, 120, 0] } } })");
+        const float centre = s.brightness(0.45f, 0.45f, 0.55f, 0.55f);
+        const float corner = s.brightness(0.93f, 0.9f, 0.99f, 0.99f);  // bottom right, clear of the badge
+        EXPECT_GT(centre, 200);
+        if (c.darkened) EXPECT_LT(corner, centre * 0.6f) << corner << " vs " << centre;
+        else EXPECT_NEAR(corner, centre, 10) << corner << " vs " << centre;
+        EXPECT_GT(s.brightness(0.005f, 0.01f, 0.08f, 0.12f), 245) << "the widget is drawn after the vignette";
+    }
+}
+
+TEST_F(EffectsInWindow, APlayingParticleSystemDrawsItsParticlesAndAStoppedOneNothing) {
+    struct Case {
+        const char* name;
+        const char* fields;
+        bool drawn;
+    } cases[] = {
+        {"playing", R"("loop": true, "playOnAwake": true)", true},
+        {"never started", R"("loop": true)", false},
+        {"run to its end", R"("duration": 0.1, "playOnAwake": true)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shot s = play(R"(
+  { "id": "camera", "name": "Camera", "tag": "MainCamera", "position": [0, 0, -4], "components": { "Camera": {} } },
+  { "id": "fx", "name": "Fx", "position": [0, -1, 0], "components": { "ParticleSystem": { )" +
+                            std::string(c.fields) +
+                            R"(, "rate": 50, "size": 0.3, "speed": 1.5, "color": [1, 0.2, 0.1, 1] } } })",
+                            40);
+        const int red = s.reddish(0, 0, 1, 1);
+        if (c.drawn) {
+            EXPECT_GT(red, 200);
+            EXPECT_GT(s.reddish(0.3f, 0.2f, 0.7f, 0.62f), red / 2) << "they rise from the emitter, below the middle";
+        } else {
+            EXPECT_EQ(red, 0);
+        }
+    }
+}
+
+TEST_F(EffectsInWindow, TheHandsAreDrawnWhereTheSolverPutsThem) {
+    // The rig's right hand rests on the left of the view; pulled fully to a
+    // target on the right, the hand is drawn there and not at rest.
+    struct Case {
+        const char* weight;
+        bool atTarget;
+    } cases[] = {{"0", false}, {"1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("position weight ") + c.weight);
+        const Shot s = play(R"(
+  { "id": "camera", "name": "Camera", "tag": "MainCamera", "position": [0, 0, -1], "components": { "Camera": {} } },
+  { "id": "rig", "name": "Rig", "components": { "FullBodyIK": { "rightHand": "#hand",
+      "rightHandEffector": { "target": "#target", "positionWeight": )" +
+                            std::string(c.weight) + R"( } } } },
+  { "id": "hand", "name": "Hand", "parent": "rig", "position": [-0.3, 0, 0], "rotation": [-90, 0, 0], "scale": [2, 2, 2],
+    "components": { "Material": { "baseColor": [0, 0, 0], "emissive": [1, 0.1, 0.1] } } },
+  { "id": "target", "name": "Target", "position": [0.3, 0, 0] })");
+        const int leftSide = s.reddish(0, 0, 0.5f, 1), rightSide = s.reddish(0.5f, 0, 1, 1);
+        EXPECT_GT(c.atTarget ? rightSide : leftSide, 500);
+        EXPECT_EQ(c.atTarget ? leftSide : rightSide, 0);
+    }
+}
+
+}  // namespace
+#endif
