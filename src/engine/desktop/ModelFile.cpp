@@ -92,9 +92,14 @@ bool elements(const g::Model& m, int accessor, int components, const char* what,
     const std::vector<unsigned char>& b = m.buffers[static_cast<std::size_t>(v.buffer)].data;
     const std::size_t element = static_cast<std::size_t>(n) * static_cast<std::size_t>(size);
     const std::size_t stride = v.byteStride ? v.byteStride : element;
+    if (stride < element) return fail("elements closer than their size");
+    // Offsets and counts are the file's own 64-bit numbers: each is measured
+    // against the room left, never added up first, so that none can wrap.
+    if (v.byteOffset > b.size() || v.byteLength > b.size() - v.byteOffset || a.byteOffset > v.byteLength)
+        return fail("runs past the end of its buffer");
     const std::size_t start = v.byteOffset + a.byteOffset;
-    const std::size_t end = a.count == 0 ? start : start + stride * (a.count - 1) + element;
-    if (stride < element || end > v.byteOffset + v.byteLength || end > b.size())
+    const std::size_t room = v.byteLength - a.byteOffset;
+    if (a.count > 0 && (element > room || a.count - 1 > (room - element) / stride))
         return fail("runs past the end of its buffer");
     out = {b.data() + start, stride, a.count, n, a.componentType, a.normalized};
     return true;
@@ -157,7 +162,9 @@ bool readModel(const g::Model& m, std::vector<float>& vertices, std::vector<unsi
                 for (int c = 0; c < 3 && offsets[t].data; ++c) v[kMorph + 3 * t + c] = offsets[t].get(i, c);
             for (int c = 0; c < 4 && hasSkin; ++c) {
                 const float j = joints.get(i, c);
-                if (j < 0 || j >= ModelCache::kMaxJoints) return why = "a joint index past the skin's joints", false;
+                // Written so that a joint index that is no number is refused too.
+                if (!(j >= 0 && j < ModelCache::kMaxJoints))
+                    return why = "a joint index past the skin's joints", false;
                 greatestJoint = std::max(greatestJoint, j);
                 v[kJoints + c] = j;
                 v[kWeights + c] = weights.get(i, c);
