@@ -1,6 +1,7 @@
 // More harnesses in the manner of FuzzHarness.h, for the smaller readers of
 // outside data: the reminders' schedule, the advert catalogue, the settings
-// file, the table of clip lengths and (in builds that read them) glTF models.
+// file, the table of clip lengths, the client-id file and (in builds that
+// read them) glTF models.
 // Each returns the first broken rule, or an empty string.
 #pragma once
 
@@ -18,7 +19,10 @@
 #include "engine/Platform.h"
 #include "engine/StateFolderSetting.h"
 #include "engine/ads/HouseAds.h"
+#include "engine/services/Identity.h"
 #include "engine/services/NotificationSchedule.h"
+#include "platform/Identity.h"
+#include "platform/Log.h"
 #include "platform/Notifications.h"
 #include "platform/Settings.h"
 #if SURGEON_GLTF
@@ -53,6 +57,11 @@ private:
 
 inline bool mentions(const std::string& line, const std::string& what) { return line.find(what) != std::string::npos; }
 
+// A file's name as the log writes it. The log masks every secret registered
+// so far in the process (an advert key read by an earlier settings file, a
+// client id), and a scratch folder's random name may hold one.
+inline std::string logged(const std::string& path) { return Log::masked(path); }
+
 // ---- The reminders' schedule ------------------------------------------------------
 
 // The bytes as the schedule file in a fresh state folder: read, time moved on
@@ -75,7 +84,7 @@ inline std::string scheduleFile(std::string_view bytes) {
 
     Notifications::status(1);  // the first use reads the file
     for (const std::string& e : log.take())
-        if (!mentions(e, path)) return "a schedule fault does not name the file: " + e;
+        if (!mentions(e, logged(path))) return "a schedule fault does not name the file: " + e;
     engine::notifications::advanceClock(3600);
     engine::notifications::advanceClock(400LL * 24 * 3600);
     Notifications::Notification n;
@@ -109,10 +118,8 @@ inline std::string catalogueFile(std::string_view bytes) {
     engine::HouseAds h;
     engine::readCatalogueFile(h, path);
     const std::vector<std::string> errors = log.take();
-    if (std::string fault = checkErrorsNameFile(errors.empty() ? std::vector<std::string>{path + ":"} : errors, path,
-                                                "catalogue");
-        !fault.empty())
-        return fault;
+    if (!errors.empty())
+        if (std::string fault = checkErrorsNameFile(errors, logged(path), "catalogue"); !fault.empty()) return fault;
     if (h.catalogueOk == h.catalogue.empty()) return "catalogueOk disagrees with the creatives kept";
     if (h.catalogue.empty() && errors.empty()) return "a catalogue without creatives is taken in silence";
     for (const engine::HouseCreative& c : h.catalogue) {
@@ -138,7 +145,7 @@ inline std::string settingsFile(std::string_view bytes) {
     engine::loadSettings(stage.e, path);
     const std::vector<std::string> errors = log.take();
     if (!errors.empty())
-        if (std::string fault = checkErrorsNameFile(errors, path, "settings"); !fault.empty()) return fault;
+        if (std::string fault = checkErrorsNameFile(errors, logged(path), "settings"); !fault.empty()) return fault;
     const auto& table = stage.e.app().platform.settings;
     constexpr std::size_t kKnown = std::size(Settings::kDefaults);
     if (table.size() != kKnown) return "the settings table has " + std::to_string(table.size()) + " keys";
@@ -169,6 +176,33 @@ inline std::string clipsFile(std::string_view bytes) {
     }
     engine::audio::setClipLengths("{}", kName);
     return fault;
+}
+
+// ---- The client-id file ---------------------------------------------------------------
+
+// The bytes as the client-id file: the id used is a well-formed one, the
+// file's own when its first line is one, and the same again at the next run.
+inline std::string clientIdFile(std::string_view bytes) {
+    ScratchDir dir;
+    if (dir.path().empty()) return {};
+    const std::filesystem::path file = dir.path() / "client-id";
+    if (!writeFile(file, bytes)) return {};
+    QuietLog quiet;
+    struct Restore {
+        ~Restore() {
+            engine::setClientIdOverride("");
+            engine::setStateFolder("");
+        }
+    } restore;
+    engine::setStateFolder(dir.path().string());
+    engine::setClientIdOverride("");  // forget the one of the last run
+    const std::string first = Identity::clientId();
+    if (!engine::isClientId(first)) return "client id \"" + first + "\" is not one";
+    const std::string given(bytes.substr(0, bytes.find('\n')));
+    if (engine::isClientId(given) && first != given) return "the file's own client id was not used";
+    engine::setClientIdOverride("");
+    if (Identity::clientId() != first) return "the client id changed from one run to the next";
+    return {};
 }
 
 // ---- glTF models -----------------------------------------------------------------------

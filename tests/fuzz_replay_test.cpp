@@ -31,7 +31,8 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.kind << " file " << c.file.filename().string(); }
 
 // One folder of seeds, and one of regressions, per reader.
-constexpr const char* kKinds[] = {"scene", "input", "store", "schedule", "catalogue", "settings", "clips", "model"};
+constexpr const char* kKinds[] = {"scene", "input", "store", "schedule", "catalogue", "settings", "clips", "model",
+                                 "clientid"};
 
 std::vector<Case> corpus() {
     const fs::path root = fs::path(SURGEON_SOURCE_DIR) / "tests" / "corpus";
@@ -72,6 +73,7 @@ TEST_P(CorpusReplay, RunsThroughAndKeepsTheRules) {
     else if (c.kind == "catalogue") fault = fuzz::catalogueFile(bytes);
     else if (c.kind == "settings") fault = fuzz::settingsFile(bytes);
     else if (c.kind == "clips") fault = fuzz::clipsFile(bytes);
+    else if (c.kind == "clientid") fault = fuzz::clientIdFile(bytes);
 #if SURGEON_GLTF
     else if (c.kind == "model") fault = fuzz::modelFile(bytes);
 #else

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if SURGEON_GLTF
 // Images inside a model are not decoded here (a material's texture is its own
@@ -277,6 +278,8 @@ bool ModelCache::read(const std::string& path, std::vector<float>& vertices, std
 bool ModelCache::readBytes(std::string_view bytes, const std::string& folder, std::vector<float>& vertices,
                            std::vector<unsigned>& indices, Model& model, std::string& why) {
 #if SURGEON_GLTF
+    // tinygltf counts a file's bytes in 32 bits.
+    if (bytes.size() > std::numeric_limits<unsigned>::max()) return why = "larger than a glTF binary can be", false;
     tinygltf::TinyGLTF loader;
     skipImages(loader);
     tinygltf::Model m;
