@@ -16,28 +16,34 @@
 #include <vector>
 
 #include "FuzzHarness.h"
+#include "FuzzReaders.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct Case {
-    std::string kind;  // scene, input or store: which harness reads it
+    std::string kind;  // which harness reads it: one of kKinds
     bool regression;   // a found fault rather than a seed
     fs::path file;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.kind << " file " << c.file.filename().string(); }
 
+// One folder of seeds, and one of regressions, per reader.
+constexpr const char* kKinds[] = {"scene", "input", "store", "schedule", "catalogue", "settings", "clips", "model",
+                                 "clientid"};
+
 std::vector<Case> corpus() {
     const fs::path root = fs::path(SURGEON_SOURCE_DIR) / "tests" / "corpus";
     std::vector<Case> cases;
-    for (const char* kind : {"scene", "input", "store"})
+    for (const char* kind : kKinds)
         for (bool regression : {false, true}) {
             std::error_code ec;
             for (const fs::directory_entry& entry :
                  fs::directory_iterator(regression ? root / "regression" / kind : root / kind, ec))
-                if (entry.is_regular_file()) cases.push_back({kind, regression, entry.path()});
+                if (entry.is_regular_file() && entry.path().filename().string().front() != '.')
+                    cases.push_back({kind, regression, entry.path()});
         }
     std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.file < b.file; });
     return cases;
@@ -62,7 +68,18 @@ TEST_P(CorpusReplay, RunsThroughAndKeepsTheRules) {
     std::string fault;
     if (c.kind == "scene") fault = fuzz::sceneFile(bytes);
     else if (c.kind == "input") fault = fuzz::inputFile(bytes);
-    else fault = fuzz::storeFile(bytes);
+    else if (c.kind == "store") fault = fuzz::storeFile(bytes);
+    else if (c.kind == "schedule") fault = fuzz::scheduleFile(bytes);
+    else if (c.kind == "catalogue") fault = fuzz::catalogueFile(bytes);
+    else if (c.kind == "settings") fault = fuzz::settingsFile(bytes);
+    else if (c.kind == "clips") fault = fuzz::clipsFile(bytes);
+    else if (c.kind == "clientid") fault = fuzz::clientIdFile(bytes);
+#if SURGEON_GLTF
+    else if (c.kind == "model") fault = fuzz::modelFile(bytes);
+#else
+    else if (c.kind == "model") GTEST_SKIP() << "this build reads no glTF models";
+#endif
+    else FAIL() << "no harness reads " << c.kind;
     EXPECT_EQ(fault, "") << c.kind << " file " << c.file.filename();
 }
 
@@ -71,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusReplay, ::testing::ValuesIn(corpus()), ca
 // A folder moved or misspelt would make the replay pass by replaying nothing.
 TEST(CorpusReplayFolders, EveryKindHasSeedsAndARegressionFolder) {
     const std::vector<Case> cases = corpus();
-    for (const char* kind : {"scene", "input", "store"}) {
+    for (const char* kind : kKinds) {
         EXPECT_TRUE(std::any_of(cases.begin(), cases.end(),
                                 [&](const Case& c) { return c.kind == kind && !c.regression; }))
             << "no seeds for " << kind;

@@ -119,6 +119,30 @@ TEST_F(Interstitial, AFailedRevenueWriteIsOneErrorLineAndTheGameGoesOn) {
     EXPECT_NE(errors[0].find("attribution: cannot append"), std::string::npos) << errors[0];
 }
 
+TEST_F(Interstitial, RevenueThatCannotBeRecordedIsOneErrorLineHoweverManyAdvertsAreShown) {
+    // A file where the state folder should be: the folder cannot be made, so no record has a file.
+    std::filesystem::remove_all(stateDir);
+    std::ofstream(stateDir) << "not a folder\n";
+    engine::setStateFolder((stateDir / "sub").string());
+    setting("adsInterstitialCloseAfter", "0");
+    scene(kAlone, kLabel);
+    for (int shown = 1; shown <= 3; ++shown) {
+        ASSERT_TRUE(runUntil([&] { return ads().IsInterstitialAvailable(); })) << "advert " << shown;
+        AddsCalling::showAds();
+        frames(1);
+        engine::flushAttribution(e);
+        frames(1);
+        std::string why;
+        ASSERT_TRUE(engine::closeCoveringAd(e, false, why)) << why;
+        frames(1);
+    }
+    EXPECT_EQ(count("Interstitial revenue paid"), 3);
+    const auto attribution = std::count_if(errors.begin(), errors.end(), [](const std::string& l) {
+        return l.find("attribution: cannot append to the state folder") != std::string::npos;
+    });
+    EXPECT_EQ(attribution, 1);
+}
+
 TEST_F(Interstitial, ConsentReachesTheSdkBeforeItStarts) {
     AdConsent::setHasUserConsent(true);
     AdConsent::setIsAgeRestrictedUser(false);

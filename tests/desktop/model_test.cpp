@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "TestSupport.h"
 #include "app/RunnerSupport.h"
@@ -190,6 +192,49 @@ TEST_F(ModelRead, AFaultyFileIsRefusedWithItsReason) {
             EXPECT_NE(r.why.find(c.reason), std::string::npos) << r.why;
         }
     }
+}
+
+// Files the fuzzer was given, whose offsets, counts or joints once sent the
+// reader past its buffers: each is refused with its reason, and the reading
+// from memory (what the fuzzer calls) answers exactly as the reading of the file.
+TEST_F(ModelRead, NumbersThatWouldWrapOrAreNoNumberAreRefusedFromFileAndMemoryAlike) {
+    const std::filesystem::path found = std::filesystem::path(SURGEON_SOURCE_DIR) / "tests/corpus/regression/model";
+    struct Case {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"count-wraps-past-the-buffer.glb", "positions: runs past the end of its buffer"},
+        {"accessor-offset-wraps.glb", "positions: runs past the end of its buffer"},
+        {"view-offset-wraps.glb", "positions: runs past the end of its buffer"},
+        {"joint-not-a-number.glb", "a joint index past the skin's joints"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = (found / c.file).string();
+        Result fromFile = readFile(path);
+        EXPECT_FALSE(fromFile.ok);
+        EXPECT_EQ(fromFile.why, c.reason);
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(bytes.empty());
+        Result fromMemory;
+        fromMemory.ok = ModelCache::readBytes(bytes, found.string(), fromMemory.vertices, fromMemory.indices,
+                                              fromMemory.model, fromMemory.why);
+        EXPECT_EQ(fromMemory.ok, fromFile.ok);
+        EXPECT_EQ(fromMemory.why, fromFile.why);
+    }
+    // A good model too: the same vertices, indices and joints either way.
+    const std::string strip = (kContent / "models" / "SkinStrip.glb").string();
+    std::ifstream in(strip, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Result fromFile = readFile(strip), fromMemory;
+    fromMemory.ok = ModelCache::readBytes(bytes, (kContent / "models").string(), fromMemory.vertices,
+                                          fromMemory.indices, fromMemory.model, fromMemory.why);
+    ASSERT_TRUE(fromFile.ok) << fromFile.why;
+    ASSERT_TRUE(fromMemory.ok) << fromMemory.why;
+    EXPECT_EQ(fromMemory.vertices, fromFile.vertices);
+    EXPECT_EQ(fromMemory.indices, fromFile.indices);
+    EXPECT_EQ(fromMemory.model.joints.size(), fromFile.model.joints.size());
 }
 
 // Calls `visit` with every object of every shipped scene, loaded as the game loads it.

@@ -129,8 +129,20 @@ TEST_F(Reminders, TheScheduleSurvivesARestartAndAMissedRepeatShowsOnceAtTheNextS
 }
 
 TEST_F(Reminders, ACorruptScheduleIsKeptAsideWithOneErrorLine) {
-    const char* bad[] = {"{ not json", R"({"nextId": 3, "notifications": [{"id": 1}]})", R"([1, 2])"};
-    for (const char* text : bad) {
+    // Numbers past what the schedule counts with are refused, not wrapped.
+    const std::string entry = R"({"id": 1, "channel": "c", "title": "t", "text": "x", "repeatSeconds": 1,
+        "smallIcon": "", "largeIcon": "", "showTimestamp": false, "shown": false, "fireTime": )";
+    const std::string bad[] = {
+        "{ not json",
+        R"({"nextId": 3, "notifications": [{"id": 1}]})",
+        R"([1, 2])",
+        R"({"nextId": 29223372036854775807, "notifications": []})",
+        R"({"nextId": 2147483647, "notifications": []})",
+        R"({"nextId": 2.5, "notifications": []})",
+        R"({"nextId": 2, "notifications": [)" + entry + "-9223372036854775808}]}",
+        R"({"nextId": 2, "notifications": [)" + entry + "1e300}]}",
+    };
+    for (const std::string& text : bad) {
         engine::notifications::reset();
         errors.clear();
         std::filesystem::create_directories(state);

@@ -48,7 +48,12 @@ HouseAds& state() { return houseAds(Engine::current()); }
 void readCatalogue(HouseAds& h) {
     if (h.catalogueRead) return;
     h.catalogueRead = true;
-    const std::string& path = Settings::get("adsCatalogue");
+    readCatalogueFile(h, Settings::get("adsCatalogue"));
+}
+
+}  // namespace house
+
+void readCatalogueFile(HouseAds& h, const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in || !std::filesystem::is_regular_file(path)) {
         Log::error(path + ": cannot read the advert catalogue; every load fails");
@@ -70,6 +75,13 @@ void readCatalogue(HouseAds& h) {
             Log::error(path + ": creative " + std::to_string(n) + " needs \"name\", \"image\" and \"link\" texts");
             continue;
         }
+        // A revenue that is no amount would be paid out as a default of nothing.
+        if (c.contains("revenue") && (!c["revenue"].is_number() || !(c["revenue"].get<double>() >= 0) ||
+                                       !std::isfinite(c["revenue"].get<double>()))) {
+            Log::error(path + ": creative \"" + c["name"].get<std::string>() +
+                       "\": \"revenue\" is an amount of at least 0");
+            continue;
+        }
         HouseCreative hc{c["name"].get<std::string>(), c["image"].get<std::string>(), c["link"].get<std::string>(),
                          c.value("revenue", 0.0), {}, {}};
         std::string why;
@@ -89,6 +101,8 @@ void readCatalogue(HouseAds& h) {
     h.catalogueOk = !h.catalogue.empty();
     if (!h.catalogueOk) Log::error(path + ": no usable creative; every load fails");
 }
+
+inline namespace house {
 
 void queue(HouseAds& h, Ads::Format f, Ads::Event ev, std::string_view unit, int creative = -1,
            Ads::ErrorCode code = Ads::ErrorCode::Unspecified, std::string_view placement = {}) {
@@ -343,9 +357,12 @@ void AttributionWriter::run() {
         }
         lock.lock();
         busy_ = false;
-        if (!ok)
+        // A folder that cannot be written fails every record alike: said once,
+        // and again only once a write has worked in between.
+        if (!ok && !failing_)
             failures_.push_back("attribution: cannot append to " + (file.empty() ? std::string("the state folder") : file) +
-                                "; the record is dropped");
+                                "; revenue records are dropped until a write succeeds");
+        failing_ = !ok;
         if (queue_.empty()) idle_.notify_all();
     }
 }

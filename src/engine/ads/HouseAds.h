@@ -45,6 +45,7 @@ private:
     std::deque<std::pair<std::string, std::string>> queue_;
     std::vector<std::string> failures_;
     bool busy_ = false, stop_ = false;
+    bool failing_ = false;  // the last write failed (and was reported)
     std::thread thread_;
 };
 
@@ -135,5 +136,9 @@ const char* formatName(Ads::Format f);
 bool formatFromName(std::string_view name, Ads::Format& f);
 
 void flushAttribution(Engine& e);
+
+// Reads the advert catalogue at `path` into h.catalogue (h.catalogueOk: some
+// creative is usable); every fault is one error line naming the file.
+void readCatalogueFile(HouseAds& h, const std::string& path);
 
 }  // namespace engine

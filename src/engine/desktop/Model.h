@@ -78,6 +78,10 @@ public:
     // Kept apart from GL so the reading can be checked without a window.
     static bool read(const std::string& path, std::vector<float>& vertices, std::vector<unsigned>& indices,
                      Model& model, std::string& why);
+    // The same from the file's bytes; buffers the file names outside itself
+    // are looked for in `folder`.
+    static bool readBytes(std::string_view bytes, const std::string& folder, std::vector<float>& vertices,
+                          std::vector<unsigned>& indices, Model& model, std::string& why);
 
 private:
     struct Entry {

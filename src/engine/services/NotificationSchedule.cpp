@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,30 @@ void deliver(Schedule& s, std::int64_t now) {
     }
 }
 
+// Fire times and repeats far enough from the ends of 64 bits that moving a
+// repeat on past now cannot overflow (about 300 000 years either way).
+constexpr std::int64_t kTimeLimit = 10'000'000'000'000;
+
+// The whole number at `key` of `o`, within [lo, hi]. Reading one past its type
+// (nlohmann's get<int>() of 1e19) is undefined, so the range is checked first.
+bool whole(const nlohmann::json& o, const char* key, std::int64_t lo, std::int64_t hi, std::int64_t& out,
+           std::string& why) {
+    const nlohmann::json& v = o.at(key);  // missing: the caller's catch says so
+    bool inRange = false;
+    if (v.is_number_unsigned()) {
+        const std::uint64_t u = v.get<std::uint64_t>();
+        inRange = u <= static_cast<std::uint64_t>(hi);
+        if (inRange) out = static_cast<std::int64_t>(u);
+    } else if (v.is_number_integer()) {
+        out = v.get<std::int64_t>();
+        inRange = out >= lo && out <= hi;
+    }
+    if (!inRange)
+        why = std::string("\"") + key + "\" is not a whole number from " + std::to_string(lo) + " to " +
+              std::to_string(hi);
+    return inRange;
+}
+
 bool readFile(const std::string& path, Schedule& s, std::string& why) {
     std::ifstream in(path);
     std::stringstream text;
@@ -125,16 +150,21 @@ bool readFile(const std::string& path, Schedule& s, std::string& why) {
     nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
     if (j.is_discarded()) return why = "it is not JSON", false;
     try {
-        const int nextId = j.at("nextId").get<int>();
+        std::int64_t nextId = 0, number = 0;
+        // The next id is handed out and then counted on: it must leave room to count.
+        if (!whole(j, "nextId", INT32_MIN, INT32_MAX - 1, nextId, why)) return false;
         std::vector<Entry> entries;
         for (const auto& o : j.at("notifications")) {
             Entry e;
-            e.id = o.at("id").get<int>();
+            if (!whole(o, "id", INT32_MIN, INT32_MAX, number, why)) return false;
+            e.id = static_cast<int>(number);
+            const std::string which = "notification " + std::to_string(e.id) + ": ";
             e.channel = o.at("channel").get<std::string>();
             e.n.title = o.at("title").get<std::string>();
             e.n.text = o.at("text").get<std::string>();
-            e.n.fireTime = o.at("fireTime").get<std::int64_t>();
-            e.n.repeatSeconds = o.at("repeatSeconds").get<std::int64_t>();
+            if (!whole(o, "fireTime", -kTimeLimit, kTimeLimit, e.n.fireTime, why)) return why = which + why, false;
+            if (!whole(o, "repeatSeconds", INT64_MIN, kTimeLimit, e.n.repeatSeconds, why))
+                return why = which + why, false;
             e.n.smallIcon = o.at("smallIcon").get<std::string>();
             e.n.largeIcon = o.at("largeIcon").get<std::string>();
             e.n.showTimestamp = o.at("showTimestamp").get<bool>();
@@ -144,7 +174,7 @@ bool readFile(const std::string& path, Schedule& s, std::string& why) {
                                              false;
             entries.push_back(std::move(e));
         }
-        s.nextId = std::max(nextId, 1);
+        s.nextId = std::max(static_cast<int>(nextId), 1);
         s.entries = std::move(entries);
         return true;
     } catch (const nlohmann::json::exception& ex) {

@@ -1,0 +1,297 @@
+// Reading a glTF binary into a model's vertices, indices, parts and joints:
+// the CPU side of the model cache, apart from GL so that it can be checked
+// (and fed any bytes) without a window.
+#include "engine/desktop/Model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#if SURGEON_GLTF
+// Images inside a model are not decoded here (a material's texture is its own
+// file, read by the texture cache, which holds the one image decoder).
+#define TINYGLTF_IMPLEMENTATION
+#define TINYGLTF_NO_STB_IMAGE
+#define TINYGLTF_NO_STB_IMAGE_WRITE
+#define TINYGLTF_NO_EXTERNAL_IMAGE
+#include <tiny_gltf.h>
+#endif
+
+namespace engine::desktop {
+
+#if SURGEON_GLTF
+namespace {
+
+namespace g = tinygltf;
+
+constexpr int kPosition = 0, kNormal = 3, kUv = 6, kMorph = 8, kJoints = kMorph + 3 * ModelCache::kMaxMorphs,
+              kWeights = kJoints + 4;
+
+// One accessor's elements, checked to lie inside their buffer.
+struct Elements {
+    const unsigned char* data = nullptr;
+    std::size_t stride = 0;
+    std::size_t count = 0;
+    int components = 0, componentType = 0;
+    bool normalized = false;
+
+    float get(std::size_t i, int c) const {
+        const unsigned char* p = data + i * stride;
+        switch (componentType) {
+            case TINYGLTF_COMPONENT_TYPE_FLOAT: {
+                float f;
+                std::memcpy(&f, p + c * 4, 4);
+                return f;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: {
+                const float v = p[c];
+                return normalized ? v / 255.f : v;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+                std::uint16_t u;
+                std::memcpy(&u, p + c * 2, 2);
+                return normalized ? static_cast<float>(u) / 65535.f : static_cast<float>(u);
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+                std::uint32_t u;
+                std::memcpy(&u, p + c * 4, 4);
+                return static_cast<float>(u);
+            }
+            default:
+                return 0;
+        }
+    }
+    std::uint32_t index(std::size_t i) const {
+        const unsigned char* p = data + i * stride;
+        if (componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) return p[0];
+        if (componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
+            std::uint16_t u;
+            std::memcpy(&u, p, 2);
+            return u;
+        }
+        std::uint32_t u;
+        std::memcpy(&u, p, 4);
+        return u;
+    }
+};
+
+bool elements(const g::Model& m, int accessor, int components, const char* what, Elements& out, std::string& why) {
+    auto fail = [&](const std::string& text) {
+        why = std::string(what) + ": " + text;
+        return false;
+    };
+    if (accessor < 0 || accessor >= static_cast<int>(m.accessors.size())) return fail("no such accessor");
+    const g::Accessor& a = m.accessors[static_cast<std::size_t>(accessor)];
+    if (a.sparse.isSparse) return fail("sparse accessors are not read");
+    const int n = g::GetNumComponentsInType(static_cast<std::uint32_t>(a.type));
+    const int size = g::GetComponentSizeInBytes(static_cast<std::uint32_t>(a.componentType));
+    if (n != components || size <= 0) return fail("wrong element type");
+    if (a.bufferView < 0 || a.bufferView >= static_cast<int>(m.bufferViews.size())) return fail("no buffer view");
+    const g::BufferView& v = m.bufferViews[static_cast<std::size_t>(a.bufferView)];
+    if (v.buffer < 0 || v.buffer >= static_cast<int>(m.buffers.size())) return fail("no buffer");
+    const std::vector<unsigned char>& b = m.buffers[static_cast<std::size_t>(v.buffer)].data;
+    const std::size_t element = static_cast<std::size_t>(n) * static_cast<std::size_t>(size);
+    const std::size_t stride = v.byteStride ? v.byteStride : element;
+    if (stride < element) return fail("elements closer than their size");
+    // Offsets and counts are the file's own 64-bit numbers: each is measured
+    // against the room left, never added up first, so that none can wrap.
+    if (v.byteOffset > b.size() || v.byteLength > b.size() - v.byteOffset || a.byteOffset > v.byteLength)
+        return fail("runs past the end of its buffer");
+    const std::size_t start = v.byteOffset + a.byteOffset;
+    const std::size_t room = v.byteLength - a.byteOffset;
+    if (a.count > 0 && (element > room || a.count - 1 > (room - element) / stride))
+        return fail("runs past the end of its buffer");
+    out = {b.data() + start, stride, a.count, n, a.componentType, a.normalized};
+    return true;
+}
+
+Mat4 matrixAt(const Elements& e, std::size_t i) {
+    Mat4 r;
+    for (int k = 0; k < 16; ++k) r.m[k] = e.get(i, k);
+    return r;
+}
+
+bool readModel(const g::Model& m, std::vector<float>& vertices, std::vector<unsigned>& indices,
+               ModelCache::Model& model, std::string& why) {
+    if (m.meshes.empty()) return why = "no mesh in the file", false;
+    const g::Mesh& mesh = m.meshes[0];
+    const std::size_t targets = mesh.primitives.empty() ? 0 : mesh.primitives[0].targets.size();
+    model.morphCount = static_cast<int>(std::min<std::size_t>(targets, ModelCache::kMaxMorphs));
+    if (mesh.extras.Has("targetNames") && mesh.extras.Get("targetNames").IsArray()) {
+        const g::Value& names = mesh.extras.Get("targetNames");
+        for (int i = 0; i < model.morphCount && i < static_cast<int>(names.ArrayLen()); ++i)
+            model.morphNames.push_back(names.Get(i).IsString() ? names.Get(i).Get<std::string>() : std::string());
+    }
+    float greatestJoint = -1;
+    for (const g::Primitive& p : mesh.primitives) {
+        if (p.mode != TINYGLTF_MODE_TRIANGLES) continue;
+        auto attribute = [&](const char* name) {
+            auto it = p.attributes.find(name);
+            return it == p.attributes.end() ? -1 : it->second;
+        };
+        Elements pos, normal, uv, joints, weights, idx;
+        if (attribute("POSITION") < 0) return why = "a primitive without positions", false;
+        if (!elements(m, attribute("POSITION"), 3, "positions", pos, why)) return false;
+        const bool hasNormal = attribute("NORMAL") >= 0, hasUv = attribute("TEXCOORD_0") >= 0;
+        const bool hasSkin = attribute("JOINTS_0") >= 0 && attribute("WEIGHTS_0") >= 0;
+        if (hasNormal && !elements(m, attribute("NORMAL"), 3, "normals", normal, why)) return false;
+        if (hasUv && !elements(m, attribute("TEXCOORD_0"), 2, "texture coordinates", uv, why)) return false;
+        if (hasSkin && (!elements(m, attribute("JOINTS_0"), 4, "joints", joints, why) ||
+                        !elements(m, attribute("WEIGHTS_0"), 4, "weights", weights, why)))
+            return false;
+        if ((hasNormal && normal.count != pos.count) || (hasUv && uv.count != pos.count) ||
+            (hasSkin && (joints.count != pos.count || weights.count != pos.count)))
+            return why = "attributes of different lengths", false;
+        Elements offsets[ModelCache::kMaxMorphs];
+        if (p.targets.size() != targets) return why = "primitives with different morph targets", false;
+        for (int t = 0; t < model.morphCount; ++t) {
+            auto it = p.targets[static_cast<std::size_t>(t)].find("POSITION");
+            if (it == p.targets[static_cast<std::size_t>(t)].end()) continue;
+            if (!elements(m, it->second, 3, "morph target positions", offsets[t], why)) return false;
+            if (offsets[t].count != pos.count) return why = "a morph target of another length", false;
+        }
+
+        const std::size_t base = vertices.size() / ModelCache::kVertexFloats;
+        vertices.resize(vertices.size() + pos.count * ModelCache::kVertexFloats, 0.f);
+        for (std::size_t i = 0; i < pos.count; ++i) {
+            float* v = &vertices[(base + i) * ModelCache::kVertexFloats];
+            for (int c = 0; c < 3; ++c) v[kPosition + c] = pos.get(i, c);
+            for (int c = 0; c < 3 && hasNormal; ++c) v[kNormal + c] = normal.get(i, c);
+            for (int c = 0; c < 2 && hasUv; ++c) v[kUv + c] = uv.get(i, c);
+            for (int t = 0; t < model.morphCount; ++t)
+                for (int c = 0; c < 3 && offsets[t].data; ++c) v[kMorph + 3 * t + c] = offsets[t].get(i, c);
+            for (int c = 0; c < 4 && hasSkin; ++c) {
+                const float j = joints.get(i, c);
+                // Written so that a joint index that is no number is refused too.
+                if (!(j >= 0 && j < ModelCache::kMaxJoints))
+                    return why = "a joint index past the skin's joints", false;
+                greatestJoint = std::max(greatestJoint, j);
+                v[kJoints + c] = j;
+                v[kWeights + c] = weights.get(i, c);
+            }
+        }
+        const std::size_t firstIndex = indices.size();
+        if (p.indices >= 0) {
+            if (!elements(m, p.indices, 1, "indices", idx, why)) return false;
+            for (std::size_t i = 0; i < idx.count; ++i) {
+                const std::uint32_t k = idx.index(i);
+                if (k >= pos.count) return why = "an index past the vertices", false;
+                indices.push_back(static_cast<unsigned>(base + k));
+            }
+        } else {
+            for (std::size_t i = 0; i < pos.count; ++i) indices.push_back(static_cast<unsigned>(base + i));
+        }
+        ModelCache::Part part;
+        part.first = static_cast<int>(firstIndex);
+        part.count = static_cast<int>(indices.size() - firstIndex);
+        if (p.material >= 0 && p.material < static_cast<int>(m.materials.size())) {
+            const std::vector<double>& f =
+                m.materials[static_cast<std::size_t>(p.material)].pbrMetallicRoughness.baseColorFactor;
+            for (std::size_t c = 0; c < 4 && c < f.size(); ++c) part.color[c] = static_cast<float>(f[c]);
+        }
+        if (part.count > 0) model.parts.push_back(part);
+        if (!hasNormal) {
+            // Smooth normals from the faces, so an unlit-looking blob still shades.
+            for (std::size_t t = firstIndex; t + 2 < indices.size(); t += 3) {
+                float* a = &vertices[indices[t] * ModelCache::kVertexFloats];
+                float* b = &vertices[indices[t + 1] * ModelCache::kVertexFloats];
+                float* c = &vertices[indices[t + 2] * ModelCache::kVertexFloats];
+                const Vec3 pa{a[0], a[1], a[2]}, pb{b[0], b[1], b[2]}, pc{c[0], c[1], c[2]};
+                const Vec3 n = cross(pb - pa, pc - pa);
+                for (float* v : {a, b, c}) v[kNormal] += n.x, v[kNormal + 1] += n.y, v[kNormal + 2] += n.z;
+            }
+        }
+    }
+    if (indices.empty()) return why = "no triangles in its first mesh", false;
+    if (greatestJoint >= 0 &&
+        std::none_of(m.nodes.begin(), m.nodes.end(), [](const g::Node& n) { return n.mesh == 0 && n.skin >= 0; }))
+        greatestJoint = -1;  // joint attributes without a skin: drawn unskinned
+
+    // The skin of the first node that shows this mesh with one.
+    for (const g::Node& n : m.nodes) {
+        if (n.mesh != 0 || n.skin < 0) continue;
+        if (n.skin >= static_cast<int>(m.skins.size())) return why = "no such skin", false;
+        const g::Skin& s = m.skins[static_cast<std::size_t>(n.skin)];
+        if (s.joints.size() > static_cast<std::size_t>(ModelCache::kMaxJoints))
+            return why = "more than " + std::to_string(ModelCache::kMaxJoints) + " joints", false;
+        Elements inverse;
+        const bool given = s.inverseBindMatrices >= 0;
+        if (given && !elements(m, s.inverseBindMatrices, 16, "inverse bind matrices", inverse, why)) return false;
+        if (given && inverse.count < s.joints.size()) return why = "too few inverse bind matrices", false;
+        for (std::size_t j = 0; j < s.joints.size(); ++j) {
+            const int node = s.joints[j];
+            if (node < 0 || node >= static_cast<int>(m.nodes.size())) return why = "a joint that is no node", false;
+            model.joints.push_back(
+                {m.nodes[static_cast<std::size_t>(node)].name, given ? matrixAt(inverse, j) : Mat4::identity()});
+        }
+        break;
+    }
+    if (greatestJoint >= static_cast<float>(model.joints.size()))
+        return why = "a joint index past the skin's joints", false;
+    return true;
+}
+
+}  // namespace
+#endif
+
+#if SURGEON_GLTF
+namespace {
+
+void skipImages(tinygltf::TinyGLTF& loader) {
+    loader.SetImageLoader([](tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*,
+                             int, void*) { return true; },
+                          nullptr);
+}
+
+bool finish(bool loaded, const tinygltf::Model& m, const std::string& error, std::vector<float>& vertices,
+            std::vector<unsigned>& indices, ModelCache::Model& model, std::string& why) {
+    if (!loaded) {
+        // tinygltf's reasons can run over lines; the diagnostic is one.
+        why = error.empty() ? "not a glTF binary file" : error;
+        for (char& c : why)
+            if (c == '\n' || c == '\r') c = ' ';
+        while (!why.empty() && why.back() == ' ') why.pop_back();
+        return false;
+    }
+    return readModel(m, vertices, indices, model, why);
+}
+
+}  // namespace
+#endif
+
+bool ModelCache::read(const std::string& path, std::vector<float>& vertices, std::vector<unsigned>& indices,
+                      Model& model, std::string& why) {
+#if SURGEON_GLTF
+    tinygltf::TinyGLTF loader;
+    skipImages(loader);
+    tinygltf::Model m;
+    std::string error, warning;
+    const bool loaded = loader.LoadBinaryFromFile(&m, &error, &warning, path);
+    return finish(loaded, m, error, vertices, indices, model, why);
+#else
+    why = "this build reads no glTF models (tinygltf was not found)";
+    return false;
+#endif
+}
+
+bool ModelCache::readBytes(std::string_view bytes, const std::string& folder, std::vector<float>& vertices,
+                           std::vector<unsigned>& indices, Model& model, std::string& why) {
+#if SURGEON_GLTF
+    // tinygltf counts a file's bytes in 32 bits.
+    if (bytes.size() > std::numeric_limits<unsigned>::max()) return why = "larger than a glTF binary can be", false;
+    tinygltf::TinyGLTF loader;
+    skipImages(loader);
+    tinygltf::Model m;
+    std::string error, warning;
+    const bool loaded = loader.LoadBinaryFromMemory(&m, &error, &warning,
+                                                    reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                    static_cast<unsigned>(bytes.size()), folder);
+    return finish(loaded, m, error, vertices, indices, model, why);
+#else
+    why = "this build reads no glTF models (tinygltf was not found)";
+    return false;
+#endif
+}
+
+}  // namespace engine::desktop

@@ -1,0 +1,251 @@
+// More harnesses in the manner of FuzzHarness.h, for the smaller readers of
+// outside data: the reminders' schedule, the advert catalogue, the settings
+// file, the table of clip lengths, the client-id file and (in builds that
+// read them) glTF models.
+// Each returns the first broken rule, or an empty string.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "FuzzHarness.h"
+#include "engine/Audio.h"
+#include "engine/Platform.h"
+#include "engine/StateFolderSetting.h"
+#include "engine/ads/HouseAds.h"
+#include "engine/services/Identity.h"
+#include "engine/services/NotificationSchedule.h"
+#include "platform/Identity.h"
+#include "platform/Log.h"
+#include "platform/Notifications.h"
+#include "platform/Settings.h"
+#if SURGEON_GLTF
+#include "engine/desktop/Model.h"
+#endif
+
+namespace fuzz {
+
+// Keeps the error lines logged while it lives (the rest is dropped), and puts
+// the previous sink back.
+class ErrorLines {
+public:
+    ErrorLines()
+        : previous_(engine::setLogSink([this](bool isError, std::string_view line) {
+              std::lock_guard lock(m_);
+              if (isError) lines_.emplace_back(line);
+          })) {}
+    ~ErrorLines() { engine::setLogSink(std::move(previous_)); }
+    ErrorLines(const ErrorLines&) = delete;
+    ErrorLines& operator=(const ErrorLines&) = delete;
+
+    std::vector<std::string> take() {
+        std::lock_guard lock(m_);
+        return std::exchange(lines_, {});
+    }
+
+private:
+    std::mutex m_;
+    std::vector<std::string> lines_;
+    engine::LogSink previous_;
+};
+
+inline bool mentions(const std::string& line, const std::string& what) { return line.find(what) != std::string::npos; }
+
+// A file's name as the log writes it. The log masks every secret registered
+// so far in the process (an advert key read by an earlier settings file, a
+// client id), and a scratch folder's random name may hold one.
+inline std::string logged(const std::string& path) { return Log::masked(path); }
+
+// ---- The reminders' schedule ------------------------------------------------------
+
+// The bytes as the schedule file in a fresh state folder: read, time moved on
+// past every reminder, one more scheduled. Whatever was there, a refusal
+// names the file, and what the schedule wrote back reads cleanly.
+inline std::string scheduleFile(std::string_view bytes) {
+    ScratchDir dir;
+    if (dir.path().empty()) return {};
+    const std::string path = (dir.path() / "notifications.json").string();
+    if (!writeFile(path, bytes)) return {};
+    ErrorLines log;
+    struct Restore {
+        ~Restore() {
+            engine::notifications::reset();
+            engine::setStateFolder("");
+        }
+    } restore;
+    engine::setStateFolder(dir.path().string());
+    engine::notifications::reset();
+
+    Notifications::status(1);  // the first use reads the file
+    for (const std::string& e : log.take())
+        if (!mentions(e, logged(path))) return "a schedule fault does not name the file: " + e;
+    engine::notifications::advanceClock(3600);
+    engine::notifications::advanceClock(400LL * 24 * 3600);
+    Notifications::Notification n;
+    n.title = "Fuzz";
+    n.text = "again";
+    n.fireTime = Notifications::now() + 60;
+    const int id = Notifications::send(n, "fuzz");
+    for (const std::string& e : log.take()) return "scheduling in a writable folder failed: " + e;
+
+    engine::notifications::reset();  // the clock goes back: the new one is pending
+    engine::setStateFolder(dir.path().string());
+    if (Notifications::status(id) != Notifications::Status::Scheduled)
+        return "a reminder just scheduled is not in the schedule read back";
+    for (const std::string& e : log.take()) return "the schedule written back does not read cleanly: " + e;
+    return {};
+}
+
+// ---- The advert catalogue ---------------------------------------------------------
+
+// The bytes as the catalogue, beside one image "a.png" (and a folder
+// "dir.png"): every fault is a line naming the file, and every creative kept
+// can be served.
+inline std::string catalogueFile(std::string_view bytes) {
+    ScratchDir dir;
+    if (dir.path().empty()) return {};
+    const std::string path = (dir.path() / "catalogue.jsonc").string();
+    std::error_code ec;
+    std::filesystem::create_directory(dir.path() / "dir.png", ec);
+    if (!writeFile(path, bytes) || !writeFile(dir.path() / "a.png", "not decoded here")) return {};
+    ErrorLines log;
+    engine::HouseAds h;
+    engine::readCatalogueFile(h, path);
+    const std::vector<std::string> errors = log.take();
+    if (!errors.empty())
+        if (std::string fault = checkErrorsNameFile(errors, logged(path), "catalogue"); !fault.empty()) return fault;
+    if (h.catalogueOk == h.catalogue.empty()) return "catalogueOk disagrees with the creatives kept";
+    if (h.catalogue.empty() && errors.empty()) return "a catalogue without creatives is taken in silence";
+    for (const engine::HouseCreative& c : h.catalogue) {
+        std::string why;
+        if (!engine::checkLink(c.link, why)) return "creative \"" + c.name + "\" kept with a bad link: " + why;
+        if (!std::filesystem::is_regular_file(c.file, ec)) return "creative \"" + c.name + "\" kept without its image";
+        if (!std::isfinite(c.revenue) || c.revenue < 0) return "creative \"" + c.name + "\" kept with a bad revenue";
+    }
+    return {};
+}
+
+// ---- The settings file ----------------------------------------------------------
+
+// The bytes as the settings file: every fault names the file, and the table
+// keeps exactly the known keys, each once, in their order.
+inline std::string settingsFile(std::string_view bytes) {
+    ScratchDir dir;
+    if (dir.path().empty()) return {};
+    const std::string path = (dir.path() / "settings.jsonc").string();
+    if (!writeFile(path, bytes)) return {};
+    ErrorLines log;
+    Stage stage;
+    engine::loadSettings(stage.e, path);
+    const std::vector<std::string> errors = log.take();
+    if (!errors.empty())
+        if (std::string fault = checkErrorsNameFile(errors, logged(path), "settings"); !fault.empty()) return fault;
+    const auto& table = stage.e.app().platform.settings;
+    constexpr std::size_t kKnown = std::size(Settings::kDefaults);
+    if (table.size() != kKnown) return "the settings table has " + std::to_string(table.size()) + " keys";
+    for (std::size_t i = 0; i < kKnown; ++i)
+        if (table[i].first != Settings::kDefaults[i].key) return "setting " + table[i].first + " out of its place";
+    return {};
+}
+
+// ---- The table of clip lengths ------------------------------------------------------
+
+// The bytes as the clip table: a refusal is one line naming the file and
+// leaves the table empty; a table taken holds lengths only.
+inline std::string clipsFile(std::string_view bytes) {
+    static const std::string kName = "clips.jsonc";
+    ErrorLines log;
+    const bool ok = engine::audio::setClipLengths(bytes, kName);
+    const std::vector<std::string> errors = log.take();
+    std::string fault;
+    if (!ok) {
+        fault = checkErrorsNameFile(errors, kName, "clip table");
+        if (fault.empty() && errors.size() != 1) fault = "a refused clip table says so in more than one line";
+        if (fault.empty() && !engine::audio::clipNames().empty()) fault = "a refused clip table leaves clips behind";
+    } else {
+        for (const std::string& clip : engine::audio::clipNames()) {
+            const float length = engine::audio::clipLength(clip);
+            if (!std::isfinite(length) || length < 0) fault = "clip \"" + clip + "\" taken with a bad length";
+        }
+    }
+    engine::audio::setClipLengths("{}", kName);
+    return fault;
+}
+
+// ---- The client-id file ---------------------------------------------------------------
+
+// The bytes as the client-id file: the id used is a well-formed one, the
+// file's own when its first line is one, and the same again at the next run.
+inline std::string clientIdFile(std::string_view bytes) {
+    ScratchDir dir;
+    if (dir.path().empty()) return {};
+    const std::filesystem::path file = dir.path() / "client-id";
+    if (!writeFile(file, bytes)) return {};
+    QuietLog quiet;
+    struct Restore {
+        ~Restore() {
+            engine::setClientIdOverride("");
+            engine::setStateFolder("");
+        }
+    } restore;
+    engine::setStateFolder(dir.path().string());
+    engine::setClientIdOverride("");  // forget the one of the last run
+    const std::string first = Identity::clientId();
+    if (!engine::isClientId(first)) return "client id \"" + first + "\" is not one";
+    const std::string given(bytes.substr(0, bytes.find('\n')));
+    if (engine::isClientId(given) && first != given) return "the file's own client id was not used";
+    engine::setClientIdOverride("");
+    if (Identity::clientId() != first) return "the client id changed from one run to the next";
+    return {};
+}
+
+// ---- glTF models -----------------------------------------------------------------------
+
+#if SURGEON_GLTF
+// The bytes as a .glb file: a refusal is one line; a model taken is one the
+// renderer can draw without reading past its vertices or its joints.
+inline std::string modelFile(std::string_view bytes) {
+    using engine::desktop::ModelCache;
+    ScratchDir dir;  // where buffers named outside the file are looked for: empty
+    std::vector<float> vertices;
+    std::vector<unsigned> indices;
+    ModelCache::Model model;
+    std::string why;
+    if (!ModelCache::readBytes(bytes, dir.path().string(), vertices, indices, model, why)) {
+        if (why.empty()) return "a model refused without a reason";
+        if (why.find('\n') != std::string::npos) return "a model's reason runs over lines: " + why;
+        return {};
+    }
+    if (vertices.size() % ModelCache::kVertexFloats != 0) return "a vertex cut short";
+    const std::size_t count = vertices.size() / ModelCache::kVertexFloats;
+    if (indices.empty()) return "a model without triangles";
+    for (unsigned i : indices)
+        if (i >= count) return "index " + std::to_string(i) + " past " + std::to_string(count) + " vertices";
+    for (const ModelCache::Part& p : model.parts)
+        if (p.first < 0 || p.count <= 0 || static_cast<std::size_t>(p.first) + static_cast<std::size_t>(p.count) >
+                                               indices.size())
+            return "a part outside the indices";
+    if (model.morphCount < 0 || model.morphCount > ModelCache::kMaxMorphs) return "too many morph targets";
+    if (model.morphNames.size() > static_cast<std::size_t>(model.morphCount)) return "more morph names than targets";
+    if (model.joints.size() > static_cast<std::size_t>(ModelCache::kMaxJoints)) return "too many joints";
+    if (!model.joints.empty()) {
+        constexpr int kJoints = 8 + 3 * ModelCache::kMaxMorphs;
+        for (std::size_t v = 0; v < count; ++v)
+            for (int c = 0; c < 4; ++c) {
+                const float j = vertices[v * ModelCache::kVertexFloats + kJoints + c];
+                if (!(j >= 0 && j < static_cast<float>(model.joints.size())))
+                    return "vertex " + std::to_string(v) + " on joint " + std::to_string(j) + " of " +
+                           std::to_string(model.joints.size());
+            }
+    }
+    return {};
+}
+#endif
+
+}  // namespace fuzz
