@@ -49,12 +49,16 @@ out highp vec4 vShadow;
 void main() {
     vec3 p = aPosition + uMorph.x * aMorph0 + uMorph.y * aMorph1 + uMorph.z * aMorph2 + uMorph.w * aMorph3;
     vec3 n = aNormal;
-    // A vertex the skin gives no weight stays where the mesh has it.
-    if (uSkinned == 1 && dot(aJointWeights, vec4(1.0)) > 0.0) {
-        mat4 skin = aJointWeights.x * uJoints[int(aJoints.x)] + aJointWeights.y * uJoints[int(aJoints.y)] +
-                    aJointWeights.z * uJoints[int(aJoints.z)] + aJointWeights.w * uJoints[int(aJoints.w)];
-        p = (skin * vec4(p, 1.0)).xyz;
-        n = mat3(skin) * n;
+    // A vertex the skin gives no weight stays where the mesh has it. The test
+    // on the uniform alone comes first: a software driver then skips the
+    // skin for a whole draw instead of working it out for every vertex.
+    if (uSkinned == 1) {
+        if (dot(aJointWeights, vec4(1.0)) > 0.0) {
+            mat4 skin = aJointWeights.x * uJoints[int(aJoints.x)] + aJointWeights.y * uJoints[int(aJoints.y)] +
+                        aJointWeights.z * uJoints[int(aJoints.z)] + aJointWeights.w * uJoints[int(aJoints.w)];
+            p = (skin * vec4(p, 1.0)).xyz;
+            n = mat3(skin) * n;
+        }
     }
     vec4 world = uModel * vec4(p, 1.0);
     vWorld = world.xyz;

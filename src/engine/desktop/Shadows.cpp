@@ -30,10 +30,13 @@ uniform mat4 uJoints[32];
 uniform mat4 uMvp;
 void main() {
     vec3 p = aPosition + uMorph.x * aMorph0 + uMorph.y * aMorph1 + uMorph.z * aMorph2 + uMorph.w * aMorph3;
-    if (uSkinned == 1 && dot(aJointWeights, vec4(1.0)) > 0.0) {
-        mat4 skin = aJointWeights.x * uJoints[int(aJoints.x)] + aJointWeights.y * uJoints[int(aJoints.y)] +
-                    aJointWeights.z * uJoints[int(aJoints.z)] + aJointWeights.w * uJoints[int(aJoints.w)];
-        p = (skin * vec4(p, 1.0)).xyz;
+    // The uniform alone first, as in the lit pass: a whole draw skips the skin.
+    if (uSkinned == 1) {
+        if (dot(aJointWeights, vec4(1.0)) > 0.0) {
+            mat4 skin = aJointWeights.x * uJoints[int(aJoints.x)] + aJointWeights.y * uJoints[int(aJoints.y)] +
+                        aJointWeights.z * uJoints[int(aJoints.z)] + aJointWeights.w * uJoints[int(aJoints.w)];
+            p = (skin * vec4(p, 1.0)).xyz;
+        }
     }
     gl_Position = uMvp * vec4(p, 1.0);
 }
