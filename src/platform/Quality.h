@@ -16,7 +16,9 @@ struct Level {
 inline constexpr Level kLevels[] = {
     {"Low", 0.5f, 0, false},
     {"Medium", 0.75f, 2, true},
-    {"High", 1.f, 4, true},
+    // Full resolution without extra samples: on a software renderer the
+    // samples cost more than the resolution and the shadow together.
+    {"High", 1.f, 0, true},
 };
 inline constexpr int kLevelCount = static_cast<int>(sizeof kLevels / sizeof kLevels[0]);
 // In force until a choice is applied: the window looks its best by default.

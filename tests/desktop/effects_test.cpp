@@ -1,11 +1,13 @@
 // The window's effects, read back from screenshots in coarse regions: one
-// light's shadow (and the quality level that turns it off), the vignette
+// light's shadow (and the quality level that turns it off), cast by built-in
+// meshes and by models as they are morphed and skinned, the vignette
 // over the 3D view but not the widgets, particles, and the hands where the
 // IK solver puts them. Without a display these skip themselves.
 #ifdef SURGEON_DESKTOP
 #include <cstdlib>
 
 #include "app/RunnerSupport.h"
+#include "desktop/Glb.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -121,6 +123,75 @@ TEST_F(EffectsInWindow, TheShadowOfTheCastingLightDarkensTheFloorUnderAnObject) 
         EXPECT_GT(right, 120) << "the lit floor";
         if (c.shadowed) EXPECT_LT(left, right * 0.5f) << left << " vs " << right;
         else EXPECT_NEAR(left, right, 12) << left << " vs " << right;
+    }
+}
+
+// A slab 4 by 5 in the x-z plane over x -4.5..-0.5, z -2.5..2.5, whose morph
+// target "Slide" moves it 5 along +x, over the floor's right half.
+std::string slidingSlab() {
+    using desktop_test::pack;
+    std::string bin = pack<float>({-4.5f, 0, -2.5f, -0.5f, 0, -2.5f, -0.5f, 0, 2.5f, -4.5f, 0, 2.5f}) +
+                      pack<float>({5, 0, 0, 5, 0, 0, 5, 0, 0, 5, 0, 0}) + pack<std::uint32_t>({0, 1, 2, 0, 2, 3});
+    const std::string json = R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":)" + std::to_string(bin.size()) +
+                             R"(}],
+ "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":48},{"buffer":0,"byteOffset":48,"byteLength":48},
+                {"buffer":0,"byteOffset":96,"byteLength":24}],
+ "accessors":[{"bufferView":0,"componentType":5126,"count":4,"type":"VEC3","min":[-4.5,0,-2.5],"max":[-0.5,0,2.5]},
+              {"bufferView":1,"componentType":5126,"count":4,"type":"VEC3","min":[5,0,0],"max":[5,0,0]},
+              {"bufferView":2,"componentType":5125,"count":6,"type":"SCALAR"}],
+ "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":2,"targets":[{"POSITION":1}]}],
+            "extras":{"targetNames":["Slide"]}}]})";
+    return desktop_test::glb(json, bin);
+}
+
+TEST_F(EffectsInWindow, AModelsShadowFallsWhereItsMorphsAndBonesPutIt) {
+#if !SURGEON_GLTF
+    GTEST_SKIP() << "this build reads no glTF models";
+#endif
+    // Each caster is above the camera, out of its sight, with the light
+    // straight down: at rest over the floor's left half, moved over its right.
+    const std::string slab = write("slab.glb", slidingSlab());
+    auto slabWith = [&](const std::string& renderers) {
+        return R"(, { "id": "slab", "name": "Slab", "position": [0, 8, 0], "components": { )" + renderers + " } }";
+    };
+    auto weight = [](const char* w) {
+        return std::string(R"("SkinnedMeshRenderer": { "blendShapes": ["Slide"], "weights": [)") + w + "]";
+    };
+    // The strip (0.4 by 2 from z=0) stretched to 4 by 5 over x -4.5..-0.5; both
+    // bones moved half a unit of its own along x carry all of it 5 along.
+    auto strip = [](const char* boneX) {
+        return std::string(R"(, { "id": "strip", "name": "Strip", "position": [-2.5, 8, -2.5], "scale": [10, 1, 2.5],
+    "components": { "SkinnedMeshRenderer": { "mesh": "SkinStrip" } } },
+  { "id": "root", "name": "Root", "parent": "strip", "position": [)") +
+               boneX + R"(, 0, 0] },
+  { "id": "tip", "name": "Tip", "parent": "strip", "position": [)" + boneX + ", 0, 1] }";
+    };
+    struct Case {
+        const char* name;
+        std::string caster;
+        bool onTheRight;
+    } cases[] = {
+        {"a model at rest", slabWith(weight("0") + R"(, "mesh": ")" + slab + "\" }"), false},
+        {"its morph target at full weight", slabWith(weight("100") + R"(, "mesh": ")" + slab + "\" }"), true},
+        {"the model of a mesh renderer, morphed", slabWith(R"("MeshRenderer": { "mesh": ")" + slab + "\" }, " +
+                                                         weight("100") + " }"),
+         true},
+        {"a skin at rest", strip("0"), false},
+        {"a skin whose bones moved", strip("0.5"), true},
+        {"a model that cannot be read casts its stand-in box",
+         R"(, { "id": "bad", "name": "Bad", "position": [-2.5, 8, 0], "scale": [4, 1, 5],
+    "components": { "MeshRenderer": { "mesh": "NoSuchModel" } } })",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shot s = play(kTopView + R"(,
+  { "id": "sun", "name": "Sun", "rotation": [90, 0, 0], "components": { "Light": { "shadows": true } } })" +
+                            c.caster);
+        const float left = s.brightness(0.05f, 0.3f, 0.4f, 0.7f), right = s.brightness(0.6f, 0.3f, 0.95f, 0.7f);
+        const float dark = c.onTheRight ? right : left, lit = c.onTheRight ? left : right;
+        EXPECT_GT(lit, 120) << "the lit floor\n" << last;
+        EXPECT_LT(dark, lit * 0.5f) << dark << " vs " << lit << "\n" << last;
     }
 }
 

@@ -59,6 +59,10 @@ public:
         // The targets' names (glTF's mesh "extras.targetNames"), or empty.
         std::vector<std::string> morphNames;
         std::vector<Joint> joints;
+        // How far from the mesh's origin a vertex can be drawn with its morph
+        // targets at full weight (skins left at rest): what the shadow's map
+        // must take in.
+        float reach = 0;
     };
 
     // The file a MeshRenderer's mesh name stands for: a name ending in ".glb"

@@ -161,6 +161,10 @@ bool readModel(const g::Model& m, std::vector<float>& vertices, std::vector<unsi
             for (int c = 0; c < 2 && hasUv; ++c) v[kUv + c] = uv.get(i, c);
             for (int t = 0; t < model.morphCount; ++t)
                 for (int c = 0; c < 3 && offsets[t].data; ++c) v[kMorph + 3 * t + c] = offsets[t].get(i, c);
+            float reach = length(Vec3{v[kPosition], v[kPosition + 1], v[kPosition + 2]});
+            for (int t = 0; t < model.morphCount; ++t)
+                reach += length(Vec3{v[kMorph + 3 * t], v[kMorph + 3 * t + 1], v[kMorph + 3 * t + 2]});
+            model.reach = std::max(model.reach, reach);
             for (int c = 0; c < 4 && hasSkin; ++c) {
                 const float j = joints.get(i, c);
                 // Written so that a joint index that is no number is refused too.

@@ -49,12 +49,16 @@ out highp vec4 vShadow;
 void main() {
     vec3 p = aPosition + uMorph.x * aMorph0 + uMorph.y * aMorph1 + uMorph.z * aMorph2 + uMorph.w * aMorph3;
     vec3 n = aNormal;
-    // A vertex the skin gives no weight stays where the mesh has it.
-    if (uSkinned == 1 && dot(aJointWeights, vec4(1.0)) > 0.0) {
-        mat4 skin = aJointWeights.x * uJoints[int(aJoints.x)] + aJointWeights.y * uJoints[int(aJoints.y)] +
-                    aJointWeights.z * uJoints[int(aJoints.z)] + aJointWeights.w * uJoints[int(aJoints.w)];
-        p = (skin * vec4(p, 1.0)).xyz;
-        n = mat3(skin) * n;
+    // A vertex the skin gives no weight stays where the mesh has it. The test
+    // on the uniform alone comes first: a software driver then skips the
+    // skin for a whole draw instead of working it out for every vertex.
+    if (uSkinned == 1) {
+        if (dot(aJointWeights, vec4(1.0)) > 0.0) {
+            mat4 skin = aJointWeights.x * uJoints[int(aJoints.x)] + aJointWeights.y * uJoints[int(aJoints.y)] +
+                        aJointWeights.z * uJoints[int(aJoints.z)] + aJointWeights.w * uJoints[int(aJoints.w)];
+            p = (skin * vec4(p, 1.0)).xyz;
+            n = mat3(skin) * n;
+        }
     }
     vec4 world = uModel * vec4(p, 1.0);
     vWorld = world.xyz;
@@ -228,7 +232,7 @@ void Renderer::draw(int widthPixels, int heightPixels) {
     const Quality::Level& q = Quality::current();
     const Canvas canvas = canvasFor(widthPixels, heightPixels);
     handCount_ = ikHands(hands_, handLeft_);
-    shadows_.render(q.shadows, meshVao_, meshes_, std::span(hands_.data(), handCount_));
+    shadows_.render(q.shadows, meshVao_, meshes_, models, std::span(hands_.data(), handCount_));
     post_.begin(widthPixels, heightPixels, q.renderScale, q.msaaSamples);
     drawMeshes(canvas);
     post_.finish(widthPixels, heightPixels, vignetteWeight());
@@ -355,54 +359,20 @@ void Renderer::drawMeshes(const Canvas& canvas) {
     glBindVertexArray(0);
 }
 
-namespace {
-// The first object of that name in `o`'s subtree, depth first.
-SceneObject* descendant(const SceneObject& o, std::string_view name) {
-    for (SceneObject* c : o.children()) {
-        if (c->name() == name && !c->destroyQueued()) return c;
-        if (SceneObject* d = descendant(*c, name)) return d;
-    }
-    return nullptr;
-}
-}  // namespace
-
 void Renderer::drawModel(const SceneObject& o, const ModelCache::Model& model, const SkinnedMeshRenderer* skinned,
                          Color base, Vec3 at, Quat q, Vec3 s) {
-    // A target the file names takes the weight of the shape of that name;
-    // unnamed targets go by index. 100 is the whole offset.
-    float w[ModelCache::kMaxMorphs] = {};
-    for (int t = 0; skinned && t < model.morphCount; ++t) {
-        const auto ti = static_cast<std::size_t>(t);
-        const int shape = ti < model.morphNames.size() && !model.morphNames[ti].empty()
-                              ? skinned->blendShapeIndex(model.morphNames[ti])
-                              : t;
-        if (shape >= 0 && static_cast<std::size_t>(shape) < skinned->weights.size())
-            w[t] = skinned->weights[static_cast<std::size_t>(shape)] / 100.f;
+    // The shadow pass deforms the model the same way, so its shadow follows.
+    float w[ModelCache::kMaxMorphs];
+    const std::string* missing = deformModel(o, model, skinned, at, q, s, w, jointMatrices_);
+    if (missing && std::find(warnedBones_.begin(), warnedBones_.end(), &o) == warnedBones_.end()) {
+        warnedBones_.push_back(&o);
+        Log::error("bone \"" + *missing + "\" of " + o.path() + ": no such object below it; drawn at rest");
     }
     glUniform4f(model_.morph, w[0], w[1], w[2], w[3]);
-    // Joints follow the objects of their names below the model's object; the
-    // joint matrices take mesh space to where the bones are now, in mesh space.
     const bool skin = !model.joints.empty();
     glUniform1i(model_.skinned, skin ? 1 : 0);
-    if (skin) {
-        const Mat4 toMesh = inversePose(at, q, s);
-        for (std::size_t j = 0; j < model.joints.size(); ++j) {
-            const ModelCache::Joint& joint = model.joints[j];
-            SceneObject* bone = descendant(o, joint.name);
-            if (!bone) {
-                if (std::find(warnedBones_.begin(), warnedBones_.end(), &o) == warnedBones_.end()) {
-                    warnedBones_.push_back(&o);
-                    Log::error("bone \"" + joint.name + "\" of " + o.path() +
-                               ": no such object below it; drawn at rest");
-                }
-                jointMatrices_[j] = Mat4::identity();
-                continue;
-            }
-            const Mat4 boneWorld = pose(bone->position(), bone->rotation(), bone->lossyScale());
-            jointMatrices_[j] = toMesh * boneWorld * joint.inverseBind;
-        }
+    if (skin)
         glUniformMatrix4fv(model_.joints, static_cast<GLsizei>(model.joints.size()), GL_FALSE, jointMatrices_[0].m);
-    }
     glBindVertexArray(model.vao);
     for (const ModelCache::Part& part : model.parts) {
         glUniform4f(at_.base, base.r * part.color[0], base.g * part.color[1], base.b * part.color[2],

@@ -5,17 +5,41 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "engine/Engine.h"
+#include "platform/Blend.h"
 #include "platform/Render.h"
 
 namespace engine::desktop {
 namespace {
 
+// The lit pass's morphs and skin, so a model's shadow moves as it does.
+// Built-in meshes leave the extra attributes off and uSkinned at 0.
 const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec3 aMorph0;
+layout(location = 4) in vec3 aMorph1;
+layout(location = 5) in vec3 aMorph2;
+layout(location = 6) in vec3 aMorph3;
+layout(location = 7) in vec4 aJoints;
+layout(location = 8) in vec4 aJointWeights;
+uniform vec4 uMorph;
+uniform int uSkinned;
+uniform mat4 uJoints[32];
 uniform mat4 uMvp;
-void main() { gl_Position = uMvp * vec4(aPosition, 1.0); }
+void main() {
+    vec3 p = aPosition + uMorph.x * aMorph0 + uMorph.y * aMorph1 + uMorph.z * aMorph2 + uMorph.w * aMorph3;
+    // The uniform alone first, as in the lit pass: a whole draw skips the skin.
+    if (uSkinned == 1) {
+        if (dot(aJointWeights, vec4(1.0)) > 0.0) {
+            mat4 skin = aJointWeights.x * uJoints[int(aJoints.x)] + aJointWeights.y * uJoints[int(aJoints.y)] +
+                        aJointWeights.z * uJoints[int(aJoints.z)] + aJointWeights.w * uJoints[int(aJoints.w)];
+            p = (skin * vec4(p, 1.0)).xyz;
+        }
+    }
+    gl_Position = uMvp * vec4(p, 1.0);
+}
 )";
 
 const char* kDepthFragment = R"(
@@ -34,20 +58,65 @@ Mat4 viewFrom(Vec3 eye, Quat rot) {
     return v;
 }
 
-bool drawn(const SceneObject& o, const MeshRenderer*& mr) {
-    if (!o.activeInHierarchy() || o.destroyQueued()) return false;
-    Ref<MeshRenderer> r = o.getComponent<MeshRenderer>();
-    mr = r.get();
-    return mr && mr->isActiveAndEnabled();
-}
-
-const BuiltinMesh* find(const std::vector<BuiltinMesh>& meshes, const std::string& name) {
+const BuiltinMesh* builtin(const std::vector<BuiltinMesh>& meshes, const std::string& name) {
     for (const BuiltinMesh& m : meshes)
         if (name == m.name) return &m;
-    return meshes.empty() ? nullptr : &meshes[0];  // the stand-in box casts its shadow too
+    return nullptr;
+}
+
+// The first object of that name in `o`'s subtree, depth first.
+SceneObject* descendant(const SceneObject& o, std::string_view name) {
+    for (SceneObject* c : o.children()) {
+        if (c->name() == name && !c->destroyQueued()) return c;
+        if (SceneObject* d = descendant(*c, name)) return d;
+    }
+    return nullptr;
 }
 
 }  // namespace
+
+const std::string* drawnMesh(const SceneObject& o, const SkinnedMeshRenderer*& skinned) {
+    skinned = nullptr;
+    if (!o.activeInHierarchy() || o.destroyQueued()) return nullptr;
+    Ref<SkinnedMeshRenderer> sk = o.getComponent<SkinnedMeshRenderer>();
+    if (sk && sk->isActiveAndEnabled()) skinned = sk.get();
+    Ref<MeshRenderer> mr = o.getComponent<MeshRenderer>();
+    if (mr && mr->isActiveAndEnabled()) return &mr->mesh;
+    // A skinned renderer without a mesh name has nothing to draw.
+    return skinned && !skinned->mesh.empty() ? &skinned->mesh : nullptr;
+}
+
+const std::string* deformModel(const SceneObject& o, const ModelCache::Model& model,
+                               const SkinnedMeshRenderer* skinned, Vec3 at, Quat q, Vec3 s,
+                               float (&weights)[ModelCache::kMaxMorphs],
+                               std::array<Mat4, ModelCache::kMaxJoints>& joints) {
+    // A target the file names takes the weight of the shape of that name;
+    // unnamed targets go by index. 100 is the whole offset.
+    std::fill(std::begin(weights), std::end(weights), 0.f);
+    for (int t = 0; skinned && t < model.morphCount; ++t) {
+        const auto ti = static_cast<std::size_t>(t);
+        const int shape = ti < model.morphNames.size() && !model.morphNames[ti].empty()
+                              ? skinned->blendShapeIndex(model.morphNames[ti])
+                              : t;
+        if (shape >= 0 && static_cast<std::size_t>(shape) < skinned->weights.size())
+            weights[t] = skinned->weights[static_cast<std::size_t>(shape)] / 100.f;
+    }
+    // Joints follow the objects of their names below the model's object.
+    const std::string* missing = nullptr;
+    if (model.joints.empty()) return missing;
+    const Mat4 toMesh = inversePose(at, q, s);
+    for (std::size_t j = 0; j < model.joints.size() && j < joints.size(); ++j) {
+        const ModelCache::Joint& joint = model.joints[j];
+        const SceneObject* bone = descendant(o, joint.name);
+        if (!bone) {
+            if (!missing) missing = &joint.name;
+            joints[j] = Mat4::identity();
+            continue;
+        }
+        joints[j] = toMesh * pose(bone->position(), bone->rotation(), bone->lossyScale()) * joint.inverseBind;
+    }
+    return missing;
+}
 
 Mat4 drawnPose(const SceneObject& o, Vec3* scaleOut) {
     Vec3 s = o.lossyScale(), at = o.position();
@@ -63,6 +132,9 @@ bool ShadowPass::init(const char* glslVersion, unsigned meshProgram) {
     depthProgram_ = compileProgram(glslVersion, kDepthVertex, kDepthFragment, "shadow");
     if (!depthProgram_) return false;
     atMvp_ = glGetUniformLocation(depthProgram_, "uMvp");
+    atMorph_ = glGetUniformLocation(depthProgram_, "uMorph");
+    atSkinned_ = glGetUniformLocation(depthProgram_, "uSkinned");
+    atJoints_ = glGetUniformLocation(depthProgram_, "uJoints");
     atMatrix_ = glGetUniformLocation(meshProgram, "uShadowMatrix");
     atSlot_ = glGetUniformLocation(meshProgram, "uShadowLight");
     atMap_ = glGetUniformLocation(meshProgram, "uShadowMap");
@@ -96,7 +168,7 @@ void ShadowPass::shutdown() {
     ready_ = false;
 }
 
-bool ShadowPass::render(bool enabled, unsigned meshVao, const std::vector<BuiltinMesh>& meshes,
+bool ShadowPass::render(bool enabled, unsigned meshVao, const std::vector<BuiltinMesh>& meshes, ModelCache& models,
                         std::span<const SceneObject* const> skip) {
     light_ = nullptr;
     if (!enabled || !ready_) return false;
@@ -116,12 +188,20 @@ bool ShadowPass::render(bool enabled, unsigned meshVao, const std::vector<Builti
     Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
     int count = 0;
     for (SceneObject* o : Engine::current().objects()) {
-        const MeshRenderer* mr = nullptr;
-        if (!drawn(*o, mr)) continue;
+        const SkinnedMeshRenderer* skinned = nullptr;
+        const std::string* name = drawnMesh(*o, skinned);
+        if (!name) continue;
         Vec3 s;
         const Mat4 m = drawnPose(*o, &s);
-        // Half the mesh's widest span: the plane is 10 units across, the others 2 at most.
-        const float reach = length(s) * (mr->mesh == "Plane" ? 5.f : 1.f);
+        // Half the mesh's widest span: the plane is 10 units across, the others
+        // 2 at most; a model as far as its vertices reach (its stand-in box's
+        // when it cannot be used).
+        float span = *name == "Plane" ? 5.f : 1.f;
+        if (!builtin(meshes, *name)) {
+            const std::string* why = nullptr;
+            if (const ModelCache::Model* model = models.get(*name, why)) span = std::max(model->reach, 1e-3f);
+        }
+        const float reach = length(s) * span;
         const Vec3 c{m.at(0, 3), m.at(1, 3), m.at(2, 3)};
         if (!std::isfinite(reach) || !std::isfinite(c.x + c.y + c.z)) continue;
         lo = {std::min(lo.x, c.x - reach), std::min(lo.y, c.y - reach), std::min(lo.z, c.z - reach)};
@@ -174,15 +254,49 @@ bool ShadowPass::render(bool enabled, unsigned meshVao, const std::vector<Builti
     glPolygonOffset(2.f, 4.f);
     glUseProgram(depthProgram_);
     glBindVertexArray(meshVao);
+    glUniform4f(atMorph_, 0, 0, 0, 0);
+    glUniform1i(atSkinned_, 0);
+    bool builtinBound = true;
     for (SceneObject* o : Engine::current().objects()) {
-        const MeshRenderer* mr = nullptr;
-        if (!drawn(*o, mr) || std::find(skip.begin(), skip.end(), o) != skip.end()) continue;
-        const BuiltinMesh* m = find(meshes, mr->mesh);
-        if (!m) continue;
-        const Mat4 mvp = lightViewProj_ * drawnPose(*o);
+        const SkinnedMeshRenderer* skinned = nullptr;
+        const std::string* name = drawnMesh(*o, skinned);
+        if (!name || std::find(skip.begin(), skip.end(), o) != skip.end()) continue;
+        const BuiltinMesh* m = builtin(meshes, *name);
+        const ModelCache::Model* model = nullptr;
+        if (!m) {
+            const std::string* why = nullptr;
+            model = models.get(*name, why);
+            if (!model) m = meshes.empty() ? nullptr : &meshes[0];  // the stand-in box casts its shadow too
+        }
+        Vec3 s;
+        const Mat4 placed = drawnPose(*o, &s);
+        const Mat4 mvp = lightViewProj_ * placed;
         glUniformMatrix4fv(atMvp_, 1, GL_FALSE, mvp.m);
-        glDrawArrays(GL_TRIANGLES, m->first, m->count);
+        if (model) {
+            float w[ModelCache::kMaxMorphs];
+            const Vec3 at{placed.at(0, 3), placed.at(1, 3), placed.at(2, 3)};
+            deformModel(*o, *model, skinned, at, o->rotation(), s, w, joints_);
+            glUniform4f(atMorph_, w[0], w[1], w[2], w[3]);
+            const bool skin = !model->joints.empty();
+            glUniform1i(atSkinned_, skin ? 1 : 0);
+            if (skin)
+                glUniformMatrix4fv(atJoints_, static_cast<GLsizei>(model->joints.size()), GL_FALSE, joints_[0].m);
+            glBindVertexArray(model->vao);
+            for (const ModelCache::Part& part : model->parts)
+                glDrawElements(GL_TRIANGLES, part.count, GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>(static_cast<std::size_t>(part.first) * sizeof(unsigned)));
+            builtinBound = false;
+        } else if (m) {
+            if (!builtinBound) {
+                glUniform4f(atMorph_, 0, 0, 0, 0);
+                glUniform1i(atSkinned_, 0);
+                glBindVertexArray(meshVao);
+                builtinBound = true;
+            }
+            glDrawArrays(GL_TRIANGLES, m->first, m->count);
+        }
     }
+    glBindVertexArray(0);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
