@@ -21,11 +21,11 @@ struct Part {
 // A capsule is 2 tall along y: laid along z by a quarter turn about x.
 constexpr Part kRightHand[kHandParts] = {
     {"Cube", {0, 0, 0}, {0, 0, 0}, {0.085f, 0.028f, 0.095f}},
-    {"Capsule", {-0.03f, 0, 0.075f}, {90, 0, 0}, {0.018f, 0.024f, 0.018f}},
-    {"Capsule", {-0.01f, 0, 0.082f}, {90, 0, 0}, {0.019f, 0.027f, 0.019f}},
-    {"Capsule", {0.01f, 0, 0.08f}, {90, 0, 0}, {0.019f, 0.026f, 0.019f}},
-    {"Capsule", {0.03f, 0, 0.07f}, {90, 0, 0}, {0.017f, 0.021f, 0.017f}},
-    {"Capsule", {-0.052f, -0.005f, 0.02f}, {90, -35, 0}, {0.02f, 0.022f, 0.02f}},
+    {"CoarseCapsule", {-0.03f, 0, 0.075f}, {90, 0, 0}, {0.018f, 0.024f, 0.018f}},
+    {"CoarseCapsule", {-0.01f, 0, 0.082f}, {90, 0, 0}, {0.019f, 0.027f, 0.019f}},
+    {"CoarseCapsule", {0.01f, 0, 0.08f}, {90, 0, 0}, {0.019f, 0.026f, 0.019f}},
+    {"CoarseCapsule", {0.03f, 0, 0.07f}, {90, 0, 0}, {0.017f, 0.021f, 0.017f}},
+    {"CoarseCapsule", {-0.052f, -0.005f, 0.02f}, {90, -35, 0}, {0.02f, 0.022f, 0.02f}},
 };
 
 }  // namespace

@@ -49,9 +49,9 @@ void lathe(std::vector<float>& v, int rings, int segments, Profile profile) {
         }
 }
 
-void sphere(std::vector<float>& v, float radius, float stretch) {
+void sphere(std::vector<float>& v, float radius, float stretch, int detail = 24) {
     // `stretch` splits the sphere at its equator to make a capsule.
-    lathe(v, 24, 24, [=](float t, float& r, float& y, float& nr, float& ny) {
+    lathe(v, detail, detail, [=](float t, float& r, float& y, float& nr, float& ny) {
         const float a = -kPi / 2 + t * kPi;
         nr = std::cos(a);
         ny = std::sin(a);
@@ -59,7 +59,7 @@ void sphere(std::vector<float>& v, float radius, float stretch) {
         y = radius * ny + (t < 0.5f ? -stretch : t > 0.5f ? stretch : 0);
     });
     if (stretch > 0)
-        lathe(v, 1, 24, [=](float t, float& r, float& y, float& nr, float& ny) {
+        lathe(v, 1, detail, [=](float t, float& r, float& y, float& nr, float& ny) {
             r = radius, y = -stretch + 2 * stretch * t, nr = 1, ny = 0;
         });
 }
@@ -90,6 +90,9 @@ void builtinMeshes(std::vector<float>& vertices, std::vector<BuiltinMesh>& range
     add("Cube", [&] { box(vertices); });
     add("Sphere", [&] { sphere(vertices, 0.5f, 0); });
     add("Capsule", [&] { sphere(vertices, 0.5f, 0.5f); });
+    // A tenth of the triangles, for small parts seen close to nothing but
+    // themselves (the hands' fingers): the software renderer pays per vertex.
+    add("CoarseCapsule", [&] { sphere(vertices, 0.5f, 0.5f, 8); });
     add("Cylinder", [&] { cylinder(vertices); });
     add("Plane", [&] { flat(vertices, 5, false); });
     add("Quad", [&] { flat(vertices, 0.5f, true); });

@@ -1,6 +1,7 @@
 // The built-in meshes a MeshRenderer names: "Cube" (1x1x1), "Sphere"
 // (diameter 1), "Capsule" (diameter 1, height 2), "Cylinder" (diameter 1,
-// height 2), "Plane" (10x10, facing up) and "Quad" (1x1, facing -z).
+// height 2), "Plane" (10x10, facing up), "Quad" (1x1, facing -z) and
+// "CoarseCapsule" (the capsule with 8 segments instead of 24, for small parts).
 #pragma once
 
 #include <vector>
