@@ -8,36 +8,12 @@
 
 #include "app/RunnerSupport.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
+#include "desktop/Picture.h"
 
 namespace {
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgba;
-    // (x, y) from the top-left corner, as the file stores rows.
-    const unsigned char* at(int x, int y) const { return rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4; }
-};
-
-Picture readPng(const std::filesystem::path& file) {
-    Picture p;
-    int channels = 0;
-    unsigned char* data = stbi_load(file.c_str(), &p.w, &p.h, &channels, 4);
-    if (!data) {
-        ADD_FAILURE() << "no picture in " << file;
-        return p;
-    }
-    p.rgba.assign(data, data + static_cast<std::size_t>(p.w) * p.h * 4);
-    stbi_image_free(data);
-    return p;
-}
+using desktop_test::Picture;
+using desktop_test::readPng;
 
 // Each channel within `tolerance` of the expected one.
 ::testing::AssertionResult near(const unsigned char* seen, const unsigned char* expected, int tolerance = 24) {
