@@ -40,6 +40,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #ifdef SURGEON_DESKTOP
 #include <epoxy/gl.h>
 
+#include "UnderDisplay.h"
 #include "core/RegisterBehaviours.h"
 #include "engine/Engine.h"
 #include "engine/LogSink.h"
@@ -150,21 +151,12 @@ int measure() {
 }  // namespace
 #endif
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
 #ifdef SURGEON_DESKTOP
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display) return measure();
-    if (!std::getenv("SURGEON_AD_OVERLAY_XVFB") && std::system("command -v xvfb-run >/dev/null 2>&1") == 0) {
-        setenv("SURGEON_AD_OVERLAY_XVFB", "1", 1);
-        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                const_cast<char*>("-screen 0 1280x720x24"), argv[0]};
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-    }
-    std::printf("ad_overlay_allocs: no display (run under xvfb-run); no figure\n");
+    return measureUnderDisplay("ad_overlay_allocs", measure, argv);
 #else
+    (void)argv;
     std::printf("ad_overlay_allocs: this build has no window; no figure\n");
-#endif
-    (void)argc;
     return 0;
+#endif
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #ifdef SURGEON_DESKTOP
+#include "UnderDisplay.h"
 #include "engine/desktop/Overlay.h"
 #include "engine/desktop/Window.h"
 #endif
@@ -109,21 +110,12 @@ int measure() {
 }  // namespace
 #endif
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
 #ifdef SURGEON_DESKTOP
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display) return measure();
-    if (!std::getenv("SURGEON_OVERLAY_XVFB") && std::system("command -v xvfb-run >/dev/null 2>&1") == 0) {
-        setenv("SURGEON_OVERLAY_XVFB", "1", 1);
-        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                const_cast<char*>("-screen 0 1280x720x24"), argv[0]};
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-    }
-    std::printf("overlay_hidden: no display (run under xvfb-run); no figure\n");
+    return measureUnderDisplay("overlay_hidden", measure, argv);
 #else
+    (void)argv;
     std::printf("overlay_hidden: this build has no window; no figure\n");
-#endif
-    (void)argc;
     return 0;
+#endif
 }
