@@ -8,11 +8,13 @@
 
 namespace engine::desktop {
 
-unsigned compileProgram(const char* version, const char* vertex, const char* fragment, const char* what) {
+unsigned compileProgram(const char* version, const char* vertex, const char* fragment, const char* what,
+                        const char* vertexPrelude) {
     auto stage = [&](GLenum type, const char* body) -> GLuint {
         GLuint s = glCreateShader(type);
-        const char* parts[3] = {version, "\n", body};
-        glShaderSource(s, 3, parts, nullptr);
+        const char* prelude = type == GL_VERTEX_SHADER && vertexPrelude ? vertexPrelude : "";
+        const char* parts[4] = {version, "\n", prelude, body};
+        glShaderSource(s, 4, parts, nullptr);
         glCompileShader(s);
         GLint ok = 0;
         glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

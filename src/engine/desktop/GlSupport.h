@@ -88,6 +88,41 @@ inline Mat4 viewProjection(const Camera& cam, Vec3 eye, Quat rot, float aspect) 
 // A program of the two shader bodies under `version` ("#version 330 core" or
 // "#version 300 es"); 0, with the compiler's reason logged under `what`, when
 // GL refuses either stage or the link.
-unsigned compileProgram(const char* version, const char* vertex, const char* fragment, const char* what);
+// `vertexPrelude`, when given, goes before the vertex body (shared code
+// such as kDeformGlsl).
+unsigned compileProgram(const char* version, const char* vertex, const char* fragment, const char* what,
+                        const char* vertexPrelude = nullptr);
+
+// Vertex shader code the lit pass and the shadow pass share, so a model's
+// shadow moves as the model does: four morph offsets weighted by uMorph and a
+// skin of up to 32 joints. Built-in meshes leave the extra attributes off
+// (they read as 0) and uSkinned at 0.
+inline constexpr const char* kDeformGlsl = R"(
+layout(location = 3) in vec3 aMorph0;
+layout(location = 4) in vec3 aMorph1;
+layout(location = 5) in vec3 aMorph2;
+layout(location = 6) in vec3 aMorph3;
+layout(location = 7) in vec4 aJoints;
+layout(location = 8) in vec4 aJointWeights;
+uniform vec4 uMorph;
+uniform int uSkinned;
+uniform mat4 uJoints[32];
+// The mesh-space position of the vertex at `p` as morphs and skin place it;
+// `n` is turned with the skin. A vertex the skin gives no weight stays where
+// the mesh has it. The test on the uniform alone comes first: a software
+// driver then skips the skin for a whole draw instead of for every vertex.
+vec3 deformed(vec3 p, inout vec3 n) {
+    p += uMorph.x * aMorph0 + uMorph.y * aMorph1 + uMorph.z * aMorph2 + uMorph.w * aMorph3;
+    if (uSkinned == 1) {
+        if (dot(aJointWeights, vec4(1.0)) > 0.0) {
+            mat4 skin = aJointWeights.x * uJoints[int(aJoints.x)] + aJointWeights.y * uJoints[int(aJoints.y)] +
+                        aJointWeights.z * uJoints[int(aJoints.z)] + aJointWeights.w * uJoints[int(aJoints.w)];
+            p = (skin * vec4(p, 1.0)).xyz;
+            n = mat3(skin) * n;
+        }
+    }
+    return p;
+}
+)";
 
 }  // namespace engine::desktop

@@ -23,21 +23,11 @@ namespace {
 
 constexpr int kMaxLights = 4;
 
+// After kDeformGlsl.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-// Models: four morph offsets weighted by uMorph, and a skin of up to 32
-// joints. Built-in meshes leave these attributes off (they read as 0).
-layout(location = 3) in vec3 aMorph0;
-layout(location = 4) in vec3 aMorph1;
-layout(location = 5) in vec3 aMorph2;
-layout(location = 6) in vec3 aMorph3;
-layout(location = 7) in vec4 aJoints;
-layout(location = 8) in vec4 aJointWeights;
-uniform vec4 uMorph;
-uniform int uSkinned;
-uniform mat4 uJoints[32];
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormal;
@@ -47,20 +37,8 @@ out vec3 vNormal;
 out vec2 vUv;
 out highp vec4 vShadow;
 void main() {
-    vec3 p = aPosition + uMorph.x * aMorph0 + uMorph.y * aMorph1 + uMorph.z * aMorph2 + uMorph.w * aMorph3;
     vec3 n = aNormal;
-    // A vertex the skin gives no weight stays where the mesh has it. The test
-    // on the uniform alone comes first: a software driver then skips the
-    // skin for a whole draw instead of working it out for every vertex.
-    if (uSkinned == 1) {
-        if (dot(aJointWeights, vec4(1.0)) > 0.0) {
-            mat4 skin = aJointWeights.x * uJoints[int(aJoints.x)] + aJointWeights.y * uJoints[int(aJoints.y)] +
-                        aJointWeights.z * uJoints[int(aJoints.z)] + aJointWeights.w * uJoints[int(aJoints.w)];
-            p = (skin * vec4(p, 1.0)).xyz;
-            n = mat3(skin) * n;
-        }
-    }
-    vec4 world = uModel * vec4(p, 1.0);
+    vec4 world = uModel * vec4(deformed(aPosition, n), 1.0);
     vWorld = world.xyz;
     vNormal = uNormal * n;
     vUv = aUv;
@@ -150,7 +128,7 @@ void main() {
 }  // namespace
 
 bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
-    meshProgram_ = compileProgram(glslVersion, kMeshVertex, kMeshFragment, "mesh");
+    meshProgram_ = compileProgram(glslVersion, kMeshVertex, kMeshFragment, "mesh", kDeformGlsl);
     uiProgram_ = compileProgram(glslVersion, kUiVertex, kUiFragment, "widget");
     if (!meshProgram_ || !uiProgram_) return false;
     if (!post_.init(glslVersion) || !particles_.init(glslVersion)) return false;

@@ -14,31 +14,14 @@
 namespace engine::desktop {
 namespace {
 
-// The lit pass's morphs and skin, so a model's shadow moves as it does.
-// Built-in meshes leave the extra attributes off and uSkinned at 0.
+// After kDeformGlsl, the lit pass's morphs and skin, so a model's shadow
+// moves as it does.
 const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
-layout(location = 3) in vec3 aMorph0;
-layout(location = 4) in vec3 aMorph1;
-layout(location = 5) in vec3 aMorph2;
-layout(location = 6) in vec3 aMorph3;
-layout(location = 7) in vec4 aJoints;
-layout(location = 8) in vec4 aJointWeights;
-uniform vec4 uMorph;
-uniform int uSkinned;
-uniform mat4 uJoints[32];
 uniform mat4 uMvp;
 void main() {
-    vec3 p = aPosition + uMorph.x * aMorph0 + uMorph.y * aMorph1 + uMorph.z * aMorph2 + uMorph.w * aMorph3;
-    // The uniform alone first, as in the lit pass: a whole draw skips the skin.
-    if (uSkinned == 1) {
-        if (dot(aJointWeights, vec4(1.0)) > 0.0) {
-            mat4 skin = aJointWeights.x * uJoints[int(aJoints.x)] + aJointWeights.y * uJoints[int(aJoints.y)] +
-                        aJointWeights.z * uJoints[int(aJoints.z)] + aJointWeights.w * uJoints[int(aJoints.w)];
-            p = (skin * vec4(p, 1.0)).xyz;
-        }
-    }
-    gl_Position = uMvp * vec4(p, 1.0);
+    vec3 n = vec3(0.0);
+    gl_Position = uMvp * vec4(deformed(aPosition, n), 1.0);
 }
 )";
 
@@ -129,7 +112,7 @@ Mat4 drawnPose(const SceneObject& o, Vec3* scaleOut) {
 }
 
 bool ShadowPass::init(const char* glslVersion, unsigned meshProgram) {
-    depthProgram_ = compileProgram(glslVersion, kDepthVertex, kDepthFragment, "shadow");
+    depthProgram_ = compileProgram(glslVersion, kDepthVertex, kDepthFragment, "shadow", kDeformGlsl);
     if (!depthProgram_) return false;
     atMvp_ = glGetUniformLocation(depthProgram_, "uMvp");
     atMorph_ = glGetUniformLocation(depthProgram_, "uMorph");
