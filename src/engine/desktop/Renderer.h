@@ -73,6 +73,10 @@ private:
     // the texture as the rectangle is cut (a fill amount below 1).
     void texturedQuad(const ScreenRect& r, Color c, unsigned texture, float u1 = 1, float v1 = 1);
     void label(const SceneObject& o, const ScreenRect& r, const Canvas& canvas);
+    // One glyph's quad from x0 to x1 on the baseline, at `k` pixels a font
+    // pixel, added to the text vertices; drawText draws them all in `ink`.
+    void glyphQuad(const Glyph& gl, float x0, float x1, float baseline, float k);
+    void drawText(Color ink);
     // One line of text from the left edge of `r` (or centred in it), centred
     // vertically, cut at its right edge.
     void caption(std::string_view text, const ScreenRect& r, Color ink, float size, bool centred = false);

@@ -221,11 +221,19 @@ void Renderer::caption(std::string_view text, const ScreenRect& r, Color ink, fl
         const Glyph& gl = glyphOf(c);
         const float x0 = x + gl.bearingX * k, x1 = x0 + gl.width * k;
         if (x1 > r.x1 || textVertices_.size() + 24 > textVertices_.capacity()) break;
-        const float y1 = baseline + gl.bearingY * k, y0 = y1 - gl.height * k;
-        textVertices_.insert(textVertices_.end(), {x0, y0, gl.u0, gl.v1, x1, y0, gl.u1, gl.v1, x1, y1, gl.u1, gl.v0,
-                                                   x0, y0, gl.u0, gl.v1, x1, y1, gl.u1, gl.v0, x0, y1, gl.u0, gl.v0});
+        glyphQuad(gl, x0, x1, baseline, k);
         x += gl.advance * k;
     }
+    drawText(ink);
+}
+
+void Renderer::glyphQuad(const Glyph& gl, float x0, float x1, float baseline, float k) {
+    const float y1 = baseline + gl.bearingY * k, y0 = y1 - gl.height * k;
+    textVertices_.insert(textVertices_.end(), {x0, y0, gl.u0, gl.v1, x1, y0, gl.u1, gl.v1, x1, y1, gl.u1, gl.v0,
+                                               x0, y0, gl.u0, gl.v1, x1, y1, gl.u1, gl.v0, x0, y1, gl.u0, gl.v0});
+}
+
+void Renderer::drawText(Color ink) {
     if (textVertices_.empty()) return;
     glUniform4f(at_.color, ink.r, ink.g, ink.b, ink.a);
     glUniform1i(at_.useTexture, 1);
@@ -295,19 +303,12 @@ void Renderer::label(const SceneObject& o, const ScreenRect& r, const Canvas& ca
         for (char c : lines[i]) {
             const Glyph& gl = glyphOf(c);
             if (textVertices_.size() + 24 > textVertices_.capacity()) break;
-            const float x0 = x + gl.bearingX * k, y1 = baseline + gl.bearingY * k;
-            const float x1 = x0 + gl.width * k, y0 = y1 - gl.height * k;
-            textVertices_.insert(textVertices_.end(), {x0, y0, gl.u0, gl.v1, x1, y0, gl.u1, gl.v1, x1, y1, gl.u1, gl.v0,
-                                                       x0, y0, gl.u0, gl.v1, x1, y1, gl.u1, gl.v0, x0, y1, gl.u0, gl.v0});
+            const float x0 = x + gl.bearingX * k;
+            glyphQuad(gl, x0, x0 + gl.width * k, baseline, k);
             x += gl.advance * k;
         }
     }
-    if (textVertices_.empty()) return;
-    glUniform4f(at_.color, ink.r, ink.g, ink.b, ink.a);
-    glUniform1i(at_.useTexture, 1);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(textVertices_.size() * sizeof(float)),
-                    textVertices_.data());
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(textVertices_.size() / 4));
+    drawText(ink);
 }
 
 
