@@ -1,8 +1,10 @@
 // Starting a game session (engine/Session.h).
 #include "engine/Session.h"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "engine/Audio.h"
@@ -15,6 +17,38 @@
 #include "platform/Log.h"
 
 namespace engine {
+
+namespace {
+template <class T>
+bool number(const char* text, T& out) {
+    const std::string_view s(text);
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+}  // namespace
+
+OptionRead readRunOption(int argc, char** argv, int& i, RunOptions& o) {
+    const std::string_view a = argv[i];
+    std::string* text = a == "--scene"      ? &o.scene
+                        : a == "--prefs"    ? &o.prefsPath
+                        : a == "--input"    ? &o.inputPath
+                        : a == "--settings" ? &o.settingsPath
+                        : a == "--state"    ? &o.stateDir
+                                            : nullptr;
+    const bool numeric = a == "--frames" || a == "--seed" || a == "--level";
+    if (a == "--log-frames") {
+        o.logFrames = true;
+        return OptionRead::Taken;
+    }
+    if (!text && !numeric) return OptionRead::NotShared;
+    if (i + 1 >= argc) return OptionRead::Bad;
+    const char* v = argv[++i];
+    if (text) *text = v;
+    else if (a == "--frames") return number(v, o.frames) && o.frames >= 0 ? OptionRead::Taken : OptionRead::Bad;
+    else if (a == "--seed") return number(v, o.seed) ? OptionRead::Taken : OptionRead::Bad;
+    else return number(v, o.level) && o.level >= 0 ? OptionRead::Taken : OptionRead::Bad;
+    return OptionRead::Taken;
+}
 
 void prepareSession(Engine& e, const SessionSetup& setup, const InputScript& script, FilePreferenceStore& prefs) {
     namespace fs = std::filesystem;

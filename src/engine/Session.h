@@ -21,6 +21,24 @@ class FilePreferenceStore;
 // The process status of a run, the same for every back-end.
 inline constexpr int kPlayed = 0, kSceneRefused = 1, kBadUsage = 2, kExpectationFailed = 3;
 
+// The options every back-end takes: what to play, on which store, state
+// folder and settings, for how long, and how to print.
+struct RunOptions {
+    std::string scene, prefsPath, inputPath;
+    std::string settingsPath;  // empty: the game's own file, when there is one
+    std::string stateDir;      // empty: the user's state folder
+    long long frames = -1;
+    std::uint32_t seed = 0;
+    int level = -1;
+    bool logFrames = false;
+};
+
+// Reads argv[i] (and its value, moving i past it) when it is one of the
+// options above. Taken, Bad (one of them with a missing or wrong value), or
+// NotShared (the back-end's own, or unknown).
+enum class OptionRead { Taken, Bad, NotShared };
+OptionRead readRunOption(int argc, char** argv, int& i, RunOptions& o);
+
 struct SessionSetup {
     std::string scene;         // the first scene file
     std::string settingsPath;  // empty: the game's own file, when there is one

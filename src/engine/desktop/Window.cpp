@@ -51,16 +51,11 @@ bool number(std::string_view s, T& out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-struct Options {
-    std::string scene, prefsPath, inputPath, settingsPath, stateDir, screenshot;
-    long long frames = -1;
+struct Options : RunOptions {
+    std::string screenshot;
     int width = 1280, height = 720;
-    std::uint32_t seed = 0;
-    int level = -1;
-    bool logFrames = false;
     bool overlay = false;
 };
-
 bool size(std::string_view s, int& w, int& h) {
     const auto x = s.find('x');
     return x != std::string_view::npos && number(s.substr(0, x), w) && number(s.substr(x + 1), h) && w >= 64 &&
@@ -69,26 +64,28 @@ bool size(std::string_view s, int& w, int& h) {
 
 bool parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        const char* v = nullptr;
-        if (a == "--window") {}
-        else if (a == "--log-frames") o.logFrames = true;
-        else if (a == "--overlay") o.overlay = true;
-        else if (a == "--scene" && (v = value())) o.scene = v;
-        else if (a == "--frames" && (v = value()) && number(std::string_view(v), o.frames) && o.frames >= 0) {}
-        else if (a == "--prefs" && (v = value())) o.prefsPath = v;
-        else if (a == "--input" && (v = value())) o.inputPath = v;
-        else if (a == "--settings" && (v = value())) o.settingsPath = v;
-        else if (a == "--state" && (v = value())) o.stateDir = v;
-        else if (a == "--screenshot" && (v = value())) o.screenshot = v;
-        else if (a == "--size" && (v = value()) && size(v, o.width, o.height)) {}
-        else if (a == "--seed" && (v = value()) && number(std::string_view(v), o.seed)) {}
-        else if (a == "--level" && (v = value()) && number(std::string_view(v), o.level) && o.level >= 0) {}
-        else {
-            std::fprintf(stderr, "surgeon: bad or incomplete option \"%s\"\n", Log::masked(a).c_str());
-            return false;
+        const std::string a = argv[i];
+        const OptionRead shared = readRunOption(argc, argv, i, o);
+        if (shared == OptionRead::Taken) continue;
+        if (shared == OptionRead::NotShared) {
+            if (a == "--window") continue;
+            if (a == "--overlay") {
+                o.overlay = true;
+                continue;
+            }
+            const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+            if (a == "--screenshot" && v) {
+                o.screenshot = v;
+                ++i;
+                continue;
+            }
+            if (a == "--size" && v && size(v, o.width, o.height)) {
+                ++i;
+                continue;
+            }
         }
+        std::fprintf(stderr, "surgeon: bad or incomplete option \"%s\"\n", Log::masked(a).c_str());
+        return false;
     }
     return true;
 }

@@ -27,39 +27,25 @@ bool number(const char* text, T& out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-struct Options {
-    std::string scene, prefsPath, inputPath;
-    std::string settingsPath;  // empty: the game's own file, when there is one
-    std::string stateDir;      // empty: the user's state folder
-    long long frames = -1;
+struct Options : RunOptions {
     float dt = 1.f / 60;
-    std::uint32_t seed = 0;
-    int level = -1;
     bool headless = false;
-    bool logFrames = false;
 };
-
 // Reads the options; on a bad one, says so on standard error.
 bool parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        const char* v = nullptr;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--log-frames") o.logFrames = true;
-        else if (a == "--scene" && (v = value())) o.scene = v;
-        else if (a == "--frames" && (v = value()) && number(v, o.frames) && o.frames >= 0) {}
-        else if (a == "--dt" && (v = value()) && number(v, o.dt) && o.dt > 0 && o.dt < 1e6f) {}
-        else if (a == "--prefs" && (v = value())) o.prefsPath = v;
-        else if (a == "--input" && (v = value())) o.inputPath = v;
-        else if (a == "--settings" && (v = value())) o.settingsPath = v;
-        else if (a == "--state" && (v = value())) o.stateDir = v;
-        else if (a == "--seed" && (v = value()) && number(v, o.seed)) {}
-        else if (a == "--level" && (v = value()) && number(v, o.level) && o.level >= 0) {}
-        else {
-            std::fprintf(stderr, "surgeon: bad or incomplete option \"%s\"\n", Log::masked(a).c_str());
-            return false;
+        const std::string a = argv[i];
+        const OptionRead shared = readRunOption(argc, argv, i, o);
+        if (shared == OptionRead::Taken) continue;
+        if (shared == OptionRead::NotShared) {
+            if (a == "--headless") {
+                o.headless = true;
+                continue;
+            }
+            if (a == "--dt" && i + 1 < argc && number(argv[++i], o.dt) && o.dt > 0 && o.dt < 1e6f) continue;
         }
+        std::fprintf(stderr, "surgeon: bad or incomplete option \"%s\"\n", Log::masked(a).c_str());
+        return false;
     }
     return true;
 }
