@@ -64,7 +64,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         return kBadUsage;
     }
     if (!opt.headless) {
-        std::fprintf(stderr, "surgeon: the desktop window is not available in this build; run with --headless\n");
+        std::fprintf(stderr, "surgeon: say how to play: --headless, or --window for the desktop window\n");
         return kBadUsage;
     }
 
