@@ -27,6 +27,26 @@ bool number(const char* text, T& out) {
 }
 }  // namespace
 
+bool planRun(const RunOptions& o, void (*registerGame)(TypeRegistry&), const char* usage, RunPlan& plan) {
+    registerTypes(registerGame);
+    const bool scripted = !o.inputPath.empty();
+    if (scripted) {
+        std::string error;
+        if (!readInputScript(o.inputPath, plan.script, error)) {
+            RunOutput(o.logFrames, false).say(true, error);
+            return false;
+        }
+    }
+    plan.scene = !o.scene.empty() ? o.scene : plan.script.scene;
+    plan.frames = o.frames >= 0 ? o.frames : scripted ? static_cast<long long>(plan.script.lastFrame) : -1;
+    if (plan.scene.empty()) {
+        if (scripted) std::fprintf(stderr, "surgeon: no scene: give --scene or a scene line in the input file\n");
+        std::fputs(usage, stderr);
+        return false;
+    }
+    return true;
+}
+
 OptionRead readRunOption(int argc, char** argv, int& i, RunOptions& o) {
     const std::string_view a = argv[i];
     std::string* text = a == "--scene"      ? &o.scene

@@ -13,6 +13,8 @@
 
 #include "engine/headless/InputScript.h"
 
+class TypeRegistry;
+
 namespace engine {
 
 class Engine;
@@ -38,6 +40,19 @@ struct RunOptions {
 // NotShared (the back-end's own, or unknown).
 enum class OptionRead { Taken, Bad, NotShared };
 OptionRead readRunOption(int argc, char** argv, int& i, RunOptions& o);
+
+// What a run plays: the input file (read after the types are registered, as
+// it may name them), the scene (--scene over the file's scene line, so one
+// file can be replayed against a variant of its scene) and the number of
+// frames (--frames, else the file's last frame, else -1: until the game quits).
+struct RunPlan {
+    InputScript script;
+    std::string scene;
+    long long frames = -1;
+};
+// False, with the reason and `usage` on standard error, when the input file
+// cannot be read or no scene is named.
+bool planRun(const RunOptions& o, void (*registerGame)(TypeRegistry&), const char* usage, RunPlan& plan);
 
 struct SessionSetup {
     std::string scene;         // the first scene file

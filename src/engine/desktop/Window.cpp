@@ -104,24 +104,12 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         std::fputs(usage(), stderr);
         return kBadUsage;
     }
-    registerTypes(registerGame);
-    InputScript script;
-    if (!opt.inputPath.empty()) {
-        std::string error;
-        if (!readInputScript(opt.inputPath, script, error)) {
-            RunOutput(opt.logFrames, false).say(true, error);
-            return kBadUsage;
-        }
-    }
-    const std::string scene = !opt.scene.empty() ? opt.scene : script.scene;
+    RunPlan plan;
+    if (!planRun(opt, registerGame, usage(), plan)) return kBadUsage;
+    const InputScript& script = plan.script;
+    const std::string& scene = plan.scene;
     const bool scripted = !opt.inputPath.empty();
-    const long long frames =
-        opt.frames >= 0 ? opt.frames : scripted ? static_cast<long long>(script.lastFrame) : -1;  // -1: until quit
-    if (scene.empty()) {
-        if (scripted) std::fprintf(stderr, "surgeon: no scene: give --scene or a scene line in the input file\n");
-        std::fputs(usage(), stderr);
-        return kBadUsage;
-    }
+    const long long frames = plan.frames;  // -1: until the window is closed
     // The window presses buttons where they are drawn: the file's presses go
     // through the hit test, everything else as the headless runner applies it.
     std::vector<InputCommand> commands, presses;

@@ -68,27 +68,16 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
         return kBadUsage;
     }
 
-    // The input file may name types (expect value), so the registry comes first.
-    registerTypes(registerGame);
-    InputScript script;
-    if (!opt.inputPath.empty()) {
-        std::string error;
-        if (!readInputScript(opt.inputPath, script, error)) {
-            RunOutput(opt.logFrames, false).say(true, error);
-            return kBadUsage;
-        }
-    }
-    // An explicit --scene wins over the file's scene line, so one input file
-    // can be replayed against a variant of its scene.
-    const std::string scene = !opt.scene.empty() ? opt.scene : script.scene;
-    const long long frames =
-        opt.frames >= 0 ? opt.frames : !opt.inputPath.empty() ? static_cast<long long>(script.lastFrame) : -1;
-    if (scene.empty() || frames < 0) {
-        if (scene.empty() && !opt.inputPath.empty())
-            std::fprintf(stderr, "surgeon: no scene: give --scene or a scene line in the input file\n");
+    RunPlan plan;
+    if (!planRun(opt, registerGame, usage(), plan)) return kBadUsage;
+    // Headless, a run always has an end.
+    if (plan.frames < 0) {
         std::fputs(usage(), stderr);
         return kBadUsage;
     }
+    const InputScript& script = plan.script;
+    const std::string& scene = plan.scene;
+    const long long frames = plan.frames;
 
     RunOutput out(opt.logFrames, !script.expectations.empty());
     LogSink previousSink = setLogSink([&out](bool isError, std::string_view line) { out.logged(isError, line); });
