@@ -8,7 +8,7 @@
 
 #include "app/RunnerSupport.h"
 
-#include "desktop/Picture.h"
+#include "engine/desktop/Picture.h"
 
 namespace {
 

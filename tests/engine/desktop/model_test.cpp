@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "TestSupport.h"
-#include "desktop/Glb.h"
+#include "engine/desktop/Glb.h"
 #include "app/RunnerSupport.h"
 #include "engine/desktop/Texture.h"
 #include "platform/Blend.h"

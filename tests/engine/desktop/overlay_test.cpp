@@ -7,7 +7,7 @@
 
 #include "TestSupport.h"
 #include "app/RunnerSupport.h"
-#include "desktop/Picture.h"
+#include "engine/desktop/Picture.h"
 #include "engine/desktop/Overlay.h"
 
 namespace {

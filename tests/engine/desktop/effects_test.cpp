@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "app/RunnerSupport.h"
-#include "desktop/Glb.h"
+#include "engine/desktop/Glb.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
