@@ -29,6 +29,8 @@ inline constexpr int kWidth = 1280, kHeight = 720;
 
 // One scene as a benchmark plays it.
 struct Run {
+    Run(const char* name, std::filesystem::path from, const char* sceneName)
+        : figure(name), folder(std::move(from)), scene(sceneName) {}
     const char* figure;  // the figure's name, "render_room200_ms"
     // The scene by name, as the game loads it, from that folder.
     std::filesystem::path folder;

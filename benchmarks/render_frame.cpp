@@ -39,7 +39,7 @@ int measure() {
     std::vector<render_bench::Run> runs;
     const char* figures[Quality::kLevelCount] = {"render_frame_low_ms", "render_frame_medium_ms", "render_frame_ms"};
     for (int q = Quality::kLevelCount - 1; q >= 0; --q) {
-        render_bench::Run r{figures[q], scenes, "Gameplay"};
+        render_bench::Run r(figures[q], scenes, "Gameplay");
         r.quality = q;
         r.storedLevel = kLevel;
         r.prepare = addShadowLight;

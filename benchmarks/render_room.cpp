@@ -51,9 +51,9 @@ int measure() {
     if (!bench.open("render_room")) return 0;
     const std::filesystem::path scenes = std::filesystem::path(SURGEON_SOURCE_DIR) / "benchmarks" / "scenes";
     std::vector<render_bench::Run> runs;
-    runs.push_back({"render_empty_ms", scenes, "empty"});
-    runs.push_back({"render_room200_ms", scenes, "room200"});
-    runs.push_back({"render_room2000_ms", scenes, "room2000"});
+    runs.emplace_back("render_empty_ms", scenes, "empty");
+    runs.emplace_back("render_room200_ms", scenes, "room200");
+    runs.emplace_back("render_room2000_ms", scenes, "room2000");
     if (!bench.measure("render_room", runs, 3, 10, 40)) return 1;
     long long worst = 0;
     for (const render_bench::Run& r : runs) worst = std::max(worst, r.worstAllocs);

@@ -25,23 +25,22 @@ constexpr int kMaxLights = 4;
 
 // After kDeformGlsl.
 const char* kMeshVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
 uniform mat4 uViewProj;
-uniform mat3 uNormal;
 uniform mat4 uShadowMatrix;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out highp vec4 vShadow;
+out vec4 vBase;
+out vec3 vEmissive;
 void main() {
     vec3 n = aNormal;
-    vec4 world = uModel * vec4(deformed(aPosition, n), 1.0);
+    vec4 world = placed(deformed(aPosition, n));
     vWorld = world.xyz;
-    vNormal = uNormal * n;
+    vNormal = turned(n);
     vUv = aUv;
+    vBase = aBaseColor * aColor;
+    vEmissive = aEmissive.rgb;
     vShadow = uShadowMatrix * world;
     gl_Position = uViewProj * world;
 }
@@ -53,12 +52,13 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in highp vec4 vShadow;
+in vec4 vBase;
+in vec3 vEmissive;
 uniform int uShadowLight;  // the light the map belongs to, -1 for none
 uniform highp sampler2DShadow uShadowMap;
-uniform vec4 uBase;
+uniform vec4 uFactor;  // the surface's own colour, times the object's
 uniform int uTextured;
 uniform sampler2D uBaseTexture;
-uniform vec3 uEmissive;
 uniform vec3 uAmbient;
 uniform int uLightCount;
 uniform vec4 uLightPos[4];
@@ -88,11 +88,12 @@ void main() {
             fade *= fade;
         }
         if (i == uShadowLight) fade *= lit();
-        // Both faces are lit alike: the built-in meshes are seen from inside too.
+        // Both faces are lit alike: open surfaces are seen from either side.
         light += uLightColor[i] * abs(dot(n, normalize(toLight))) * fade;
     }
-    vec4 base = uTextured == 1 ? uBase * texture(uBaseTexture, vUv) : uBase;
-    fragColor = vec4(base.rgb * light + uEmissive, base.a);
+    vec4 base = vBase * uFactor;
+    if (uTextured == 1) base *= texture(uBaseTexture, vUv);
+    fragColor = vec4(base.rgb * light + vEmissive, base.a);
 }
 )";
 
@@ -128,38 +129,36 @@ void main() {
 }  // namespace
 
 bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
-    meshProgram_ = compileProgram(glslVersion, kMeshVertex, kMeshFragment, "mesh", kDeformGlsl);
+    const std::string deform =
+        deformGlsl(ModelCache::kMaxMorphs, ModelCache::kMaxJoints, ModelCache::kMorphTextureWidth);
+    meshProgram_ = compileProgram(glslVersion, kMeshVertex, kMeshFragment, "mesh", deform.c_str());
     uiProgram_ = compileProgram(glslVersion, kUiVertex, kUiFragment, "widget");
     if (!meshProgram_ || !uiProgram_) return false;
     if (!post_.init(glslVersion) || !particles_.init(glslVersion)) return false;
+    if (!buffers_.init()) {
+        Log::error("the mesh buffers cannot be made");
+        return false;
+    }
     // Without a shadow map the scene is still worth drawing.
     if (!shadows_.init(glslVersion, meshProgram_)) Log::error("the shadow map cannot be made; drawn without shadows");
     auto u = [](unsigned p, const char* n) { return glGetUniformLocation(p, n); };
-    at_ = {u(meshProgram_, "uModel"),     u(meshProgram_, "uViewProj"),   u(meshProgram_, "uNormal"),
-           u(meshProgram_, "uBase"),      u(meshProgram_, "uEmissive"),   u(meshProgram_, "uAmbient"),
-           u(meshProgram_, "uLightCount"), u(meshProgram_, "uLightPos"),  u(meshProgram_, "uLightColor"),
-           u(meshProgram_, "uLightRange"), u(uiProgram_, "uScreen"),      u(uiProgram_, "uColor"),
-           u(uiProgram_, "uUseTexture"),  u(uiProgram_, "uTexture")};
-    model_ = {u(meshProgram_, "uMorph"), u(meshProgram_, "uSkinned"), u(meshProgram_, "uJoints"),
-              u(meshProgram_, "uTextured"), u(meshProgram_, "uBaseTexture")};
-    glUseProgram(meshProgram_);
-    glUniform1i(model_.baseTexture, 0);
+    at_ = {u(uiProgram_, "uScreen"), u(uiProgram_, "uColor"), u(uiProgram_, "uUseTexture"), u(uiProgram_, "uTexture")};
+    lit_ = {u(meshProgram_, "uViewProj"),   u(meshProgram_, "uFactor"),     u(meshProgram_, "uAmbient"),
+            u(meshProgram_, "uLightCount"), u(meshProgram_, "uLightPos"),   u(meshProgram_, "uLightColor"),
+            u(meshProgram_, "uLightRange"), u(meshProgram_, "uTextured"),   u(meshProgram_, "uBaseTexture")};
+    deform_.find(meshProgram_);
+    glUniform1i(lit_.baseTexture, kBaseTextureUnit);
     glUseProgram(0);
 
-    std::vector<float> v;
-    builtinMeshes(v, meshes_);
-    glGenVertexArrays(1, &meshVao_);
-    glBindVertexArray(meshVao_);
-    glGenBuffers(1, &meshVbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
-    constexpr GLsizei kStride = kMeshVertexFloats * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(6 * sizeof(float)));
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    builtinMeshes(vertices, indices, meshes_);
+    int firstIndex = 0;
+    buffers_.add(vertices, indices, firstIndex);
+    // The ranges count from the buffer's start; the built-in meshes are its first.
+    for (BuiltinMesh& m : meshes_)
+        for (int k = 0; k < m.levels; ++k) m.detail[static_cast<std::size_t>(k)].first += firstIndex;
+    batches_.reserve(256);
 
     glGenVertexArrays(1, &uiVao_);
     glBindVertexArray(uiVao_);
@@ -172,8 +171,6 @@ bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
     glBindVertexArray(0);
     textVertices_.reserve(kMaxGlyphs * 6 * 4);
-    warned_.reserve(64);
-    warnedBones_.reserve(64);
 
     fontReady_ = loadFont(fontPath);
     return true;
@@ -186,23 +183,31 @@ void Renderer::shutdown() {
     shadows_.shutdown();
     post_.shutdown();
     particles_.shutdown();
+    buffers_.shutdown();
     if (fontTexture_) glDeleteTextures(1, &fontTexture_);
-    if (meshVbo_) glDeleteBuffers(1, &meshVbo_);
     if (uiVbo_) glDeleteBuffers(1, &uiVbo_);
-    if (meshVao_) glDeleteVertexArrays(1, &meshVao_);
     if (uiVao_) glDeleteVertexArrays(1, &uiVao_);
     if (meshProgram_) glDeleteProgram(meshProgram_);
     if (uiProgram_) glDeleteProgram(uiProgram_);
-    fontTexture_ = meshVbo_ = uiVbo_ = meshVao_ = uiVao_ = meshProgram_ = uiProgram_ = 0;
+    fontTexture_ = uiVbo_ = uiVao_ = meshProgram_ = uiProgram_ = 0;
 }
 
-const BuiltinMesh* Renderer::mesh(const std::string& name) const {
-    for (const BuiltinMesh& m : meshes_)
+const BuiltinMesh* Renderer::Sources::builtin(std::string_view name) const {
+    for (const BuiltinMesh& m : r.meshes_)
         if (name == m.name) return &m;
     return nullptr;
 }
 
-// The frame's passes: the shadow map, the 3D view offscreen at the quality
+const ModelCache::Model* Renderer::Sources::model(std::string_view name, const std::string*& why) {
+    return r.models.get(name, r.buffers_, why);
+}
+
+unsigned Renderer::Sources::texture(const std::string& file, const SceneObject& owner) {
+    return r.textures.get(file, owner).id;
+}
+
+// The frame's passes: the draw list gathered and built for the camera and
+// the shadow's light, the shadow map, the 3D view offscreen at the quality
 // level's resolution and samples (meshes, hands, particles), its composite
 // with the vignette, then the widgets and the adverts at the window's own
 // resolution.
@@ -210,27 +215,46 @@ void Renderer::draw(int widthPixels, int heightPixels) {
     const Quality::Level& q = Quality::current();
     const Canvas canvas = canvasFor(widthPixels, heightPixels);
     handCount_ = ikHands(hands_, handLeft_);
-    shadows_.render(q.shadows, meshVao_, meshes_, models, std::span(hands_.data(), handCount_));
+    list_.gather(sources_, std::span(hands_.data(), handCount_), std::span(handLeft_.data(), handCount_));
+    stats_ = {};
+    batches_.clear();
+    Camera* cam = Camera::main();
+    Mat4 vp;
+    Quat rot;
+    if (cam) {
+        const SceneObject& co = cam->object();
+        // The shake moves the drawn camera only; the lens roll turns it about its view axis.
+        Vec3 eye = co.position();
+        if (Ref<ImpulseListener> shake = co.getComponent<ImpulseListener>()) {
+            const Vec3 local = shake->shakenLocalPosition();
+            eye = co.parent() ? co.parent()->transformPoint(local) : local;
+        }
+        rot = co.rotation() * Quat::axisAngle({0, 0, 1}, cam->lensRoll * kPi / 180.f);
+        const float aspect = canvas.width / canvas.height;
+        vp = viewProjection(*cam, eye, rot, aspect);
+        // The detail of round meshes goes by their size in the offscreen view's pixels.
+        const float viewHeight = static_cast<float>(heightPixels) * (std::isfinite(q.renderScale) ? std::clamp(q.renderScale, 0.1f, 1.f) : 1.f);
+        const float tn = std::tan(std::clamp(cam->fieldOfView, 1.f, 179.f) * 0.5f * kPi / 180.f);
+        const float yScale = cam->orthographic ? 1 / std::max(cam->orthographicSize, 1e-4f) : 1 / tn;
+        list_.build({vp, yScale * viewHeight * 0.5f}, false, true, batches_, stats_.view);
+        CameraShape shape{eye, rot, cam->orthographic, cam->fieldOfView, cam->orthographicSize, aspect,
+                          cam->nearClipPlane, cam->farClipPlane};
+        shadows_.prepare(q.shadows, shape, list_);
+        stats_.shadow = shadows_.stats();
+    } else {
+        shadows_.prepare(false, {}, list_);
+    }
+    buffers_.upload(list_.instances());
+    buffers_.uploadJoints(list_.joints(), ModelCache::kMaxJoints);
+    shadows_.render(buffers_, list_);
     post_.begin(widthPixels, heightPixels, q.renderScale, q.msaaSamples);
-    drawMeshes(canvas);
+    if (cam) drawMeshes(vp, rot);
     post_.finish(widthPixels, heightPixels, vignetteWeight());
     drawWidgets(canvas);
     drawAdOverlay(*this, canvas);
 }
 
-void Renderer::drawMeshes(const Canvas& canvas) {
-    Camera* cam = Camera::main();
-    if (!cam) return;
-    const SceneObject& co = cam->object();
-    // The shake moves the drawn camera only; the lens roll turns it about its view axis.
-    Vec3 eye = co.position();
-    if (Ref<ImpulseListener> shake = co.getComponent<ImpulseListener>()) {
-        const Vec3 local = shake->shakenLocalPosition();
-        eye = co.parent() ? co.parent()->transformPoint(local) : local;
-    }
-    const Quat rot = co.rotation() * Quat::axisAngle({0, 0, 1}, cam->lensRoll * kPi / 180.f);
-    const Mat4 vp = viewProjection(*cam, eye, rot, canvas.width / canvas.height);
-
+void Renderer::drawMeshes(const Mat4& vp, Quat rot) {
     float lightPos[kMaxLights * 4] = {}, lightColor[kMaxLights * 3] = {}, lightRange[kMaxLights] = {};
     int lights = 0, shadowSlot = -1;
     for (SceneObject* o : Engine::current().objects()) {
@@ -251,10 +275,9 @@ void Renderer::drawMeshes(const Canvas& canvas) {
     }
 
     glEnable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glUseProgram(meshProgram_);
-    glUniformMatrix4fv(at_.viewProj, 1, GL_FALSE, vp.m);
+    glUniformMatrix4fv(lit_.viewProj, 1, GL_FALSE, vp.m);
     // A scene without lights is still readable: a key light from above the viewer.
     if (lights == 0) {
         const Vec3 d = normalize(rot * Vec3{0.3f, -1, 0.6f});
@@ -262,104 +285,33 @@ void Renderer::drawMeshes(const Canvas& canvas) {
         lightColor[0] = lightColor[1] = lightColor[2] = 0.85f;
         lights = 1;
     }
-    glUniform3f(at_.ambient, 0.25f, 0.25f, 0.28f);
-    glUniform1i(at_.lightCount, lights);
-    glUniform4fv(at_.lightPos, kMaxLights, lightPos);
-    glUniform3fv(at_.lightColor, kMaxLights, lightColor);
-    glUniform1fv(at_.lightRange, kMaxLights, lightRange);
+    glUniform3f(lit_.ambient, 0.25f, 0.25f, 0.28f);
+    glUniform1i(lit_.lightCount, lights);
+    glUniform4fv(lit_.lightPos, kMaxLights, lightPos);
+    glUniform3fv(lit_.lightColor, kMaxLights, lightColor);
+    glUniform1fv(lit_.lightRange, kMaxLights, lightRange);
     shadows_.bind(shadowSlot);
-    for (SceneObject* o : Engine::current().objects()) {
-        if (!o->activeInHierarchy() || o->destroyQueued()) continue;
-        Ref<MeshRenderer> mr = o->getComponent<MeshRenderer>();
-        Ref<SkinnedMeshRenderer> skinned = o->getComponent<SkinnedMeshRenderer>();
-        if (skinned && !skinned->isActiveAndEnabled()) skinned = {};
-        // A skinned renderer without a mesh name has nothing to draw.
-        const std::string* name = mr && mr->isActiveAndEnabled() ? &mr->mesh
-                                  : skinned && !skinned->mesh.empty() ? &skinned->mesh
-                                                                      : nullptr;
-        if (!name) continue;
-        const auto handsEnd = hands_.begin() + static_cast<std::ptrdiff_t>(handCount_);
-        if (std::find(hands_.begin(), handsEnd, o) != handsEnd) continue;  // the hands' model stands in for it
-        const BuiltinMesh* m = mesh(*name);
-        const ModelCache::Model* model = nullptr;
-        const std::string* why = nullptr;
-        if (!m) model = models.get(*name, why);
-        Color base{0.8f, 0.8f, 0.8f, 1}, emissive{0, 0, 0, 1};
-        Ref<Material> mat = o->getComponent<Material>();
-        if (mat) base = mat->baseColor, emissive = mat->emissive;
-        const TextureCache::Texture* texture =
-            mat && !mat->texture.empty() ? &textures.get(mat->texture, *o) : nullptr;
-        if (!m && !model) {
-            // A visible stand-in, so the scene goes on and the fault shows.
-            if (std::find(warned_.begin(), warned_.end(), o) == warned_.end()) {
-                warned_.push_back(o);
-                Log::error("mesh \"" + *name + "\" of " + o->path() + ": " + *why + "; drawn as a magenta box");
-            }
-            m = &meshes_[0];
-            base = {1, 0, 1, 1};
-            emissive = {0.4f, 0, 0.4f, 1};
-            texture = nullptr;
+    buffers_.bind();
+    // Runs of one material set its uniforms once.
+    const float* factor = nullptr;
+    unsigned texture = ~0u;
+    for (const DrawBatch& b : batches_) {
+        if (b.factor != factor) {
+            factor = b.factor;
+            glUniform4fv(lit_.factor, 1, factor);
         }
-        const Quat q = o->rotation();
-        Vec3 s = o->lossyScale(), at = o->position();
-        if (Ref<MeshSize> ms = o->getComponent<MeshSize>()) {
-            s = scale(s, ms->size);
-            at = o->transformPoint(ms->center);
+        if (b.texture != texture) {
+            texture = b.texture;
+            glUniform1i(lit_.textured, texture ? 1 : 0);
+            if (texture) glBindTexture(GL_TEXTURE_2D, texture);
         }
-        const Mat4 placed = pose(at, q, s);
-        // The normal matrix of rotation-then-scale: rotation times inverse scale.
-        float normal[9];
-        const Vec3 inv{s.x != 0 ? 1 / s.x : 0, s.y != 0 ? 1 / s.y : 0, s.z != 0 ? 1 / s.z : 0};
-        const Vec3 axes[3] = {q * Vec3{inv.x, 0, 0}, q * Vec3{0, inv.y, 0}, q * Vec3{0, 0, inv.z}};
-        for (int c = 0; c < 3; ++c) normal[c * 3] = axes[c].x, normal[c * 3 + 1] = axes[c].y, normal[c * 3 + 2] = axes[c].z;
-        glUniformMatrix4fv(at_.model, 1, GL_FALSE, placed.m);
-        glUniformMatrix3fv(at_.normal, 1, GL_FALSE, normal);
-        glUniform4f(at_.base, base.r, base.g, base.b, base.a);
-        glUniform3f(at_.emissive, emissive.r, emissive.g, emissive.b);
-        glUniform1i(model_.textured, texture ? 1 : 0);
-        if (texture) glBindTexture(GL_TEXTURE_2D, texture->id);
-        if (model) {
-            drawModel(*o, *model, skinned.get(), base, at, q, s);
-        } else {
-            glUniform4f(model_.morph, 0, 0, 0, 0);
-            glUniform1i(model_.skinned, 0);
-            glBindVertexArray(meshVao_);
-            glDrawArrays(GL_TRIANGLES, m->first, m->count);
-        }
+        buffers_.draw(b, list_.deformations(), deform_);
     }
-    // The hands and particles are built-in shapes: no morph, skin or texture.
-    glUniform4f(model_.morph, 0, 0, 0, 0);
-    glUniform1i(model_.skinned, 0);
-    glUniform1i(model_.textured, 0);
-    glBindVertexArray(meshVao_);
-    drawHands();
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(0);
     particles_.draw(vp, rot * Vec3{1, 0, 0}, rot * Vec3{0, 1, 0});
     glBindVertexArray(0);
 }
-
-void Renderer::drawModel(const SceneObject& o, const ModelCache::Model& model, const SkinnedMeshRenderer* skinned,
-                         Color base, Vec3 at, Quat q, Vec3 s) {
-    // The shadow pass deforms the model the same way, so its shadow follows.
-    float w[ModelCache::kMaxMorphs];
-    const std::string* missing = deformModel(o, model, skinned, at, q, s, w, jointMatrices_);
-    if (missing && std::find(warnedBones_.begin(), warnedBones_.end(), &o) == warnedBones_.end()) {
-        warnedBones_.push_back(&o);
-        Log::error("bone \"" + *missing + "\" of " + o.path() + ": no such object below it; drawn at rest");
-    }
-    glUniform4f(model_.morph, w[0], w[1], w[2], w[3]);
-    const bool skin = !model.joints.empty();
-    glUniform1i(model_.skinned, skin ? 1 : 0);
-    if (skin)
-        glUniformMatrix4fv(model_.joints, static_cast<GLsizei>(model.joints.size()), GL_FALSE, jointMatrices_[0].m);
-    glBindVertexArray(model.vao);
-    for (const ModelCache::Part& part : model.parts) {
-        glUniform4f(at_.base, base.r * part.color[0], base.g * part.color[1], base.b * part.color[2],
-                    base.a * part.color[3]);
-        glDrawElements(GL_TRIANGLES, part.count, GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<std::size_t>(part.first) * sizeof(unsigned)));
-    }
-}
-
 
 void Renderer::readPixels(int widthPixels, int heightPixels, std::vector<unsigned char>& rgba) const {
     const auto w = static_cast<std::size_t>(widthPixels), h = static_cast<std::size_t>(heightPixels);

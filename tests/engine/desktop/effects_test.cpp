@@ -126,12 +126,13 @@ TEST_F(EffectsInWindow, TheShadowOfTheCastingLightDarkensTheFloorUnderAnObject) 
     }
 }
 
-// A slab 4 by 5 in the x-z plane over x -4.5..-0.5, z -2.5..2.5, whose morph
-// target "Slide" moves it 5 along +x, over the floor's right half.
+// A slab 4 by 5 in the x-z plane over x -4.5..-0.5, z -2.5..2.5, one-sided
+// and facing up (towards the light), whose morph target "Slide" moves it 5
+// along +x, over the floor's right half.
 std::string slidingSlab() {
     using desktop_test::pack;
     std::string bin = pack<float>({-4.5f, 0, -2.5f, -0.5f, 0, -2.5f, -0.5f, 0, 2.5f, -4.5f, 0, 2.5f}) +
-                      pack<float>({5, 0, 0, 5, 0, 0, 5, 0, 0, 5, 0, 0}) + pack<std::uint32_t>({0, 1, 2, 0, 2, 3});
+                      pack<float>({5, 0, 0, 5, 0, 0, 5, 0, 0, 5, 0, 0}) + pack<std::uint32_t>({0, 2, 1, 0, 3, 2});
     const std::string json = R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":)" + std::to_string(bin.size()) +
                              R"(}],
  "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":48},{"buffer":0,"byteOffset":48,"byteLength":48},
