@@ -95,7 +95,7 @@ int measure() {
                 if (f >= 0 && kept) ++taken;
             }
             counting = f >= 0;
-            overlay.draw(1.f / 60);
+            overlay.draw(1.f / 60, engine::desktop::RenderStats{});
             const bool wants = overlay.wantsMouse() || overlay.wantsKeyboard();
             counting = false;
             if (f >= 0 && wants) ++taken;

@@ -310,7 +310,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
             SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
         }
         renderer.draw(w, h);
-        overlay.draw(dt);
+        overlay.draw(dt, renderer.stats());
         const bool lastFrame = e.app().quitRequested || (frames >= 0 && f == frames);
         if (lastFrame && !opt.screenshot.empty()) {
             std::vector<unsigned char> rgba;
