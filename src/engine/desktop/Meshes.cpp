@@ -5,11 +5,11 @@
 namespace engine::desktop {
 namespace {
 
-// How far in pixels an outline may stray from the finest level's.
-constexpr float kOutlinePixels = 0.75f;
+// How far in pixels an outline may stray from a true circle's.
+constexpr float kOutlinePixels = 1.f;
 
 // Segments round the axis of each detail level of the round meshes, finest first.
-constexpr int kRoundDetail[kMaxDetailLevels] = {24, 16, 10, 6};
+constexpr int kRoundDetail[kMaxDetailLevels] = {24, 16, 12, 8, 6};
 
 // Builds one mesh's vertices and triangles, indices counted from its own
 // first vertex until `finish` offsets them.
@@ -96,17 +96,18 @@ void lathe(Builder& b, int rings, int segments, Profile profile) {
 }
 
 // A sphere of `radius`, or with `stretch` a capsule: its halves moved apart
-// by that much either way, joined by a straight band.
+// by that much either way, joined by a straight band. The rings are as far
+// apart as the segments, so that no direction's outline is finer than another's.
 void roundBody(Builder& b, float radius, float stretch, int segments) {
-    const int half = std::max(segments / 2, 2);
-    const int rings = stretch > 0 ? 2 * half + 1 : 2 * half;
+    const int quarter = std::max((segments + 2) / 4, 1);  // rings from a pole to the equator
+    const int rings = stretch > 0 ? 2 * quarter + 1 : 2 * quarter;
     lathe(b, rings, segments, [=](int i, float& r, float& y, float& nr, float& ny) {
-        // Rings 0..half are the lower half up to its rim; with a band, ring
-        // half + 1 is the upper half's rim, and so on up.
-        const bool upper = stretch > 0 ? i > half : i >= half;
+        // Rings 0..quarter are the lower half up to its rim; with a band,
+        // ring quarter + 1 is the upper half's rim, and so on up.
+        const bool upper = stretch > 0 ? i > quarter : i >= quarter;
         const int k = stretch > 0 && upper ? i - 1 : i;
-        const float a = -kPi / 2 + kPi * static_cast<float>(k) / static_cast<float>(2 * half);
-        const bool pole = k == 0 || k == 2 * half;  // exactly on the axis, so its triangles fold to nothing
+        const float a = -kPi / 2 + kPi * static_cast<float>(k) / static_cast<float>(2 * quarter);
+        const bool pole = k == 0 || k == 2 * quarter;  // exactly on the axis, so its triangles fold to nothing
         nr = pole ? 0.f : std::cos(a);
         ny = pole ? (k == 0 ? -1.f : 1.f) : std::sin(a);
         r = radius * nr;

@@ -56,7 +56,7 @@ struct IndexRange {
     int first = 0, count = 0;
 };
 
-inline constexpr int kMaxDetailLevels = 4;
+inline constexpr int kMaxDetailLevels = 5;
 
 struct BuiltinMesh {
     const char* name = "";

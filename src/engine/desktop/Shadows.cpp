@@ -218,7 +218,9 @@ bool ShadowPass::prepare(bool enabled, const CameraShape& camera, DrawList& list
     ShadowFit fit;
     if (!fitShadow(*light, *light_, camera, list.objects(), kMapSize, fit)) return light_ = nullptr, false;
     lightViewProj_ = fit.viewProj;
-    list.build({fit.viewProj, fit.pixelsPerUnit}, true, false, batches_, stats_);
+    // The sampler blurs the map's edges over a texel or two, so round meshes
+    // cast from a coarser detail than the camera would give them there.
+    list.build({fit.viewProj, fit.pixelsPerUnit * 0.5f}, true, false, batches_, stats_);
     return true;
 }
 
