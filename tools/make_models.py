@@ -20,10 +20,13 @@ CAVITY = [0.62, 0.08, 0.1, 1]
 
 
 class Primitive:
-    """Triangles of one colour; `offsets[name]` moves each vertex for that target."""
+    """Triangles of one colour; `offsets[name]` moves each vertex for that target.
+    A sheet that folds or bends so that its back can face the camera or the
+    light is `double_sided` (glTF draws a surface from its front only)."""
 
-    def __init__(self, color):
+    def __init__(self, color, double_sided=False):
         self.color = color
+        self.double_sided = double_sided
         self.positions = []
         self.uvs = []
         self.indices = []
@@ -117,7 +120,10 @@ def glb(primitives, targets=(), skin=None):
             moved = p.offsets.get(name, {})
             rows = [moved.get(i, (0.0, 0.0, 0.0)) for i in range(len(p.positions))]
             morphs.append({"POSITION": bin_.add("3f", rows, "VEC3", FLOAT, ARRAY, bounds=True)})
-        materials.append({"pbrMetallicRoughness": {"baseColorFactor": p.color, "metallicFactor": 0}})
+        material = {"pbrMetallicRoughness": {"baseColorFactor": p.color, "metallicFactor": 0}}
+        if p.double_sided:
+            material["doubleSided"] = True
+        materials.append(material)
         prim = {"attributes": attributes, "indices": bin_.add("I", [(i,) for i in p.indices], "SCALAR", UINT, ELEMENTS),
                 "material": len(materials) - 1, "mode": 4}
         if morphs:
@@ -159,7 +165,7 @@ def chest():
     floor (y=0) with its skin 0.4 up. "Incision" opens a slit down the middle;
     "RibsLeft" and "RibsRight" fold each flap up about its outer edge, so from
     above it narrows to a line."""
-    left, right, cavity = Primitive(SKIN), Primitive(SKIN), Primitive(CAVITY)
+    left, right, cavity = Primitive(SKIN, True), Primitive(SKIN, True), Primitive(CAVITY)
     cavity.grid(-1.4, 1.4, -1.9, 1.9, 0.1, 1, 1)
     for flap, x0, x1, side in ((left, -1.5, 0.0, -1), (right, 0.0, 1.5, 1)):
         at = flap.grid(x0, x1, -2, 2, 0.4, 8, 8)
@@ -206,7 +212,7 @@ def eye():
 def strip():
     """A strip 0.4 wide from z=0 to z=2 with joints "Root" (z=0) and "Tip"
     (z=1): the far half follows Tip, the near half Root, blended between."""
-    p = Primitive([0.3, 0.75, 0.9, 1])
+    p = Primitive([0.3, 0.75, 0.9, 1], True)
     p.grid(-0.2, 0.2, 0, 2, 0, 1, 8)
     p.joints, p.weights = [], []
     for v in range(len(p.positions)):
