@@ -8,6 +8,7 @@
 
 #include "app/RunnerSupport.h"
 #include "engine/desktop/Glb.h"
+#include "engine/desktop/PostProcess.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -80,6 +81,27 @@ protected:
     }
     std::string last;  // the run's output
 };
+
+TEST(Smoothing, SamplesOnlyWhereTheDriverGivesAsManyAsAskedForElseTheEdgeFilter) {
+    struct Case {
+        const char* name;
+        int asked, maxSamples, granted;
+        int samples;
+        bool edgeFilter;
+    } cases[] = {
+        {"a level without samples", 0, 4, 0, 0, false},
+        {"a driver that gives what it was asked", 2, 8, 2, 2, false},
+        {"a software renderer's 4 for 2", 2, 4, 4, 0, true},
+        {"a driver without samples", 2, 0, 0, 0, true},
+        {"a target GL refused", 2, 4, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const engine::desktop::Smoothing s = engine::desktop::smoothingFor(c.asked, c.maxSamples, c.granted);
+        EXPECT_EQ(s.samples, c.samples);
+        EXPECT_EQ(s.edgeFilter, c.edgeFilter);
+    }
+}
 
 // Looking straight down at a lit floor; +x is to the right of the picture.
 const std::string kTopView = R"(
