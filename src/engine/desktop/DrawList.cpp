@@ -267,10 +267,15 @@ void DrawList::build(const DrawView& view, bool castersOnly, bool markSeen, std:
         // Nearest first, so that the driver's depth test spares what lies behind.
         const float depth = std::isfinite(z + w) ? std::clamp((z + w) * 256.f, 0.f, 1048575.f) : 1048575.f;
         const bool deformed = o.deformation >= 0;
+        // What spans much of the view from where it stands (a floor, a wall)
+        // goes after the rest, which mostly stands in front of it.
+        const Vec3 e = o.bounds.extent();
+        const bool background = std::max({e.x, e.y, e.z}) > 0.5f * std::max(w, 1e-3f);
         auto push = [&](IndexRange range, const float* factor, bool doubleSided) {
             const Facing f = doubleSided ? Facing::Both : o.mirrored ? Facing::CounterClockwise : Facing::Clockwise;
-            const std::uint64_t key = (deformed ? 1ull << 63 : 0) | static_cast<std::uint64_t>(f) << 61 |
-                                      static_cast<std::uint64_t>(o.texture & 0xfff) << 49 |
+            const std::uint64_t key = (deformed ? 1ull << 63 : 0) | (background ? 1ull << 62 : 0) |
+                                      static_cast<std::uint64_t>(f) << 60 |
+                                      static_cast<std::uint64_t>(o.texture & 0x7ff) << 49 |
                                       static_cast<std::uint64_t>(range.first & 0x1fffffff) << 20 |
                                       static_cast<std::uint64_t>(depth);
             items_.push_back({key, static_cast<int>(i), range, factor, f});
@@ -279,10 +284,8 @@ void DrawList::build(const DrawView& view, bool castersOnly, bool markSeen, std:
             for (const ModelCache::Part& p : o.model->parts) push({p.first, p.count}, p.color, p.doubleSided);
         } else {
             int level = 0;
-            if (view.pixelsPerUnit > 0 && w > 1e-3f) {
-                const Vec3 e = o.bounds.extent();
+            if (view.pixelsPerUnit > 0 && w > 1e-3f)
                 level = o.builtin->levelFor(std::max({e.x, e.y, e.z}) * view.pixelsPerUnit / w);
-            }
             push(o.builtin->detail[static_cast<std::size_t>(level)], kWhite, o.builtin->doubleSided);
         }
     }
