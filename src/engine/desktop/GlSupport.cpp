@@ -45,9 +45,10 @@ unsigned compileProgram(const char* version, const char* vertex, const char* fra
     return p;
 }
 
-std::string deformGlsl(int maxMorphs, int maxJoints, int morphRow) {
-    return "#define MAX_MORPHS " + std::to_string(maxMorphs) + "\n#define MAX_JOINTS " + std::to_string(maxJoints) +
-           "\n#define MORPH_ROW " + std::to_string(morphRow) + "\n" + kDeformGlsl;
+std::string deformGlsl(int maxMorphs, int maxJoints, int morphRow, bool deforms) {
+    return "#define DEFORMS " + std::string(deforms ? "1" : "0") + "\n#define MAX_MORPHS " + std::to_string(maxMorphs) +
+           "\n#define MAX_JOINTS " + std::to_string(maxJoints) + "\n#define MORPH_ROW " + std::to_string(morphRow) +
+           "\n" + kDeformGlsl;
 }
 
 void DeformUniforms::find(unsigned program) {
@@ -57,9 +58,9 @@ void DeformUniforms::find(unsigned program) {
     offsets = glGetUniformLocation(program, "uMorphOffsets");
     skinned = glGetUniformLocation(program, "uSkinned");
     glUseProgram(program);
-    glUniform1i(offsets, kMorphUnit);
-    glUniform1i(count, 0);
-    glUniform1i(skinned, 0);
+    if (offsets >= 0) glUniform1i(offsets, kMorphUnit);
+    if (count >= 0) glUniform1i(count, 0);
+    if (skinned >= 0) glUniform1i(skinned, 0);
     const GLuint block = glGetUniformBlockIndex(program, "Joints");
     if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, kJointsBinding);
 }

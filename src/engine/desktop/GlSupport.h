@@ -104,18 +104,17 @@ inline constexpr unsigned kJointsBinding = 0;
 // shadow moves as the model does. Its inputs are every mesh's vertex
 // (MeshVertex) and, once per instance, the object's data (InstanceData);
 // `placed` puts a mesh-space point in the world, `turned` a normal.
-// `deformed` adds up to MAX_MORPHS morph targets' offsets (read from the
-// model's float texture by vertex number) by their weights, then a skin of
-// up to MAX_JOINTS joints: uMorphCount and uSkinned are 0 for everything
-// else. The tests on the uniforms alone come first: a software driver then
-// skips the work for a whole draw instead of for every vertex.
+// Built with DEFORMS 1, `deformed` adds up to MAX_MORPHS morph targets'
+// offsets (read from the model's float texture by vertex number) by their
+// weights, then a skin of up to MAX_JOINTS joints (uMorphCount and uSkinned
+// say whether a draw has either); with DEFORMS 0 it leaves the vertex as it
+// is and reads neither, so the many draws of meshes at rest skip the work
+// and the joints' attributes altogether.
 inline constexpr const char* kDeformGlsl = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
-layout(location = 4) in uvec4 aJoints;
-layout(location = 5) in vec4 aJointWeights;
 layout(location = 6) in vec4 aModel0;
 layout(location = 7) in vec4 aModel1;
 layout(location = 8) in vec4 aModel2;
@@ -124,6 +123,9 @@ layout(location = 10) in vec3 aNormal1;
 layout(location = 11) in vec3 aNormal2;
 layout(location = 12) in vec4 aBaseColor;
 layout(location = 13) in vec4 aEmissive;
+#if DEFORMS
+layout(location = 4) in uvec4 aJoints;
+layout(location = 5) in vec4 aJointWeights;
 uniform int uMorphCount;
 uniform int uMorphBase;  // the model's first vertex in the shared buffer
 uniform float uMorphWeights[MAX_MORPHS];
@@ -135,10 +137,12 @@ layout(std140) uniform Joints {
 vec4 morphTexel(int i) {
     return texelFetch(uMorphOffsets, ivec2(i % MORPH_ROW, i / MORPH_ROW), 0);
 }
+#endif
 // The mesh-space position of the vertex at `p` as morphs and skin place it;
 // `n` moves and turns with them. A vertex the skin gives no weight stays
 // where the mesh has it.
 vec3 deformed(vec3 p, inout vec3 n) {
+#if DEFORMS
     if (uMorphCount > 0) {
         int first = (gl_VertexID - uMorphBase) * uMorphCount * 2;
         for (int t = 0; t < MAX_MORPHS; ++t) {
@@ -155,6 +159,7 @@ vec3 deformed(vec3 p, inout vec3 n) {
             n = mat3(skin) * n;
         }
     }
+#endif
     return p;
 }
 vec4 placed(vec3 p) {
@@ -166,10 +171,12 @@ vec3 turned(vec3 n) {
 }
 )";
 
-// kDeformGlsl after the limits it is written for (the model cache's).
-std::string deformGlsl(int maxMorphs, int maxJoints, int morphRow);
+// kDeformGlsl after the limits it is written for (the model cache's), with
+// or without the deformation.
+std::string deformGlsl(int maxMorphs, int maxJoints, int morphRow, bool deforms);
 
-// The uniforms kDeformGlsl reads, in one program.
+// The uniforms kDeformGlsl reads, in one program (each -1 in a program
+// built without the deformation).
 struct DeformUniforms {
     int weights = -1, count = -1, base = -1, offsets = -1, skinned = -1;
     // Finds them in `program` and ties its sampler and joints to their unit

@@ -46,6 +46,11 @@ void main() {
 }
 )";
 
+// After the defines of the frame's lights: DIRECTIONAL and POINTS lights in
+// that order in the arrays, SHADOWED the one the shadow map belongs to (-1
+// for none), and TEXTURED. The loops run a number of times known when the
+// program is built, so a software driver unrolls them and spends nothing on
+// lights, shadows or textures a frame does not have.
 const char* kMeshFragment = R"(
 precision mediump float;
 in vec3 vWorld;
@@ -54,48 +59,52 @@ in vec2 vUv;
 in highp vec4 vShadow;
 in vec4 vBase;
 in vec3 vEmissive;
-uniform int uShadowLight;  // the light the map belongs to, -1 for none
 uniform highp sampler2DShadow uShadowMap;
 uniform vec4 uFactor;  // the surface's own colour, times the object's
-uniform int uTextured;
 uniform sampler2D uBaseTexture;
 uniform vec3 uAmbient;
-uniform int uLightCount;
-uniform vec4 uLightPos[4];
+uniform vec3 uLightPos[4];  // towards a directional light, or a point light's place
 uniform vec3 uLightColor[4];
 uniform float uLightRange[4];
 out vec4 fragColor;
 // 0 in the map's shadow, 1 in its light or outside it.
 float lit() {
     highp vec3 p = vShadow.xyz / vShadow.w;
-    if (any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0)))) return 1.0;
-    return texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
+    float s = texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
+    return any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0))) ? 1.0 : s;
 }
 void main() {
     vec3 n = normalize(vNormal);
     vec3 light = uAmbient;
-    for (int i = 0; i < 4; ++i) {
-        if (i >= uLightCount) break;
-        vec3 toLight;
-        float fade = 1.0;
-        if (uLightPos[i].w < 0.5) {
-            toLight = -uLightPos[i].xyz;
-        } else {
-            vec3 d = uLightPos[i].xyz - vWorld;
-            float dist = length(d);
-            toLight = d / max(dist, 1e-4);
-            fade = clamp(1.0 - dist / max(uLightRange[i], 1e-4), 0.0, 1.0);
-            fade *= fade;
-        }
-        if (i == uShadowLight) fade *= lit();
-        // Both faces are lit alike: open surfaces are seen from either side.
-        light += uLightColor[i] * abs(dot(n, normalize(toLight))) * fade;
+    // Both faces are lit alike: open surfaces are seen from either side.
+    for (int i = 0; i < DIRECTIONAL; ++i) {
+        float f = abs(dot(n, uLightPos[i]));
+        if (i == SHADOWED) f *= lit();
+        light += uLightColor[i] * f;
+    }
+    for (int i = DIRECTIONAL; i < DIRECTIONAL + POINTS; ++i) {
+        vec3 d = uLightPos[i] - vWorld;
+        float dist = length(d);
+        float fade = clamp(1.0 - dist / max(uLightRange[i], 1e-4), 0.0, 1.0);
+        fade *= fade;
+        if (i == SHADOWED) fade *= lit();
+        light += uLightColor[i] * abs(dot(n, d / max(dist, 1e-4))) * fade;
     }
     vec4 base = vBase * uFactor;
-    if (uTextured == 1) base *= texture(uBaseTexture, vUv);
+#if TEXTURED
+    base *= texture(uBaseTexture, vUv);
+#endif
     fragColor = vec4(base.rgb * light + vEmissive, base.a);
 }
 )";
+
+// The lit program's build for a frame's lights, a texture or none, and the
+// deformation or none, as litProgram's key holds them.
+constexpr unsigned kDeforms = 1, kTextured = 2;
+unsigned lightingKey(int directional, int points, int shadowed) {
+    return static_cast<unsigned>(directional) << 2 | static_cast<unsigned>(points) << 5 |
+           static_cast<unsigned>(shadowed + 1) << 8;
+}
 
 const char* kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;
@@ -129,25 +138,19 @@ void main() {
 }  // namespace
 
 bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
-    const std::string deform =
-        deformGlsl(ModelCache::kMaxMorphs, ModelCache::kMaxJoints, ModelCache::kMorphTextureWidth);
-    meshProgram_ = compileProgram(glslVersion, kMeshVertex, kMeshFragment, "mesh", deform.c_str());
+    glslVersion_ = glslVersion;
     uiProgram_ = compileProgram(glslVersion, kUiVertex, kUiFragment, "widget");
-    if (!meshProgram_ || !uiProgram_) return false;
+    // The lit program every scene needs first: one light, no shadow.
+    if (!uiProgram_ || !litProgram(lightingKey(1, 0, -1))) return false;
     if (!post_.init(glslVersion) || !particles_.init(glslVersion)) return false;
     if (!buffers_.init()) {
         Log::error("the mesh buffers cannot be made");
         return false;
     }
     // Without a shadow map the scene is still worth drawing.
-    if (!shadows_.init(glslVersion, meshProgram_)) Log::error("the shadow map cannot be made; drawn without shadows");
+    if (!shadows_.init(glslVersion)) Log::error("the shadow map cannot be made; drawn without shadows");
     auto u = [](unsigned p, const char* n) { return glGetUniformLocation(p, n); };
     at_ = {u(uiProgram_, "uScreen"), u(uiProgram_, "uColor"), u(uiProgram_, "uUseTexture"), u(uiProgram_, "uTexture")};
-    lit_ = {u(meshProgram_, "uViewProj"),   u(meshProgram_, "uFactor"),     u(meshProgram_, "uAmbient"),
-            u(meshProgram_, "uLightCount"), u(meshProgram_, "uLightPos"),   u(meshProgram_, "uLightColor"),
-            u(meshProgram_, "uLightRange"), u(meshProgram_, "uTextured"),   u(meshProgram_, "uBaseTexture")};
-    deform_.find(meshProgram_);
-    glUniform1i(lit_.baseTexture, kBaseTextureUnit);
     glUseProgram(0);
 
     std::vector<MeshVertex> vertices;
@@ -159,6 +162,7 @@ bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
     for (BuiltinMesh& m : meshes_)
         for (int k = 0; k < m.levels; ++k) m.detail[static_cast<std::size_t>(k)].first += firstIndex;
     batches_.reserve(256);
+    litPrograms_.reserve(16);
 
     glGenVertexArrays(1, &uiVao_);
     glBindVertexArray(uiVao_);
@@ -187,9 +191,44 @@ void Renderer::shutdown() {
     if (fontTexture_) glDeleteTextures(1, &fontTexture_);
     if (uiVbo_) glDeleteBuffers(1, &uiVbo_);
     if (uiVao_) glDeleteVertexArrays(1, &uiVao_);
-    if (meshProgram_) glDeleteProgram(meshProgram_);
+    for (const LitProgram& p : litPrograms_)
+        if (p.id) glDeleteProgram(p.id);
+    litPrograms_.clear();
     if (uiProgram_) glDeleteProgram(uiProgram_);
-    fontTexture_ = uiVbo_ = uiVao_ = meshProgram_ = uiProgram_ = 0;
+    fontTexture_ = uiVbo_ = uiVao_ = uiProgram_ = 0;
+}
+
+const Renderer::LitProgram* Renderer::litProgram(unsigned key) {
+    for (const LitProgram& p : litPrograms_)
+        if (p.key == key) return p.id ? &p : nullptr;
+    // Built the first time a frame needs it; one the driver refuses is not
+    // asked for again (its draws are left out, the refusal logged once).
+    LitProgram p;
+    p.key = key;
+    const std::string defines = "#define DIRECTIONAL " + std::to_string(key >> 2 & 7) + "\n#define POINTS " +
+                                std::to_string(key >> 5 & 7) + "\n#define SHADOWED " +
+                                std::to_string(static_cast<int>(key >> 8 & 7) - 1) + "\n#define TEXTURED " +
+                                std::to_string(key & kTextured ? 1 : 0) + "\n";
+    const std::string fragment = defines + kMeshFragment;
+    const std::string deform = deformGlsl(ModelCache::kMaxMorphs, ModelCache::kMaxJoints,
+                                          ModelCache::kMorphTextureWidth, (key & kDeforms) != 0);
+    p.id = compileProgram(glslVersion_, kMeshVertex, fragment.c_str(), "mesh", deform.c_str());
+    if (p.id) {
+        auto u = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+        p.viewProj = u("uViewProj");
+        p.shadowMatrix = u("uShadowMatrix");
+        p.shadowMap = u("uShadowMap");
+        p.factor = u("uFactor");
+        p.ambient = u("uAmbient");
+        p.lightPos = u("uLightPos");
+        p.lightColor = u("uLightColor");
+        p.lightRange = u("uLightRange");
+        p.deform.find(p.id);
+        glUniform1i(u("uBaseTexture"), kBaseTextureUnit);
+        glUniform1i(p.shadowMap, kShadowMapUnit);
+    }
+    litPrograms_.push_back(p);
+    return p.id ? &litPrograms_.back() : nullptr;
 }
 
 const BuiltinMesh* Renderer::Sources::builtin(std::string_view name) const {
@@ -255,57 +294,83 @@ void Renderer::draw(int widthPixels, int heightPixels) {
 }
 
 void Renderer::drawMeshes(const Mat4& vp, Quat rot) {
-    float lightPos[kMaxLights * 4] = {}, lightColor[kMaxLights * 3] = {}, lightRange[kMaxLights] = {};
-    int lights = 0, shadowSlot = -1;
+    // The first kMaxLights active lights, directional ones first.
+    struct Lit {
+        const SceneObject* object;
+        const Light* light;
+    };
+    std::array<Lit, kMaxLights> found{};
+    int lights = 0, directional = 0;
     for (SceneObject* o : Engine::current().objects()) {
         if (lights == kMaxLights) break;
         if (!o->activeInHierarchy()) continue;
         Ref<Light> l = o->getComponent<Light>();
         if (!l || !l->isActiveAndEnabled()) continue;
-        const bool point = l->type == Light::Kind::Point;
-        const Vec3 p = point ? o->position() : o->forward();
-        lightPos[lights * 4 + 0] = p.x, lightPos[lights * 4 + 1] = p.y, lightPos[lights * 4 + 2] = p.z;
-        lightPos[lights * 4 + 3] = point ? 1.f : 0.f;
-        lightColor[lights * 3 + 0] = l->color.r * l->intensity;
-        lightColor[lights * 3 + 1] = l->color.g * l->intensity;
-        lightColor[lights * 3 + 2] = l->color.b * l->intensity;
-        lightRange[lights] = l->range;
-        if (o == shadows_.light()) shadowSlot = lights;
-        ++lights;
+        found[static_cast<std::size_t>(lights++)] = {o, l.get()};
+        directional += l->type == Light::Kind::Point ? 0 : 1;
     }
+    std::stable_partition(found.begin(), found.begin() + lights,
+                          [](const Lit& l) { return l.light->type != Light::Kind::Point; });
+    float lightPos[kMaxLights * 3] = {}, lightColor[kMaxLights * 3] = {}, lightRange[kMaxLights] = {};
+    int shadowed = -1;
+    for (int i = 0; i < lights; ++i) {
+        const Lit& l = found[static_cast<std::size_t>(i)];
+        const bool point = l.light->type == Light::Kind::Point;
+        const Vec3 p = point ? l.object->position() : -normalize(l.object->forward());
+        lightPos[i * 3 + 0] = p.x, lightPos[i * 3 + 1] = p.y, lightPos[i * 3 + 2] = p.z;
+        lightColor[i * 3 + 0] = l.light->color.r * l.light->intensity;
+        lightColor[i * 3 + 1] = l.light->color.g * l.light->intensity;
+        lightColor[i * 3 + 2] = l.light->color.b * l.light->intensity;
+        lightRange[i] = l.light->range;
+        if (l.object == shadows_.light()) shadowed = i;
+    }
+    // A scene without lights is still readable: a key light from above the viewer.
+    if (lights == 0) {
+        const Vec3 d = -normalize(rot * Vec3{0.3f, -1, 0.6f});
+        lightPos[0] = d.x, lightPos[1] = d.y, lightPos[2] = d.z;
+        lightColor[0] = lightColor[1] = lightColor[2] = 0.85f;
+        lights = directional = 1;
+    }
+    const unsigned lighting = lightingKey(directional, lights - directional, shadowed);
+    const Mat4 shadowMatrix = shadows_.mapMatrix();
 
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    glUseProgram(meshProgram_);
-    glUniformMatrix4fv(lit_.viewProj, 1, GL_FALSE, vp.m);
-    // A scene without lights is still readable: a key light from above the viewer.
-    if (lights == 0) {
-        const Vec3 d = normalize(rot * Vec3{0.3f, -1, 0.6f});
-        lightPos[0] = d.x, lightPos[1] = d.y, lightPos[2] = d.z, lightPos[3] = 0;
-        lightColor[0] = lightColor[1] = lightColor[2] = 0.85f;
-        lights = 1;
-    }
-    glUniform3f(lit_.ambient, 0.25f, 0.25f, 0.28f);
-    glUniform1i(lit_.lightCount, lights);
-    glUniform4fv(lit_.lightPos, kMaxLights, lightPos);
-    glUniform3fv(lit_.lightColor, kMaxLights, lightColor);
-    glUniform1fv(lit_.lightRange, kMaxLights, lightRange);
-    shadows_.bind(shadowSlot);
+    glActiveTexture(GL_TEXTURE0 + kShadowMapUnit);
+    glBindTexture(GL_TEXTURE_2D, shadows_.map());
+    glActiveTexture(GL_TEXTURE0 + kBaseTextureUnit);
     buffers_.bind();
-    // Runs of one material set its uniforms once.
+    // Batches come sorted so that each program and material is set once.
+    const LitProgram* program = nullptr;
+    unsigned key = ~0u;
     const float* factor = nullptr;
     unsigned texture = ~0u;
     for (const DrawBatch& b : batches_) {
+        const unsigned want = lighting | (b.deformation >= 0 ? kDeforms : 0) | (b.texture ? kTextured : 0);
+        if (want != key) {
+            key = want;
+            program = litProgram(key);
+            if (program) {
+                glUseProgram(program->id);
+                glUniformMatrix4fv(program->viewProj, 1, GL_FALSE, vp.m);
+                glUniformMatrix4fv(program->shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
+                glUniform3f(program->ambient, 0.25f, 0.25f, 0.28f);
+                glUniform3fv(program->lightPos, kMaxLights, lightPos);
+                glUniform3fv(program->lightColor, kMaxLights, lightColor);
+                glUniform1fv(program->lightRange, kMaxLights, lightRange);
+                factor = nullptr;
+            }
+        }
+        if (!program) continue;
         if (b.factor != factor) {
             factor = b.factor;
-            glUniform4fv(lit_.factor, 1, factor);
+            glUniform4fv(program->factor, 1, factor);
         }
-        if (b.texture != texture) {
+        if (b.texture && b.texture != texture) {
             texture = b.texture;
-            glUniform1i(lit_.textured, texture ? 1 : 0);
-            if (texture) glBindTexture(GL_TEXTURE_2D, texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
         }
-        buffers_.draw(b, list_.deformations(), deform_);
+        buffers_.draw(b, list_.deformations(), program->deform);
     }
     glDisable(GL_CULL_FACE);
     glBindVertexArray(0);

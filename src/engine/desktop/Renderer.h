@@ -99,7 +99,22 @@ private:
         unsigned texture(const std::string& file, const SceneObject& owner) override;
     };
 
-    unsigned meshProgram_ = 0, uiProgram_ = 0;
+    // One build of the lit program, for the key litProgram takes: a frame's
+    // lights (so many directional, so many point, and which of them casts
+    // the shadow), a texture or none, the deformation or none.
+    struct LitProgram {
+        unsigned key = 0, id = 0;
+        int viewProj = -1, shadowMatrix = -1, shadowMap = -1, factor = -1, ambient = -1;
+        int lightPos = -1, lightColor = -1, lightRange = -1;
+        DeformUniforms deform;
+    };
+    // The build of that key, made the first time it is asked for; nullptr
+    // when GL refuses it. The pointer is good until the next build.
+    const LitProgram* litProgram(unsigned key);
+    std::vector<LitProgram> litPrograms_;
+    const char* glslVersion_ = "";
+
+    unsigned uiProgram_ = 0;
     unsigned uiVao_ = 0, uiVbo_ = 0, fontTexture_ = 0;
     MeshBuffers buffers_;
     std::vector<BuiltinMesh> meshes_;
@@ -115,10 +130,6 @@ private:
     struct Locations {
         int screen, color, useTexture, texture;
     } at_{};
-    struct LitLocations {
-        int viewProj, factor, ambient, lightCount, lightPos, lightColor, lightRange, textured, baseTexture;
-    } lit_{};
-    DeformUniforms deform_;
     // Effects and quality: the shadow map, the offscreen view with its
     // vignette, the particles, and the IK hands found this frame (their
     // model stands in for their own meshes).

@@ -157,16 +157,16 @@ bool fitShadow(const Light& light, const SceneObject& lightObject, const CameraS
     return std::isfinite(out.viewProj.m[0] + out.viewProj.m[14]);
 }
 
-bool ShadowPass::init(const char* glslVersion, unsigned meshProgram) {
-    const std::string prelude =
-        deformGlsl(ModelCache::kMaxMorphs, ModelCache::kMaxJoints, ModelCache::kMorphTextureWidth);
-    depthProgram_ = compileProgram(glslVersion, kDepthVertex, kDepthFragment, "shadow", prelude.c_str());
-    if (!depthProgram_) return false;
-    atViewProj_ = glGetUniformLocation(depthProgram_, "uViewProj");
-    deform_.find(depthProgram_);
-    atMatrix_ = glGetUniformLocation(meshProgram, "uShadowMatrix");
-    atSlot_ = glGetUniformLocation(meshProgram, "uShadowLight");
-    atMap_ = glGetUniformLocation(meshProgram, "uShadowMap");
+bool ShadowPass::init(const char* glslVersion) {
+    for (int d = 0; d < 2; ++d) {
+        const std::string prelude =
+            deformGlsl(ModelCache::kMaxMorphs, ModelCache::kMaxJoints, ModelCache::kMorphTextureWidth, d == 1);
+        Depth& depth = depth_[d];
+        depth.id = compileProgram(glslVersion, kDepthVertex, kDepthFragment, "shadow", prelude.c_str());
+        if (!depth.id) return false;
+        depth.viewProj = glGetUniformLocation(depth.id, "uViewProj");
+        depth.deform.find(depth.id);
+    }
     glUseProgram(0);
     glGenTextures(1, &map_);
     glBindTexture(GL_TEXTURE_2D, map_);
@@ -194,8 +194,11 @@ bool ShadowPass::init(const char* glslVersion, unsigned meshProgram) {
 void ShadowPass::shutdown() {
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
     if (map_) glDeleteTextures(1, &map_);
-    if (depthProgram_) glDeleteProgram(depthProgram_);
-    framebuffer_ = map_ = depthProgram_ = 0;
+    for (Depth& d : depth_) {
+        if (d.id) glDeleteProgram(d.id);
+        d = {};
+    }
+    framebuffer_ = map_ = 0;
     ready_ = false;
 }
 
@@ -234,27 +237,29 @@ void ShadowPass::render(const MeshBuffers& buffers, const DrawList& list) {
     // Pushed back a little, so a surface does not shadow itself in stripes.
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.f, 4.f);
-    glUseProgram(depthProgram_);
-    glUniformMatrix4fv(atViewProj_, 1, GL_FALSE, lightViewProj_.m);
     buffers.bind();
-    for (const DrawBatch& b : batches_) buffers.draw(b, list.deformations(), deform_);
+    // The batches at rest come first, the deformed ones after.
+    int bound = -1;
+    for (const DrawBatch& b : batches_) {
+        const int d = b.deformation >= 0 ? 1 : 0;
+        if (d != bound) {
+            bound = d;
+            glUseProgram(depth_[d].id);
+            glUniformMatrix4fv(depth_[d].viewProj, 1, GL_FALSE, lightViewProj_.m);
+        }
+        buffers.draw(b, list.deformations(), depth_[d].deform);
+    }
     glBindVertexArray(0);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_CULL_FACE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void ShadowPass::bind(int slot) const {
+Mat4 ShadowPass::mapMatrix() const {
     // Clip space to the map's [0, 1] texture and depth range.
     Mat4 bias = Mat4::identity();
     for (int i = 0; i < 3; ++i) bias.at(i, i) = 0.5f, bias.at(i, 3) = 0.5f;
-    const Mat4 m = bias * lightViewProj_;
-    glUniformMatrix4fv(atMatrix_, 1, GL_FALSE, m.m);
-    glUniform1i(atSlot_, light_ ? slot : -1);
-    glUniform1i(atMap_, kShadowMapUnit);
-    glActiveTexture(GL_TEXTURE0 + kShadowMapUnit);
-    glBindTexture(GL_TEXTURE_2D, map_);
-    glActiveTexture(GL_TEXTURE0 + kBaseTextureUnit);
+    return bias * lightViewProj_;
 }
 
 }  // namespace engine::desktop

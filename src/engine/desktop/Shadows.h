@@ -43,9 +43,8 @@ bool fitShadow(const Light& light, const SceneObject& lightObject, const CameraS
 class ShadowPass {
 public:
     static constexpr int kMapSize = 1024;
-    // `meshProgram` is the lit program whose shadow uniforms `bind` sets.
     // False when GL refuses the map; `prepare` then finds nothing to render.
-    bool init(const char* glslVersion, unsigned meshProgram);
+    bool init(const char* glslVersion);
     void shutdown();
     // Finds the casting light, fits its map to what the camera sees of
     // `list` (its objects marked seen by the camera's view) and builds the
@@ -58,15 +57,20 @@ public:
     void render(const MeshBuffers& buffers, const DrawList& list);
     // The light whose map was prepared this frame, or none.
     const SceneObject* light() const { return light_; }
-    // Sets the lit program's shadow uniforms (the program in use): `slot` is
-    // the light's place among the lights the program was given, -1 for none.
-    void bind(int slot) const;
+    // The map, and the matrix that takes the world to its texels and depth.
+    unsigned map() const { return map_; }
+    Mat4 mapMatrix() const;
     const PassStats& stats() const { return stats_; }
 
 private:
-    unsigned depthProgram_ = 0, framebuffer_ = 0, map_ = 0;
-    int atViewProj_ = -1, atMatrix_ = -1, atSlot_ = -1, atMap_ = -1;
-    DeformUniforms deform_;
+    // The depth program at rest and with the deformation.
+    struct Depth {
+        unsigned id = 0;
+        int viewProj = -1;
+        DeformUniforms deform;
+    };
+    Depth depth_[2];
+    unsigned framebuffer_ = 0, map_ = 0;
     Mat4 lightViewProj_;
     const SceneObject* light_ = nullptr;
     std::vector<DrawBatch> batches_;
