@@ -273,9 +273,11 @@ void DrawList::build(const DrawView& view, bool castersOnly, bool markSeen, std:
         const bool background = std::max({e.x, e.y, e.z}) > 0.5f * std::max(w, 1e-3f);
         auto push = [&](IndexRange range, const float* factor, bool doubleSided) {
             const Facing f = doubleSided ? Facing::Both : o.mirrored ? Facing::CounterClockwise : Facing::Clockwise;
+            // The program first (at rest or deformed, with a texture or not),
+            // then what else a draw sets, nearest first within a draw.
             const std::uint64_t key = (deformed ? 1ull << 63 : 0) | (background ? 1ull << 62 : 0) |
-                                      static_cast<std::uint64_t>(f) << 60 |
-                                      static_cast<std::uint64_t>(o.texture & 0x7ff) << 49 |
+                                      static_cast<std::uint64_t>(o.texture & 0x7ff) << 51 |
+                                      static_cast<std::uint64_t>(f) << 49 |
                                       static_cast<std::uint64_t>(range.first & 0x1fffffff) << 20 |
                                       static_cast<std::uint64_t>(depth);
             items_.push_back({key, static_cast<int>(i), range, factor, f});
