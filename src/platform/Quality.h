@@ -1,7 +1,7 @@
 // Graphics quality: the levels the settings drop-down offers, in the order of
-// its entries, and the one in force. The headless back-end keeps the level as
-// state; the window draws by it (the 3D view's resolution, its multisampling
-// and the shadow map).
+// its entries, and the one in force, each cheaper to draw than the one after
+// it. The headless back-end keeps the level as state; the window draws by it
+// (the 3D view's resolution, how its edges are smoothed, and the shadow map).
 #pragma once
 
 namespace Quality {
@@ -9,7 +9,10 @@ namespace Quality {
 struct Level {
     const char* name;
     float renderScale;  // the 3D view's resolution as a fraction of the window's
-    int msaaSamples;    // 0: no multisampling
+    // Samples a pixel asked for (0: none). Where the driver gives other than
+    // that many (a software renderer gives 4 for 2, at four times the cost),
+    // the window draws without and smooths the edges with a filter instead.
+    int msaaSamples;
     bool shadows;
 };
 
