@@ -5,11 +5,12 @@
 namespace engine::desktop {
 namespace {
 
-// How far in pixels an outline may stray from a true circle's.
-constexpr float kOutlinePixels = 1.f;
+// How far in pixels an outline may stray from a true circle's: about what
+// an edge drawn without smoothing strays anyway.
+constexpr float kOutlinePixels = 1.5f;
 
 // Segments round the axis of each detail level of the round meshes, finest first.
-constexpr int kRoundDetail[kMaxDetailLevels] = {24, 16, 12, 8, 6};
+constexpr int kRoundDetail[kMaxDetailLevels] = {24, 16, 12, 8, 6, 4};
 
 // Builds one mesh's vertices and triangles, indices counted from its own
 // first vertex until `finish` offsets them.

@@ -56,7 +56,7 @@ struct IndexRange {
     int first = 0, count = 0;
 };
 
-inline constexpr int kMaxDetailLevels = 5;
+inline constexpr int kMaxDetailLevels = 6;
 
 struct BuiltinMesh {
     const char* name = "";
@@ -66,7 +66,7 @@ struct BuiltinMesh {
     bool doubleSided = false;
     // Finest first. Level k (k > 0) stands in while the mesh's largest half
     // extent covers at most `coarseUpTo[k]` pixels on screen, where its
-    // outline strays from the finest by under a pixel.
+    // outline strays from a circle's by a pixel and a half at most.
     std::array<IndexRange, kMaxDetailLevels> detail{};
     std::array<float, kMaxDetailLevels> coarseUpTo{};
     int levels = 1;

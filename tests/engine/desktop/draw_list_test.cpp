@@ -173,7 +173,7 @@ TEST_F(DrawListTest, ARoundMeshFarAwayIsDrawnWithFewerTrianglesThanOneNearby) {
     EXPECT_EQ(batches[0].instances, 3);
 }
 
-TEST_F(DrawListTest, EachDetailLevelHoldsItsOutlineWithinAPixelOfACircle) {
+TEST_F(DrawListTest, EachDetailLevelIsUsedSmallerOnScreenThanTheFinerOnesAndHasFewerTriangles) {
     for (const BuiltinMesh& m : sources.meshes) {
         SCOPED_TRACE(m.name);
         for (int k = 1; k < m.levels; ++k) {
