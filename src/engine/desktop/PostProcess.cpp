@@ -49,30 +49,23 @@ vec3 scene() { return texture(uScene, vUv).rgb; }
 )";
 
 // The view's colour with its edges smoothed, where samples a pixel cost too
-// much: where the brightness of the four diagonal neighbours says an edge
-// runs, the colour is blended along it, across the stair steps; a blend that
-// strays outside the neighbours' range of brightness (a thin line it would
-// smear) falls back to the shorter one. Flat areas keep their own colour.
+// much: the four texels beside the one under the pixel are read as they are
+// (no filtering: a software driver pays for every texel a read blends);
+// where their brightness and the pixel's say an edge runs through, the
+// pixel takes that much of their mean, blending the edge's stair steps;
+// flat areas keep their own colour.
 const char* kSmoothedScene = R"(
-uniform vec2 uTexel;  // one texel of the view
+uniform ivec2 uSize;  // the view's texels
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
-vec3 at(vec2 offset) { return texture(uScene, vUv + offset * uTexel).rgb; }
 vec3 scene() {
     vec3 m = texture(uScene, vUv).rgb;
-    float nw = luma(at(vec2(-1.0, 1.0))), ne = luma(at(vec2(1.0, 1.0)));
-    float sw = luma(at(vec2(-1.0, -1.0))), se = luma(at(vec2(1.0, -1.0)));
-    float lm = luma(m);
-    float lo = min(lm, min(min(nw, ne), min(sw, se)));
-    float hi = max(lm, max(max(nw, ne), max(sw, se)));
-    if (hi - lo < max(0.04, hi * 0.125)) return m;
-    // Across the brightness's slope is along the edge.
-    vec2 dir = vec2((sw + se) - (nw + ne), (nw + sw) - (ne + se));
-    float reduce = max((nw + ne + sw + se) * 0.03125, 0.0078125);
-    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -4.0, 4.0);
-    vec3 near = 0.5 * (at(dir * (-1.0 / 6.0)) + at(dir * (1.0 / 6.0)));
-    vec3 far = 0.5 * near + 0.25 * (at(dir * -0.5) + at(dir * 0.5));
-    float lf = luma(far);
-    return lf < lo || lf > hi ? near : far;
+    ivec2 t = clamp(ivec2(vUv * vec2(uSize)), ivec2(1), uSize - 2);
+    vec3 n = texelFetch(uScene, t + ivec2(0, 1), 0).rgb, s = texelFetch(uScene, t - ivec2(0, 1), 0).rgb;
+    vec3 e = texelFetch(uScene, t + ivec2(1, 0), 0).rgb, w = texelFetch(uScene, t - ivec2(1, 0), 0).rgb;
+    float a = luma(n), b = luma(s), c = luma(e), d = luma(w), lm = luma(m);
+    float contrast = max(lm, max(max(a, b), max(c, d))) - min(lm, min(min(a, b), min(c, d)));
+    float edge = smoothstep(0.03, 0.2, contrast);
+    return mix(m, (n + s + e + w) * 0.25, edge * 0.5);
 }
 )";
 
@@ -104,7 +97,7 @@ bool PostProcess::init(const char* glslVersion) {
     atVignette_ = glGetUniformLocation(program_, "uVignette");
     atSmoothScene_ = glGetUniformLocation(smoothProgram_, "uScene");
     atSmoothVignette_ = glGetUniformLocation(smoothProgram_, "uVignette");
-    atTexel_ = glGetUniformLocation(smoothProgram_, "uTexel");
+    atSize_ = glGetUniformLocation(smoothProgram_, "uSize");
     glGenVertexArrays(1, &vao_);
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
     return true;
@@ -212,7 +205,7 @@ void PostProcess::finish(int windowWidth, int windowHeight, float vignette) {
     glBindTexture(GL_TEXTURE_2D, color_);
     glUniform1i(smoothed_ ? atSmoothScene_ : atScene_, 0);
     glUniform1f(smoothed_ ? atSmoothVignette_ : atVignette_, std::isfinite(vignette) ? std::clamp(vignette, 0.f, 1.f) : 0.f);
-    if (smoothed_) glUniform2f(atTexel_, 1.f / static_cast<float>(width_), 1.f / static_cast<float>(height_));
+    if (smoothed_) glUniform2i(atSize_, width_, height_);
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }

@@ -48,7 +48,7 @@ private:
     void release();
 
     unsigned program_ = 0, smoothProgram_ = 0, vao_ = 0;
-    int atScene_ = -1, atVignette_ = -1, atSmoothScene_ = -1, atSmoothVignette_ = -1, atTexel_ = -1;
+    int atScene_ = -1, atVignette_ = -1, atSmoothScene_ = -1, atSmoothVignette_ = -1, atSize_ = -1;
     unsigned msFramebuffer_ = 0, msColor_ = 0, msDepth_ = 0;  // only with samples
     unsigned framebuffer_ = 0, color_ = 0, depth_ = 0;        // what the composite samples
     int width_ = 0, height_ = 0, samples_ = 0, askedSamples_ = -1, granted_ = 0;
