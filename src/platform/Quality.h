@@ -13,15 +13,17 @@ struct Level {
     // that many (a software renderer gives 4 for 2, at four times the cost),
     // the window draws without and smooths the edges with a filter instead.
     int msaaSamples;
-    bool shadows;
+    int shadowMap;  // texels a side of the shadow's map; 0: no shadow
 };
 
 inline constexpr Level kLevels[] = {
-    {"Low", 0.5f, 0, false},
-    {"Medium", 0.75f, 2, true},
+    {"Low", 0.5f, 0, 0},
+    // A map of half the texels a side: fitted to the view, still sharp at
+    // three quarters of the resolution.
+    {"Medium", 0.75f, 2, 512},
     // Full resolution without extra samples: on a software renderer the
     // samples cost more than the resolution and the shadow together.
-    {"High", 1.f, 0, true},
+    {"High", 1.f, 0, 1024},
 };
 inline constexpr int kLevelCount = static_cast<int>(sizeof kLevels / sizeof kLevels[0]);
 // In force until a choice is applied: the window looks its best by default.

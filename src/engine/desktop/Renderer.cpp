@@ -278,10 +278,10 @@ void Renderer::draw(int widthPixels, int heightPixels) {
         list_.build({vp, yScale * viewHeight * 0.5f}, false, true, batches_, stats_.view);
         CameraShape shape{eye, rot, cam->orthographic, cam->fieldOfView, cam->orthographicSize, aspect,
                           cam->nearClipPlane, cam->farClipPlane};
-        shadows_.prepare(q.shadows, shape, list_);
+        shadows_.prepare(q.shadowMap, shape, list_);
         stats_.shadow = shadows_.stats();
     } else {
-        shadows_.prepare(false, {}, list_);
+        shadows_.prepare(0, {}, list_);
     }
     buffers_.upload(list_.instances());
     buffers_.uploadJoints(list_.joints(), ModelCache::kMaxJoints);

@@ -7,6 +7,7 @@
 
 #include "engine/Engine.h"
 #include "engine/desktop/MeshBuffers.h"
+#include "platform/Log.h"
 #include "platform/Render.h"
 
 namespace engine::desktop {
@@ -170,8 +171,6 @@ bool ShadowPass::init(const char* glslVersion) {
     glUseProgram(0);
     glGenTextures(1, &map_);
     glBindTexture(GL_TEXTURE_2D, map_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kMapSize, kMapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-                 nullptr);
     // Compared in the sampler, filtered: a soft edge of four samples for free.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -180,15 +179,24 @@ bool ShadowPass::init(const char* glslVersion) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glGenFramebuffers(1, &framebuffer_);
+    ready_ = resize(1024);
+    batches_.reserve(256);
+    return ready_;
+}
+
+bool ShadowPass::resize(int mapSize) {
+    size_ = mapSize;
+    glBindTexture(GL_TEXTURE_2D, map_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, mapSize, mapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map_, 0);
     const GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
-    ready_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    batches_.reserve(256);
-    return ready_;
+    return complete;
 }
 
 void ShadowPass::shutdown() {
@@ -202,11 +210,22 @@ void ShadowPass::shutdown() {
     ready_ = false;
 }
 
-bool ShadowPass::prepare(bool enabled, const CameraShape& camera, DrawList& list) {
+bool ShadowPass::prepare(int mapSize, const CameraShape& camera, DrawList& list) {
     light_ = nullptr;
     batches_.clear();
     stats_ = {};
-    if (!enabled || !ready_) return false;
+    if (mapSize <= 0 || !ready_) return false;
+    if (mapSize != size_ && mapSize != refused_) {
+        // A size the driver refuses is said once; the map keeps the last it took.
+        const int previous = size_;
+        if (!resize(mapSize)) {
+            Log::error("the shadow map cannot have " + std::to_string(mapSize) + " texels a side; it keeps " +
+                       std::to_string(previous));
+            refused_ = mapSize;
+            ready_ = resize(previous);
+            if (!ready_) return false;
+        }
+    }
     const Light* light = nullptr;
     for (SceneObject* o : Engine::current().objects()) {
         if (!o->activeInHierarchy()) continue;
@@ -219,7 +238,7 @@ bool ShadowPass::prepare(bool enabled, const CameraShape& camera, DrawList& list
     }
     if (!light) return false;
     ShadowFit fit;
-    if (!fitShadow(*light, *light_, camera, list.objects(), kMapSize, fit)) return light_ = nullptr, false;
+    if (!fitShadow(*light, *light_, camera, list.objects(), size_, fit)) return light_ = nullptr, false;
     lightViewProj_ = fit.viewProj;
     // The sampler blurs the map's edges over a texel or two, so round meshes
     // cast from a coarser detail than the camera would give them there.
@@ -230,7 +249,7 @@ bool ShadowPass::prepare(bool enabled, const CameraShape& camera, DrawList& list
 void ShadowPass::render(const MeshBuffers& buffers, const DrawList& list) {
     if (!light_) return;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glViewport(0, 0, kMapSize, kMapSize);
+    glViewport(0, 0, size_, size_);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);

@@ -42,16 +42,16 @@ bool fitShadow(const Light& light, const SceneObject& lightObject, const CameraS
 
 class ShadowPass {
 public:
-    static constexpr int kMapSize = 1024;
     // False when GL refuses the map; `prepare` then finds nothing to render.
     bool init(const char* glslVersion);
     void shutdown();
-    // Finds the casting light, fits its map to what the camera sees of
-    // `list` (its objects marked seen by the camera's view) and builds the
-    // casters' draws, their instances added to the list's. False, with
-    // nothing to render, when `enabled` is off, no active light casts
-    // shadows, or nothing seen can take one.
-    bool prepare(bool enabled, const CameraShape& camera, DrawList& list);
+    // Finds the casting light, fits a map of `mapSize` texels a side to what
+    // the camera sees of `list` (its objects marked seen by the camera's
+    // view) and builds the casters' draws, their instances added to the
+    // list's. False, with nothing to render, when `mapSize` is 0, no active
+    // light casts shadows, or nothing seen can take one. The map is remade
+    // only when its size changes.
+    bool prepare(int mapSize, const CameraShape& camera, DrawList& list);
     // Renders the prepared map, from the buffers that hold the list's
     // instances and joints.
     void render(const MeshBuffers& buffers, const DrawList& list);
@@ -70,7 +70,9 @@ private:
         DeformUniforms deform;
     };
     Depth depth_[2];
+    bool resize(int mapSize);
     unsigned framebuffer_ = 0, map_ = 0;
+    int size_ = 0, refused_ = 0;
     Mat4 lightViewProj_;
     const SceneObject* light_ = nullptr;
     std::vector<DrawBatch> batches_;
