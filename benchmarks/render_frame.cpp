@@ -1,16 +1,22 @@
 // The window's frame on the busiest of the demo levels: the game scene at
-// level 4 (the chest, seen from above the table) in a 1280x720 window, at each
-// graphics level, on Mesa's software renderer under Xvfb. Each frame is run,
-// drawn, finished by the driver and shown; after 30 frames of warming up,
-// 80 frames are timed, in three turns of the three levels. Prints
-// "figure: render_frame_ms V ms" (the highest level, the default) and
-// "figure: render_frame_medium_ms" and "render_frame_low_ms", each the
-// median frame. Without a display it starts itself again inside xvfb-run
-// when there is one, and otherwise prints a note and no figure.
+// level 4 (the chest, seen from above the table) in a 1280x720 window, at
+// each graphics level, on Mesa's software renderer under Xvfb. Each frame is
+// run, drawn, finished by the driver and shown; after 40 frames of warming
+// up (the level's opening, about half a second in, allocates as any start
+// does), 80 frames are timed, in three turns of the three levels. Prints
+// "figure: render_frame_ms V ms" (the highest level, the default),
+// "render_frame_medium_ms" and "render_frame_low_ms", each the median
+// frame, and "render_frame_allocs": the most calls to operator new in one
+// frame's run and drawing, over every timed frame. Without a display it
+// starts itself again inside xvfb-run when there is one, and otherwise
+// prints a note and no figure.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "CountedNew.h"
 
 #ifdef SURGEON_DESKTOP
 #include "RenderBench.h"
@@ -33,7 +39,8 @@ void addShadowLight(engine::Engine& e) {
 }
 
 int measure() {
-    render_bench::Bench bench;
+    counted_new::counting = true;
+    render_bench::Bench bench(&counted_new::count);
     if (!bench.open("render_frame")) return 0;
     const std::filesystem::path scenes = std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / "scenes";
     std::vector<render_bench::Run> runs;
@@ -45,7 +52,11 @@ int measure() {
         r.prepare = addShadowLight;
         runs.push_back(std::move(r));
     }
-    return bench.measure("render_frame", runs, 3, 30, 80) ? 0 : 1;
+    if (!bench.measure("render_frame", runs, 3, 40, 80)) return 1;
+    long long worst = 0;
+    for (const render_bench::Run& r : runs) worst = std::max(worst, r.worstAllocs);
+    std::printf("figure: render_frame_allocs %lld allocs\n", worst);
+    return 0;
 }
 
 }  // namespace

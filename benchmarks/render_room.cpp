@@ -11,33 +11,12 @@
 // one frame's run and drawing, over every timed frame of the three.
 // Without a display it starts itself again inside xvfb-run when there is
 // one, and otherwise prints a note and no figure.
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <vector>
 
-namespace {
-std::atomic<long long> g_news{0};
-thread_local bool t_counted = false;  // the loop's thread only: the driver's workers are not the game's
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (t_counted) ++g_news;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (t_counted) ++g_news;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return ::operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "CountedNew.h"
 
 #ifdef SURGEON_DESKTOP
 #include "RenderBench.h"
@@ -46,8 +25,8 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 int measure() {
-    t_counted = true;
-    render_bench::Bench bench([] { return g_news.load(); });
+    counted_new::counting = true;
+    render_bench::Bench bench(&counted_new::count);
     if (!bench.open("render_room")) return 0;
     const std::filesystem::path scenes = std::filesystem::path(SURGEON_SOURCE_DIR) / "benchmarks" / "scenes";
     std::vector<render_bench::Run> runs;
