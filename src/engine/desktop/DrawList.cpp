@@ -286,8 +286,10 @@ void DrawList::build(const DrawView& view, bool castersOnly, bool markSeen, std:
             for (const ModelCache::Part& p : o.model->parts) push({p.first, p.count}, p.color, p.doubleSided);
         } else {
             int level = 0;
-            if (view.pixelsPerUnit > 0 && w > 1e-3f)
-                level = o.builtin->levelFor(std::max({e.x, e.y, e.z}) * view.pixelsPerUnit / w);
+            if (view.pixelsPerUnit > 0 && w > 1e-3f) {
+                const float stretch = view.perspective ? length(c - view.eye) / w : 1.f;
+                level = o.builtin->levelFor(std::max({e.x, e.y, e.z}) * view.pixelsPerUnit * stretch / w);
+            }
             push(o.builtin->detail[static_cast<std::size_t>(level)], kWhite, o.builtin->doubleSided);
         }
     }

@@ -61,6 +61,10 @@ struct DrawView {
     // target's height times the projection's y scale); 0 draws every round
     // mesh at its finest.
     float pixelsPerUnit = 0;
+    // A perspective's eye: off its axis a perspective stretches what it
+    // shows, by up to the square of the distance over the depth.
+    bool perspective = false;
+    Vec3 eye{};
 };
 
 // Which faces of a run of triangles are drawn: both, or only the front,

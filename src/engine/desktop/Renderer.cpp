@@ -60,6 +60,7 @@ in highp vec4 vShadow;
 in vec4 vBase;
 in vec3 vEmissive;
 uniform highp sampler2DShadow uShadowMap;
+uniform highp float uShadowBias;
 uniform vec4 uFactor;  // the surface's own colour, times the object's
 uniform sampler2D uBaseTexture;
 uniform vec3 uAmbient;
@@ -70,7 +71,7 @@ out vec4 fragColor;
 // 0 in the map's shadow, 1 in its light or outside it.
 float lit() {
     highp vec3 p = vShadow.xyz / vShadow.w;
-    float s = texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
+    float s = texture(uShadowMap, vec3(p.xy, p.z - uShadowBias));
     return any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0))) ? 1.0 : s;
 }
 void main() {
@@ -218,6 +219,7 @@ const Renderer::LitProgram* Renderer::litProgram(unsigned key) {
         p.viewProj = u("uViewProj");
         p.shadowMatrix = u("uShadowMatrix");
         p.shadowMap = u("uShadowMap");
+        p.shadowBias = u("uShadowBias");
         p.factor = u("uFactor");
         p.ambient = u("uAmbient");
         p.lightPos = u("uLightPos");
@@ -275,7 +277,7 @@ void Renderer::draw(int widthPixels, int heightPixels) {
         const float viewHeight = static_cast<float>(heightPixels) * (std::isfinite(q.renderScale) ? std::clamp(q.renderScale, 0.1f, 1.f) : 1.f);
         const float tn = std::tan(std::clamp(cam->fieldOfView, 1.f, 179.f) * 0.5f * kPi / 180.f);
         const float yScale = cam->orthographic ? 1 / std::max(cam->orthographicSize, 1e-4f) : 1 / tn;
-        list_.build({vp, yScale * viewHeight * 0.5f}, false, true, batches_, stats_.view);
+        list_.build({vp, yScale * viewHeight * 0.5f, !cam->orthographic, eye}, false, true, batches_, stats_.view);
         CameraShape shape{eye, rot, cam->orthographic, cam->fieldOfView, cam->orthographicSize, aspect,
                           cam->nearClipPlane, cam->farClipPlane};
         shadows_.prepare(q.shadowMap, shape, list_);
@@ -354,6 +356,7 @@ void Renderer::drawMeshes(const Mat4& vp, Quat rot) {
                 glUseProgram(program->id);
                 glUniformMatrix4fv(program->viewProj, 1, GL_FALSE, vp.m);
                 glUniformMatrix4fv(program->shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
+                glUniform1f(program->shadowBias, shadows_.bias());
                 glUniform3f(program->ambient, 0.25f, 0.25f, 0.28f);
                 glUniform3fv(program->lightPos, kMaxLights, lightPos);
                 glUniform3fv(program->lightColor, kMaxLights, lightColor);

@@ -104,7 +104,7 @@ private:
     // the shadow), a texture or none, the deformation or none.
     struct LitProgram {
         unsigned key = 0, id = 0;
-        int viewProj = -1, shadowMatrix = -1, shadowMap = -1, factor = -1, ambient = -1;
+        int viewProj = -1, shadowMatrix = -1, shadowMap = -1, shadowBias = -1, factor = -1, ambient = -1;
         int lightPos = -1, lightColor = -1, lightRange = -1;
         DeformUniforms deform;
     };

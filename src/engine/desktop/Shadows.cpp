@@ -68,6 +68,11 @@ Bounds seenBox(std::span<const DrawObject> objects, const Mat4& m, const CameraS
 
 bool overlaps(float lo0, float hi0, float lo1, float hi1) { return lo0 <= hi1 && lo1 <= hi0; }
 
+// How far behind the map's depth a surface must lie to be in shadow, in
+// world units, so that a lit surface does not shadow itself (with the
+// slope-scaled offset the casters are drawn with).
+constexpr float kShadowBias = 0.04f;
+
 }  // namespace
 
 bool fitShadow(const Light& light, const SceneObject& lightObject, const CameraShape& camera,
@@ -98,20 +103,34 @@ bool fitShadow(const Light& light, const SceneObject& lightObject, const CameraS
         // From inside the sphere the widest view there is; from outside, just the sphere.
         const float half = d > radius * 1.05f ? std::asin(radius / d) : 75.f * kPi / 180.f;
         const float tn = std::tan(std::min(half, 75.f * kPi / 180.f));
-        // Casters may lie anywhere between the light and the sphere: the near
-        // plane stays close to the light.
-        const float f = d + radius, n = std::max(f * 1e-3f, 1e-3f);
+        const Vec3 fw = normalize(dir);
+        if (dot(fw, fw) < 0.5f) return false;
+        // The near plane as close to the light as the nearest caster in front
+        // of it: a perspective's depth is finest near it, so a plane much
+        // nearer would spend the map's precision on empty space. It stays
+        // within a hundredth of the far plane.
+        const float f = d + radius;
+        float n = std::max(d - radius, 0.f);
+        const Vec3 reachAlong{std::abs(fw.x), std::abs(fw.y), std::abs(fw.z)};
+        for (const DrawObject& o : objects) {
+            if (!o.casts) continue;
+            const float along = dot(fw, o.bounds.centre() - eye), reach = dot(reachAlong, o.bounds.extent());
+            if (along + reach > 0) n = std::min(n, along - reach);
+        }
+        n = std::clamp(n * 0.9f, f * 0.01f, f * 0.5f);
         proj.at(0, 0) = 1 / tn;
         proj.at(1, 1) = 1 / tn;
         proj.at(2, 2) = (f + n) / (f - n);
         proj.at(2, 3) = -2 * f * n / (f - n);
         proj.at(3, 2) = 1;
-        const Vec3 fw = normalize(dir);
-        if (dot(fw, fw) < 0.5f) return false;
         view = viewFrom(eye, lookRotation(fw, std::abs(fw.y) > 0.99f ? Vec3::forward() : Vec3::up()));
         out.viewProj = proj * view;
         out.pixelsPerUnit = static_cast<float>(mapSize) * 0.5f / tn;
-        return std::isfinite(out.viewProj.m[0]);
+        out.perspective = true;
+        // The map's depth (0 to 1) per unit along the light at the seen part's middle.
+        const float at = std::max(d, n);
+        out.bias = kShadowBias * f * n / ((f - n) * at * at);
+        return std::isfinite(out.viewProj.m[0] + out.bias);
     }
 
     const Vec3 fw = normalize(lightObject.forward());
@@ -155,7 +174,9 @@ bool fitShadow(const Light& light, const SceneObject& lightObject, const CameraS
     proj.at(3, 3) = 1;
     out.viewProj = proj * view;
     out.pixelsPerUnit = static_cast<float>(mapSize) * 0.5f / half;
-    return std::isfinite(out.viewProj.m[0] + out.viewProj.m[14]);
+    out.perspective = false;
+    out.bias = kShadowBias / (z1 - z0);
+    return std::isfinite(out.viewProj.m[0] + out.viewProj.m[14] + out.bias);
 }
 
 bool ShadowPass::init(const char* glslVersion) {
@@ -240,9 +261,11 @@ bool ShadowPass::prepare(int mapSize, const CameraShape& camera, DrawList& list)
     ShadowFit fit;
     if (!fitShadow(*light, *light_, camera, list.objects(), size_, fit)) return light_ = nullptr, false;
     lightViewProj_ = fit.viewProj;
+    bias_ = fit.bias;
     // The sampler blurs the map's edges over a texel or two, so round meshes
     // cast from a coarser detail than the camera would give them there.
-    list.build({fit.viewProj, fit.pixelsPerUnit * 0.5f}, true, false, batches_, stats_);
+    list.build({fit.viewProj, fit.pixelsPerUnit * 0.5f, fit.perspective, light_->position()}, true, false, batches_,
+               stats_);
     return true;
 }
 

@@ -36,6 +36,8 @@ struct CameraShape {
 struct ShadowFit {
     Mat4 viewProj;
     float pixelsPerUnit = 0;  // texels one unit across covers at clip w 1
+    float bias = 0;           // the map's depth (0 to 1) a lit surface is let off by
+    bool perspective = false;  // a point light's, from its place
 };
 bool fitShadow(const Light& light, const SceneObject& lightObject, const CameraShape& camera,
                std::span<const DrawObject> objects, int mapSize, ShadowFit& out);
@@ -60,6 +62,8 @@ public:
     // The map, and the matrix that takes the world to its texels and depth.
     unsigned map() const { return map_; }
     Mat4 mapMatrix() const;
+    // How far below the map's depth a surface must lie to be in its shadow.
+    float bias() const { return bias_; }
     const PassStats& stats() const { return stats_; }
 
 private:
@@ -74,6 +78,7 @@ private:
     unsigned framebuffer_ = 0, map_ = 0;
     int size_ = 0, refused_ = 0;
     Mat4 lightViewProj_;
+    float bias_ = 0;
     const SceneObject* light_ = nullptr;
     std::vector<DrawBatch> batches_;
     PassStats stats_;

@@ -59,7 +59,7 @@ protected:
     // The camera at the origin looking along +z, 60 degrees high, 16:9, 720 pixels high.
     DrawView camera(Vec3 eye = {}, Quat rotation = Quat::identity()) const {
         Camera cam;
-        return {viewProjection(cam, eye, rotation, 16.f / 9), 0.5f * 720 / std::tan(30 * kPi / 180)};
+        return {viewProjection(cam, eye, rotation, 16.f / 9), 0.5f * 720 / std::tan(30 * kPi / 180), true, eye};
     }
     Sources sources;
     DrawList list;
@@ -165,12 +165,24 @@ TEST_F(DrawListTest, ARoundMeshFarAwayIsDrawnWithFewerTrianglesThanOneNearby) {
     EXPECT_LT(batches[1].range.count, batches[0].range.count);
     EXPECT_LT(batches[2].range.count, batches[1].range.count);
     EXPECT_EQ(batches[2].range.count, sphere.detail[static_cast<std::size_t>(sphere.levels - 1)].count);
+    // Off the view's axis a perspective stretches what it shows: at the same
+    // depth, a sphere near the view's side is drawn finer than one ahead.
+    ASSERT_TRUE(load(R"({ "objects": [
+  { "id": "ahead", "position": [0, 0, 8], "components": { "MeshRenderer": { "mesh": "Sphere" } } },
+  { "id": "aside", "position": [8, 0, 8], "components": { "MeshRenderer": { "mesh": "Sphere" } } }
+] })"));
+    gather();
+    list.build(camera(), false, false, batches, stats);
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_GT(list.instances()[static_cast<std::size_t>(batches[0].firstInstance)].model[3], 7.f)
+        << "the finer draw is the sphere aside";
+    EXPECT_GT(batches[0].range.count, batches[1].range.count);
     // Without a size on screen (pixelsPerUnit 0) every sphere is drawn at its finest.
     DrawView flat = camera();
     flat.pixelsPerUnit = 0;
     list.build(flat, false, false, batches, stats);
     ASSERT_EQ(batches.size(), 1u);
-    EXPECT_EQ(batches[0].instances, 3);
+    EXPECT_EQ(batches[0].instances, 2);
 }
 
 TEST_F(DrawListTest, EachDetailLevelIsUsedSmallerOnScreenThanTheFinerOnesAndHasFewerTriangles) {
