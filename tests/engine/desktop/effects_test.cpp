@@ -121,23 +121,29 @@ std::string qualityChoice(int entry) {
 
 TEST_F(EffectsInWindow, TheShadowOfTheCastingLightDarkensTheFloorUnderAnObject) {
     // A board above the camera, out of its sight, over the floor's left half;
-    // the light shines straight down.
+    // the sun shines straight down, and a lamp high over the board throws its
+    // shadow a third wider, still over the left half.
+    const std::string lamp = R"("position": [0, 30, 0], "components": { "Light": { "type": "Point", "range": 60,
+        "intensity": 4, "shadows": true } })";
     struct Case {
         const char* name;
         bool casts;
         int quality;  // -1: no choice made, the default level
         bool shadowed;
+        std::string light;  // the light's entry after its name, or the sun
     } cases[] = {
-        {"a casting light", true, -1, true},
-        {"a light that casts none", false, -1, false},
-        {"the lowest quality level has no shadows", true, 0, false},
-        {"the middle level has them", true, 1, true},
+        {"a casting light", true, -1, true, ""},
+        {"a light that casts none", false, -1, false, ""},
+        {"the lowest quality level has no shadows", true, 0, false, ""},
+        {"the middle level has them", true, 1, true, ""},
+        {"a casting point light", true, -1, true, lamp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string sun = std::string(R"("rotation": [90, 0, 0], "components": { "Light": { "shadows": )") +
+                                (c.casts ? "true" : "false") + " } }";
         const Shot s = play(kTopView + R"(,
-  { "id": "sun", "name": "Sun", "rotation": [90, 0, 0], "components": { "Light": { "shadows": )" +
-                            (c.casts ? "true" : "false") + R"( } } },
+  { "id": "sun", "name": "Sun", )" + (c.light.empty() ? sun : c.light) + R"( },
   { "id": "board", "name": "Board", "position": [-2.5, 8, 0],
     "components": { "MeshRenderer": { "mesh": "Cube" }, "MeshSize": { "size": [5, 0.2, 10] } } })" +
                             (c.quality >= 0 ? qualityChoice(c.quality) : ""));
