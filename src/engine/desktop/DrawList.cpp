@@ -273,10 +273,15 @@ void DrawList::build(const DrawView& view, bool castersOnly, bool markSeen, std:
         const bool background = std::max({e.x, e.y, e.z}) > 0.5f * std::max(w, 1e-3f);
         auto push = [&](IndexRange range, const float* factor, bool doubleSided) {
             const Facing f = doubleSided ? Facing::Both : o.mirrored ? Facing::CounterClockwise : Facing::Clockwise;
-            // The program first (at rest or deformed, with a texture or not),
-            // then what else a draw sets, nearest first within a draw.
+            // Bands of distance first, each twice as deep as the last, so
+            // that near things come before far ones and the depth test spares
+            // what they hide; within a band the program (at rest or deformed,
+            // with a texture or not), then what else a draw sets, nearest
+            // first within a draw.
+            const int band = std::clamp(static_cast<int>(std::log2(std::max(w, 1.f) * 0.5f)), 0, 7);
             const std::uint64_t key = (deformed ? 1ull << 63 : 0) | (background ? 1ull << 62 : 0) |
-                                      static_cast<std::uint64_t>(o.texture & 0x7ff) << 51 |
+                                      static_cast<std::uint64_t>(band) << 59 |
+                                      static_cast<std::uint64_t>(o.texture & 0xff) << 51 |
                                       static_cast<std::uint64_t>(f) << 49 |
                                       static_cast<std::uint64_t>(range.first & 0x1fffffff) << 20 |
                                       static_cast<std::uint64_t>(depth);

@@ -2,11 +2,12 @@
 // placing, colours, deformation and box in the world. For a view (the
 // camera's, or the shadow's light) the list then keeps the objects the view
 // holds, picks each round mesh's detail by its size on screen, and sorts the
-// surfaces so that like follows like (what spans much of the view, such as
-// a floor, after the rest; then by program, texture, sidedness, mesh and
-// material, nearest first): each run of copies of one mesh and material becomes one
-// instanced draw, and the objects' data is laid out for it in one array. Apart from GL: the passes hand what it builds to the
-// driver.
+// surfaces so that near comes before far and like follows like (what spans
+// much of the view, such as a floor, after the rest; then by bands of
+// distance, program, texture, sidedness, mesh and material, nearest first):
+// each run of copies of one mesh and material becomes one instanced draw,
+// and the objects' data is laid out for it in one array. Apart from GL: the
+// passes hand what it builds to the driver.
 #pragma once
 
 #include <cstdint>

@@ -114,13 +114,13 @@ TEST_F(DrawListTest, TheViewKeepsWhatItsFrustumHoldsAndCountsTheRest) {
 
 TEST_F(DrawListTest, CopiesOfOneMeshAndMaterialAreOneDrawNearestFirstAndWhatDiffersIsApart) {
     ASSERT_TRUE(load(R"({ "objects": [
-  { "id": "far", "position": [0, 0, 9], "components": { "MeshRenderer": { "mesh": "Cube" }, "Material": { "baseColor": [1, 0, 0, 1] } } },
-  { "id": "near", "position": [0, 0, 3], "components": { "MeshRenderer": { "mesh": "Cube" }, "Material": { "baseColor": [0, 1, 0, 1] } } },
-  { "id": "middle", "position": [1, 0, 6], "components": { "MeshRenderer": { "mesh": "Cube" } } },
-  { "id": "mirrored", "position": [0, 1, 6], "scale": [-1, 1, 1], "components": { "MeshRenderer": { "mesh": "Cube" } } },
-  { "id": "textured", "position": [0, -1, 6], "components": { "MeshRenderer": { "mesh": "Cube" }, "Material": { "texture": "a.png" } } },
-  { "id": "floor", "position": [0, -2, 6], "components": { "MeshRenderer": { "mesh": "Plane" } } },
-  { "id": "hidden", "active": false, "position": [0, 0, 4], "components": { "MeshRenderer": { "mesh": "Cube" } } }
+  { "id": "far", "position": [0, 0, 14], "components": { "MeshRenderer": { "mesh": "Cube" }, "Material": { "baseColor": [1, 0, 0, 1] } } },
+  { "id": "near", "position": [0, 0, 9], "components": { "MeshRenderer": { "mesh": "Cube" }, "Material": { "baseColor": [0, 1, 0, 1] } } },
+  { "id": "middle", "position": [1, 0, 11], "components": { "MeshRenderer": { "mesh": "Cube" } } },
+  { "id": "mirrored", "position": [0, 1, 11], "scale": [-1, 1, 1], "components": { "MeshRenderer": { "mesh": "Cube" } } },
+  { "id": "textured", "position": [0, -1, 11], "components": { "MeshRenderer": { "mesh": "Cube" }, "Material": { "texture": "a.png" } } },
+  { "id": "floor", "position": [0, -2, 11], "scale": [2, 1, 2], "components": { "MeshRenderer": { "mesh": "Plane" } } },
+  { "id": "hidden", "active": false, "position": [0, 0, 10], "components": { "MeshRenderer": { "mesh": "Cube" } } }
 ] })"));
     gather();
     ASSERT_EQ(list.objects().size(), 6u) << "an inactive object draws nothing";
@@ -139,7 +139,7 @@ TEST_F(DrawListTest, CopiesOfOneMeshAndMaterialAreOneDrawNearestFirstAndWhatDiff
     const InstanceData& first = instances[static_cast<std::size_t>(plain->firstInstance)];
     const InstanceData& last = instances[static_cast<std::size_t>(plain->firstInstance + 2)];
     EXPECT_EQ(first.color[1], 1.f);
-    EXPECT_EQ(first.model[11], 3.f) << "its place along z";
+    EXPECT_EQ(first.model[11], 9.f) << "its place along z";
     EXPECT_EQ(last.color[0], 1.f);
     EXPECT_FLOAT_EQ(instances[static_cast<std::size_t>(plain->firstInstance + 1)].color[0], 0.8f);
     ASSERT_NE(batchOf(Facing::CounterClockwise, 0), nullptr) << "a mirrored cube turns its faces the other way";
@@ -147,7 +147,22 @@ TEST_F(DrawListTest, CopiesOfOneMeshAndMaterialAreOneDrawNearestFirstAndWhatDiff
     const DrawBatch* floor = batchOf(Facing::Both, 0);
     ASSERT_NE(floor, nullptr) << "the plane is seen from both sides";
     EXPECT_EQ(floor->instances, 1);
+    EXPECT_EQ(&batches.back(), floor) << "what spans much of the view comes after what stands in front of it";
     EXPECT_EQ(stats.draws, 4);
+    // Near things of any mesh are drawn before things several times as far.
+    ASSERT_TRUE(load(R"({ "objects": [
+  { "id": "farCube", "position": [0, 0, 40], "components": { "MeshRenderer": { "mesh": "Cube" } } },
+  { "id": "farBall", "position": [2, 0, 40], "components": { "MeshRenderer": { "mesh": "Sphere" } } },
+  { "id": "nearCube", "position": [0, 0, 3], "components": { "MeshRenderer": { "mesh": "Cube" } } },
+  { "id": "nearBall", "position": [1, 0, 3], "components": { "MeshRenderer": { "mesh": "Sphere" } } }
+] })"));
+    gather();
+    list.build(camera(), false, false, batches, stats);
+    ASSERT_EQ(batches.size(), 4u);
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ(list.instances()[static_cast<std::size_t>(batches[static_cast<std::size_t>(b)].firstInstance)].model[11],
+                  b < 2 ? 3.f : 40.f)
+            << "draw " << b;
 }
 
 TEST_F(DrawListTest, ARoundMeshFarAwayIsDrawnWithFewerTrianglesThanOneNearby) {
