@@ -23,5 +23,8 @@ std::vector<std::string> clipNames();
 // The folder of the last table read from a file (its sound files lie beside
 // it); empty before one was read.
 const std::filesystem::path& clipFolder();
+// The name of the table in force, as its error lines give it (empty while the
+// table is empty for want of one), for lines that set a file against it.
+const std::string& clipTableName();
 
 }  // namespace engine::audio

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "engine/audio/SoundFile.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
 
@@ -100,6 +102,10 @@ Sound::Clip& Sound::load(const std::string& name) {
         const std::filesystem::path p = folder_ / (name + ext);
         if (!std::filesystem::exists(p, ec)) continue;
         clip.file = p.string();
+        // Checked before the mixer sees it: the mixer would play an Opus
+        // stream, or a file cut short up to its cut, without a word.
+        clip.why = audio::checkSoundFile(p, audio::clipLength(name), audio::clipTableName());
+        if (!clip.why.empty()) return clip;
         clip.chunk = Mix_LoadWAV(clip.file.c_str());
         if (!clip.chunk) clip.why = std::string("cannot be read as a sound: ") + Mix_GetError();
         return clip;
