@@ -1,7 +1,7 @@
 // More harnesses in the manner of FuzzHarness.h, for the smaller readers of
 // outside data: the reminders' schedule, the advert catalogue, the settings
-// file, the table of clip lengths, the client-id file and (in builds that
-// read them) glTF models.
+// file, the table of clip lengths, the client-id file, sound files and (in
+// builds that read them) glTF models.
 // Each returns the first broken rule, or an empty string.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include "engine/Platform.h"
 #include "engine/StateFolderSetting.h"
 #include "engine/ads/HouseAds.h"
+#include "engine/audio/SoundFile.h"
 #include "engine/services/Identity.h"
 #include "engine/services/NotificationSchedule.h"
 #include "platform/Identity.h"
@@ -202,6 +203,34 @@ inline std::string clientIdFile(std::string_view bytes) {
     if (engine::isClientId(given) && first != given) return "the file's own client id was not used";
     engine::setClientIdOverride("");
     if (Identity::clientId() != first) return "the client id changed from one run to the next";
+    return {};
+}
+
+// ---- Sound files ---------------------------------------------------------------------
+
+// The bytes as a clip's sound file, read as Ogg Vorbis and as WAV, and checked
+// from a file against a table entry: a refusal is one line with a reason; a
+// sound taken has channels, a rate and a length, and one taken from the file
+// is as long as its entry.
+inline std::string soundFile(std::string_view bytes) {
+    using engine::audio::SoundFileInfo;
+    for (const SoundFileInfo& info : {engine::audio::readOggVorbis(bytes), engine::audio::readWave(bytes)}) {
+        if (!info.ok()) {
+            if (info.why.find('\n') != std::string::npos) return "a sound's reason runs over lines: " + info.why;
+            continue;
+        }
+        if (info.channels == 0 || info.rate == 0) return "a sound taken without channels or a rate";
+        if (!std::isfinite(info.seconds()) || info.seconds() < 0) return "a sound taken with a bad length";
+    }
+    ScratchDir dir;
+    if (dir.path().empty()) return {};
+    const std::filesystem::path file = dir.path() / "clip.ogg";
+    if (!writeFile(file.string(), bytes)) return {};
+    const std::string why = engine::audio::checkSoundFile(file, 1.0, "clips.jsonc");
+    const SoundFileInfo info = engine::audio::readOggVorbis(bytes);
+    if (why.empty() != (info.ok() && std::fabs(info.seconds() - 1.0) <= engine::audio::kLengthTolerance))
+        return "the file's check and the reading of its bytes disagree: " + (why.empty() ? info.why : why);
+    if (why.find('\n') != std::string::npos) return "a sound file's line runs over lines: " + why;
     return {};
 }
 
