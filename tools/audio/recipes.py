@@ -15,7 +15,7 @@ def effect(name, what, peak_db=-3.0, loop=False):
     return register
 
 
-def music(name, what, peak_db=-12.0):
+def music(name, what, peak_db=-16.0):
     def register(fn):
         MUSIC[name] = {"make": fn, "what": what, "peak_db": peak_db, "loop": True}
         return fn
@@ -55,7 +55,7 @@ def saw(k):
     return k.layer((push, 0, 1.0), (pull, 0.5, 0.85), seconds=1.0)
 
 
-@effect("saw_loop", "a running bone saw, looped while it cuts", loop=True)
+@effect("saw_loop", "a running bone saw, looped while it cuts", peak_db=-6.0, loop=True)
 def saw_loop(k):
     # Every part repeats a whole number of times a second, and the second
     # taken lies past the filters' start, so the end meets the start.
@@ -74,7 +74,7 @@ def injection(k):
     return k.layer((press, 0, 1.0), (hiss, 0.03, 0.45), (stop, 0.74, 0.5), seconds=0.85)
 
 
-@effect("heart_monitor", "one beat of the heart monitor: a beep and a second's wait", loop=True)
+@effect("heart_monitor", "one beat of the heart monitor: a beep and a second's wait", peak_db=-8.0, loop=True)
 def heart_monitor(k):
     beep = k.synth(0.13, "sine", 1000, "sine", "mix", 2000, fx=("fade", "q", 0.005, 0.13, 0.03))
     return k.layer((beep, 0.01, 1.0), seconds=1.0)
@@ -123,7 +123,7 @@ def success(k):
     return k.fx(k.layer(*parts, seconds=1.1), "reverb", 30, 50, 60, "fade", "t", 0, 1.1, 0.15)
 
 
-@effect("failure", "the operation went wrong: a falling minor line", peak_db=-4.0)
+@effect("failure", "the operation went wrong: a falling minor line", peak_db=-7.0)
 def failure(k):
     def tone(n, seconds):
         return k.synth(seconds, "triangle", note(n), "sine", "mix", note(n) / 2,
