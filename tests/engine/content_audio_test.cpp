@@ -1,8 +1,11 @@
-// Every subtitle the shipped content shows has its voice: each text a scene,
-// level or template file passes to the subtitle manager's AddSubtitle is a
-// line of content/audio/voices.jsonc, and each line of that table has its
-// clip, a sound file the clip table knows. A subtitle added without its voice
-// fails here naming its file and line.
+// What the shipped content asks of the sound: every subtitle has its voice,
+// and every clip a scene names is one the audio build makes. Each text a
+// scene, level or template file passes to the subtitle manager's AddSubtitle
+// is a line of content/audio/voices.jsonc, and each line of that table has its
+// clip, a sound file the clip table knows; each clip an audio source or a
+// tool's list of clips names is in the clip table, which tools/audio/build
+// writes with the clips. A subtitle added without its voice, or a clip no
+// script makes, fails here naming its file and line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,6 +69,36 @@ std::vector<Said> subtitlesIn(std::string_view text, const std::string& name, st
     }
     return said;
 }
+
+// The clips a file names: an audio source's "clip" (an empty one plays
+// nothing) and the strings of any "audioClips" list (the surgery tools').
+std::vector<Said> clipsIn(std::string_view text, const std::string& name) {
+    Tree t;
+    std::string error;
+    std::uint32_t line = 0;
+    if (!engine::scenefile::parseTree(text, t, error, line)) return {};
+    std::vector<Said> named;
+    for (const Node& n : t.nodes) {
+        if (n.kind != NodeKind::Object) continue;
+        if (const Node* source = member(t, n, "AudioSource"); source && source->kind == NodeKind::Object)
+            if (const Node* clip = member(t, *source, "clip"); clip && !stringOf(t, clip).empty())
+                named.push_back({name + ":" + std::to_string(clip->line), stringOf(t, clip)});
+        if (const Node* list = member(t, n, "audioClips"); list && list->kind == NodeKind::Array)
+            for (const Node& clip : t.kids(*list))
+                named.push_back({name + ":" + std::to_string(clip.line), stringOf(t, &clip)});
+    }
+    return named;
+}
+
+std::vector<fs::path> contentFiles() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(kContent))
+        if (entry.is_regular_file() && entry.path().extension() == ".jsonc") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string shown(const fs::path& f) { return fs::relative(f, kContent.parent_path()).string(); }
 
 struct Voices {
     std::map<std::string, std::string> textOfClip;
@@ -145,13 +178,9 @@ TEST(VoiceLines, EverySubtitleOfTheShippedContentHasItsVoice) {
     const Voices voices = readVoices(kContent / "audio" / "voices.jsonc");
     ASSERT_FALSE(voices.textOfClip.empty());
     std::vector<Said> said;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(kContent))
-        if (entry.is_regular_file() && entry.path().extension() == ".jsonc") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) {
+    for (const fs::path& f : contentFiles()) {
         std::string error;
-        const std::vector<Said> inFile = subtitlesIn(readAll(f), fs::relative(f, kContent.parent_path()).string(), error);
+        const std::vector<Said> inFile = subtitlesIn(readAll(f), shown(f), error);
         EXPECT_EQ(error, "");
         said.insert(said.end(), inFile.begin(), inFile.end());
     }
@@ -171,6 +200,30 @@ TEST(VoiceLines, EveryLineOfTheTableHasASpeakerAndItsClip) {
             << "content/audio/" << clip << ".ogg is missing: run tools/audio/build";
         EXPECT_GE(engine::audio::clipLength(clip), 0) << clip << " is not in clips.jsonc";
     }
+    engine::audio::setClipLengths("{}", "clips.jsonc");
+}
+
+TEST(ContentClips, TheScanFindsSourcesAndToolListsAndTheContentsClipsAreAllMade) {
+    const std::vector<Said> fixture = clipsIn(R"({ "objects": [
+      { "id": "a", "components": { "AudioSource": { "clip": "saw_loop", "loop": true } } },
+      { "id": "b", "components": { "AudioSource": { "clip": "" } } },
+      { "id": "c", "components": { "SyrgicalMovingTools": {
+          "audioClips": [ "marker_appear",
+                          "no_such_clip" ] } } } ] })", "x.jsonc");
+    ASSERT_EQ(fixture.size(), 3u);
+    EXPECT_EQ(fixture[2].where, "x.jsonc:6");
+    EXPECT_EQ(fixture[2].text, "no_such_clip");
+
+    ASSERT_TRUE(engine::audio::loadClipLengths(kContent / "audio" / "clips.jsonc"));
+    EXPECT_LT(engine::audio::clipLength(fixture[2].text), 0);
+    std::size_t named = 0;
+    for (const fs::path& f : contentFiles())
+        for (const Said& clip : clipsIn(readAll(f), shown(f))) {
+            ++named;
+            EXPECT_GE(engine::audio::clipLength(clip.text), 0)
+                << clip.where << ": clip \"" << clip.text << "\" is made by no script (not in content/audio/clips.jsonc)";
+        }
+    EXPECT_GT(named, 0u) << "no clips found: has the content moved?";
     engine::audio::setClipLengths("{}", "clips.jsonc");
 }
 
