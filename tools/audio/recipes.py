@@ -150,10 +150,10 @@ def organ_event(k):
 def pad_chord(k, notes, seconds, ring):
     """A held chord of soft triangle and sine tones, rising slowly and ringing
     `ring` seconds past its place."""
-    spec = []
+    tones = []
     for i, n in enumerate(notes):
-        spec += ["triangle" if i == 0 else "sine"] + (["mix"] if i else []) + [note(n)]
-    return k.synth(seconds + ring, *spec, fx=("lowpass", 2400, *swell(seconds + ring, 1.2, ring + 0.8)))
+        tones += ["triangle" if i == 0 else "sine"] + (["mix"] if i else []) + [note(n)]
+    return k.synth(seconds + ring, *tones, fx=("lowpass", 2400, *swell(seconds + ring, 1.2, ring + 0.8)))
 
 
 def pluck_line(k, notes, gap, ring=1.2):

@@ -34,10 +34,10 @@ class Kit:
     def sox(self, *args):
         subprocess.run(["sox", "-R", "-D", "-V1", *map(str, args)], check=True)
 
-    def synth(self, seconds, *spec, fx=()):
+    def synth(self, seconds, *tones, fx=()):
         """A mono sound made by sox's synth (e.g. "sine", 440), then effects."""
         out = self._new("synth")
-        self.sox("-n", "-r", self.rate, "-c", 1, "-b", 16, out, "synth", f"{seconds:.6f}", *spec, *fx)
+        self.sox("-n", "-r", self.rate, "-c", 1, "-b", 16, out, "synth", f"{seconds:.6f}", *tones, *fx)
         return out
 
     def silence(self, seconds):
