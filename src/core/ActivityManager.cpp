@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/GameManager.h"
+#include "core/Grades.h"
 #include "core/SaveManager.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
@@ -17,11 +18,20 @@
 // the later switch-on by the manager sticks, since this hook never runs again.
 void Activity::awake() { object().setActive(false); }
 
-void Activity::ActivityComplete(float Time) { startSequence(complete(Time), "ActivityComplete"); }
+// The manager switches the level on and runs its OnStart in the same call, so
+// this is the level's start as the grade counts it.
+void Activity::onEnable() { startedAt_ = Time::time(); }
+
+void Activity::ActivityComplete(float Time) {
+    playedFor_ = Time::time() - startedAt_;
+    startSequence(complete(Time), "ActivityComplete");
+}
 
 Task Activity::complete(float seconds) {
     co_await wait(seconds);  // scaled: a paused game holds it
-    SaveManager::MarkCompleted(preferences().getInt("Level"));
+    const int level = preferences().getInt("Level");
+    SaveManager::MarkCompleted(level);
+    Grades::complete(level, playedFor_, parTime, levelName);
     OnComplete.invoke();
     GameManager::Instance()->showAds();
 }
@@ -33,6 +43,7 @@ void Activity::ActivityFailed() {
 
 void Activity::reflect(Reflect<::Activity>& r) {
     r.field("OnStart", &Activity::OnStart).field("OnComplete", &Activity::OnComplete).field("OnFailed", &Activity::OnFailed);
+    r.field("levelName", &Activity::levelName).field("parTime", &Activity::parTime).atLeast(0);
     r.op("Enable", &Activity::Enable)
         .op("ActivityComplete", &Activity::ActivityComplete)
         .op("ActivityFailed", &Activity::ActivityFailed);
@@ -62,6 +73,7 @@ void ActivityManager::ActivateCurentLevel() {
         if (i != level) continue;
         Log::info("level " + std::to_string(level));
         currentLevel = level;
+        Grades::prepare(level);
         SceneObject& activity = *Activity[static_cast<std::size_t>(i)];
         activity.setActive(true);
         if (Ref<::Activity> a = activity.getComponent<::Activity>()) a->OnStart.invoke();
@@ -88,6 +100,7 @@ void ActivityManager::skipLevel() {
 
 void ActivityManager::ReloadActivity() {
     if (!beginLevelChange()) return;
+    Grades::countRetry(GetCurrentLevel());
     startSequence(MainSceneReload("Gameplay"), "MainSceneReload");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/Grades.h"
 #include "core/SaveManager.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
@@ -28,7 +29,16 @@ void LevelSelection::onEnable() {
     for (std::size_t i = 0; i < levels.size(); ++i) {
         SceneObject& button = *levels[i];
         if (button.childCount() > 2) button.child(2).setActive(SaveManager::IsCompleted(static_cast<int>(i)));
+        if (button.childCount() > 3) showGrade(button.child(3), Grades::best(static_cast<int>(i)));
     }
+}
+
+// A level never completed shows no stars; a stored grade outside one to
+// three stars (a damaged store) shows none either.
+void LevelSelection::showGrade(SceneObject& label, int stars) {
+    const bool shown = stars >= 1 && stars <= Grades::kMaxStars;
+    label.setActive(shown);
+    if (Ref<Text> text = label.getComponent<Text>(); shown && text) text->setText(Grades::starText(stars));
 }
 
 void LevelSelection::turnPage(int step) {
