@@ -37,6 +37,11 @@ public:
     // The name of the audio driver in use ("dummy" without a device).
     const char* driver() const;
 
+    // Reads the sound file of a clip not read yet (a source's clip the table
+    // does not name), so its first play reads nothing. A fault is kept for the
+    // line its first play writes.
+    void preload(std::string_view clip);
+
     // After each frame: makes the mixer's channels play what the sources do.
     void follow();
 
