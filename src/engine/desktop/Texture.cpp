@@ -70,7 +70,8 @@ const TextureCache::Texture& TextureCache::get(std::string_view path, const Scen
     std::filesystem::path file;
     std::string why;
     if (!content::resolve(path, file, why))
-        return refuse(std::string(path), Kind::Content, "texture of " + owner.path() + ": " + why);
+        return refuse(std::string(path), Kind::Content,
+                      "texture \"" + std::string(path) + "\" of " + owner.path() + ": " + why);
     return load(std::string(path), Kind::Content, file.string(), &owner, {});
 }
 
