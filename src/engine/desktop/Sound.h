@@ -3,7 +3,7 @@
 // paused, stopped), its loop, volume and mute, times the listener's volume
 // (which the settings' sound button sets), without allocating. The clips are
 // sound files named after the clips, beside the table of clip lengths
-// (content/audio/NAME.wav, or .ogg). Without an audio device SDL's dummy
+// (audio/NAME.wav under the content root, or .ogg). Without an audio device SDL's dummy
 // driver takes the sound, so a window never fails for want of one.
 #pragma once
 
