@@ -23,8 +23,10 @@ TEST_P(CataloguePath, TheSettingIsAContentPathAndOneOutsideTheRootFailsEveryLoad
       "AppOpenAdUnitId_Android": "")");
     const bool loaded = runUntil([&] { return seen("Interstitial loaded"); }, 5);
     EXPECT_EQ(loaded, r.error.empty());
-    if (r.error.empty()) EXPECT_TRUE(errors.empty()) << errors.front();
-    else EXPECT_EQ(std::count(errors.begin(), errors.end(), r.error), 1) << (errors.empty() ? "" : errors.front());
+    if (r.error.empty())
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    else
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), r.error), 1) << (errors.empty() ? "" : errors.front());
 }
 
 const std::string kShipped = SURGEON_SOURCE_DIR "/content/ads/catalogue.jsonc";
@@ -48,10 +50,12 @@ TEST(CatalogueImages, ACreativesImageOutsideTheCataloguesFolderIsRefused) {
     std::ofstream(catalogue) << R"({ "creatives": [
   { "name": "Kept", "image": "a.png", "link": "https://vantrell.example/a" },
   { "name": "Up", "image": "../up.png", "link": "https://vantrell.example/b" },
-  { "name": "Rooted", "image": ")" + (dir / "up.png").string() + R"(", "link": "https://vantrell.example/c" } ] })";
+  { "name": "Rooted", "image": ")" + (dir / "up.png").string() +
+                                    R"(", "link": "https://vantrell.example/c" } ] })";
     std::vector<std::string> errors;
-    engine::LogSink previous =
-        engine::setLogSink([&](bool isError, std::string_view line) { if (isError) errors.emplace_back(line); });
+    engine::LogSink previous = engine::setLogSink([&](bool isError, std::string_view line) {
+        if (isError) errors.emplace_back(line);
+    });
     engine::HouseAds h;
     engine::readCatalogueFile(h, catalogue);
     engine::setLogSink(std::move(previous));

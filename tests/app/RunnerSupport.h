@@ -73,7 +73,8 @@ protected:
     std::string contentRoot() {
         for (const auto& entry : std::filesystem::directory_iterator(kContent)) {
             const std::filesystem::path link = dir / entry.path().filename();
-            if (!std::filesystem::exists(std::filesystem::symlink_status(link))) std::filesystem::create_symlink(entry.path(), link);
+            if (!std::filesystem::exists(std::filesystem::symlink_status(link)))
+                std::filesystem::create_symlink(entry.path(), link);
         }
         return " --content " + dir.string();
     }

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 // LoadThisScene`), and one that shows it arrived.
 std::string loader(const std::string& next) {
     return R"({ "name": "Start", "objects": [ { "id": "go", "name": "Go", "components": {
-    "ShiftScene": { "sceneName": ")" + next + R"(", "timeBetweenSceneSwitch": 0 } } } ] })";
+    "ShiftScene": { "sceneName": ")" +
+           next + R"(", "timeBetweenSceneSwitch": 0 } } } ] })";
 }
 const char* kArrived = R"({ "name": "Next", "objects": [ { "id": "here", "name": "Arrived" } ] })";
 
@@ -53,7 +54,8 @@ TEST_F(ContentRun, TheSceneLineIsAContentPathAndOneThatLeavesTheRootIsRefused) {
              "\" is absolute; write it relative to the content root\n"},
         {"scene ../content/scenes/Consent.jsonc", 2,
          "error: FILE:1: content path \"../content/scenes/Consent.jsonc\" leaves the content root\n"},
-        {"scene scenes/../../x.jsonc", 2, "error: FILE:1: content path \"scenes/../../x.jsonc\" leaves the content root\n"},
+        {"scene scenes/../../x.jsonc", 2,
+         "error: FILE:1: content path \"scenes/../../x.jsonc\" leaves the content root\n"},
         {"scene scenes/Nowhere.jsonc", 1, "scenes/Nowhere.jsonc: cannot open"},
         {"scene scenes/../scenes/Intro.jsonc", 0, ""},
     };
@@ -64,8 +66,10 @@ TEST_F(ContentRun, TheSceneLineIsAContentPathAndOneThatLeavesTheRootIsRefused) {
         EXPECT_EQ(run.status, r.status) << run.out;
         std::string expected = r.out;
         if (const auto at = expected.find("FILE"); at != std::string::npos) expected.replace(at, 4, input);
-        if (expected.empty()) EXPECT_EQ(run.out.find("error"), std::string::npos) << run.out;
-        else EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+        if (expected.empty())
+            EXPECT_EQ(run.out.find("error"), std::string::npos) << run.out;
+        else
+            EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
     }
 }
 
@@ -91,7 +95,8 @@ TEST_F(ContentRun, ScenesLoadByNameFromTheRootAndBesideASceneGivenOnTheCommandLi
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        const std::string input = write("in.txt", "scene scenes/Start.jsonc\n1 call Go ShiftScene LoadThisScene\n" + r.expect);
+        const std::string input =
+            write("in.txt", "scene scenes/Start.jsonc\n1 call Go ShiftScene LoadThisScene\n" + r.expect);
         fs::remove(dir / "prefs.txt");
         const RunResult run = runIn(dir, SURGEON_BINARY, "--headless --input " + input + " " + r.options + prefsArg());
         EXPECT_EQ(run.status, 0) << run.out;
@@ -124,8 +129,9 @@ TEST_F(ContentRun, WithNoArgumentsAndNoDisplayTheGamePlaysHeadlessFromTheConsent
     // store of the user's data folder, here the test's own.
     fs::create_directories(dir / "data" / "surgeon");
     std::ofstream(dir / "data" / "surgeon" / "preferences.txt") << "UserConsent=1\n";
-    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + dir.string() + " XDG_DATA_HOME=" +
-                            (dir / "data").string() + " XDG_STATE_HOME=" + (dir / "state").string() + " ";
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + dir.string() +
+                            " XDG_DATA_HOME=" + (dir / "data").string() +
+                            " XDG_STATE_HOME=" + (dir / "state").string() + " ";
     const RunResult run = runIn(dir, env + SURGEON_BINARY, "");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out.rfind("surgeon: no display; playing headless\n", 0), 0u) << run.out;

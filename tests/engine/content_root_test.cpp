@@ -39,8 +39,10 @@ TEST(ContentPaths, RelativePathsAreTakenAndAbsoluteOrEscapingOnesRefused) {
         fs::path out;
         EXPECT_EQ(content::checkPath(r.path, error), !*r.error);
         EXPECT_EQ(content::resolve(r.path, out, error), !*r.error);
-        if (*r.error) EXPECT_EQ(error, r.error);
-        else EXPECT_EQ(out, fs::path("/games/surgeon") / fs::path(r.path).lexically_normal());
+        if (*r.error)
+            EXPECT_EQ(error, r.error);
+        else
+            EXPECT_EQ(out, fs::path("/games/surgeon") / fs::path(r.path).lexically_normal());
     }
     content::setRoot(before);
 }
@@ -94,8 +96,10 @@ TEST_F(ContentDiscovery, TheGivenFolderThenTheInstalledShareThenTheSourceTreeFor
         std::string error;
         const bool ok = content::find(places, found, error);
         EXPECT_EQ(ok, !r.root.empty()) << error;
-        if (ok) EXPECT_EQ(found, fs::weakly_canonical(top / r.root));
-        else EXPECT_EQ(error, r.error);
+        if (ok)
+            EXPECT_EQ(found, fs::weakly_canonical(top / r.root));
+        else
+            EXPECT_EQ(error, r.error);
     }
 }
 

@@ -312,7 +312,8 @@ TEST_F(UiWindowTest, TheChooseCommandPicksAnOptionInTheWindowAsHeadless) {
         const std::string input = write("choose.txt", "scene " + name(s) + "\n" + c.line + c.expect);
         for (const std::string mode : {"--window --size 640x360", "--headless"}) {
             SCOPED_TRACE(mode);
-            RunResult r = runSurgeon(mode + " --input " + input + contentRoot() + " --prefs " + (dir / "p.txt").string());
+            RunResult r =
+                runSurgeon(mode + " --input " + input + contentRoot() + " --prefs " + (dir / "p.txt").string());
             EXPECT_EQ(r.status, 0) << r.out;
             if (c.error) {
                 EXPECT_NE(r.out.find(c.error), std::string::npos) << r.out;
