@@ -47,6 +47,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #include "engine/Platform.h"
 #include "engine/StateFolderSetting.h"
 #include "engine/ads/HouseAds.h"
+#include "engine/desktop/Assets.h"
 #include "engine/desktop/Renderer.h"
 #include "engine/desktop/Window.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -100,9 +101,7 @@ int measure() {
         // Revenue records go to a folder of the benchmark's own, never the user's.
         engine::setStateFolder((std::filesystem::temp_directory_path() / "surgeon-bench-state").string());
         engine::resetSettings(e);
-        for (auto& [key, value] : e.app().platform.settings)
-            if (key == "adsCatalogue") value = SURGEON_SOURCE_DIR "/content/ads/catalogue.jsonc";
-        if (renderer.init(win.glsl, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") &&
+        if (renderer.init(win.glsl, engine::desktop::fontFile().string()) &&
             e.loadSceneText(kScene, "adverts.jsonc")) {
             Behaviour* manager = nullptr;
             for (SceneObject* o : e.objects())

@@ -502,8 +502,6 @@ Outcome play(const Window& w, bool trace) {
             // Revenue records go to a folder of the benchmark's own, never the user's.
             engine::setStateFolder((std::filesystem::temp_directory_path() / "surgeon-bench-state").string());
             engine::resetSettings(e);
-            for (auto& [key, value] : e.app().platform.settings)
-                if (key == "adsCatalogue") value = SURGEON_SOURCE_DIR "/content/ads/catalogue.jsonc";
         }
         e.addSceneDirectory(sceneDir());
         std::vector<std::string> errors;

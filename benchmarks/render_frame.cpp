@@ -22,6 +22,7 @@
 #include "core/RegisterBehaviours.h"
 #include "engine/Engine.h"
 #include "engine/LogSink.h"
+#include "engine/desktop/Assets.h"
 #include "engine/desktop/Renderer.h"
 #include "engine/desktop/Window.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -70,7 +71,7 @@ int measure() {
         Quality::setLevel(Quality::kLevelCount - 1);
         const std::filesystem::path scenes = std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / "scenes";
         e.addSceneDirectory(scenes);
-        if (renderer.init(win.glsl, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") &&
+        if (renderer.init(win.glsl, engine::desktop::fontFile().string()) &&
             e.loadSceneNow(scenes / "Gameplay.jsonc")) {
             addShadowLight(e);
             for (int f = 0; f < kWarmUp + kTimed; ++f) {

@@ -2,9 +2,10 @@
 # Sourced by ./play, ./test and ./bench.
 surgeon_packages=(cmake ninja-build g++ pkg-config libbullet-dev libglm-dev nlohmann-json3-dev
                   libgtest-dev libgmock-dev libbenchmark-dev libvalijson-dev)
-# The desktop window: SDL2, GL through epoxy, FreeType with the DejaVu fonts,
-# stb for PNG files, Mesa's software renderer; Xvfb and xauth for the window tests.
-surgeon_packages+=(libsdl2-dev libepoxy-dev libfreetype-dev fonts-dejavu-core libstb-dev
+# The desktop window: SDL2, GL through epoxy, FreeType (the font ships under
+# content/fonts/), stb for PNG files, Mesa's software renderer; Xvfb and xauth
+# for the window tests.
+surgeon_packages+=(libsdl2-dev libepoxy-dev libfreetype-dev libstb-dev
                    libgl1-mesa-dri xvfb xauth)
 # glTF models in the window (header only).
 surgeon_packages+=(libtinygltf-dev)
@@ -14,6 +15,9 @@ surgeon_packages+=(libimgui-dev)
 surgeon_packages+=(libcurl4-openssl-dev libcpp-httplib-dev)
 # Sound in the window, and reminders on the desktop's notification service.
 surgeon_packages+=(libsdl2-mixer-dev libnotify-dev)
+# The Debian package (cpack -G DEB: dpkg-shlibdeps, file) and the checks of
+# what it installs (objdump, desktop-file-validate).
+surgeon_packages+=(dpkg-dev file binutils desktop-file-utils)
 
 surgeon_install_missing() {
     local missing=()

@@ -1,16 +1,20 @@
 // surgeon: the game's command line. Picks the command and hands over; the
 // headless runner lives in engine/headless/, the window in engine/desktop/.
 //
+//   surgeon                                                           play from the consent scene
 //   surgeon --headless [--scene FILE] [--input FILE] [--frames N] ...   play (docs/runner.md)
 //   surgeon --window [--scene FILE] [--input FILE] [--screenshot FILE] ... play in a window (docs/desktop.md)
-//   surgeon validate FILE...                                          check scene files
+//   surgeon validate [--content DIR] FILE...                          check scene files
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/RegisterBehaviours.h"
+#include "engine/ContentRoot.h"
 #include "engine/Engine.h"
+#include "engine/Session.h"
 #include "engine/headless/Runner.h"
 #ifdef SURGEON_DESKTOP
 #include "engine/desktop/Desktop.h"
@@ -25,7 +29,8 @@ int usage() {
 #ifdef SURGEON_DESKTOP
     std::fputs(engine::desktop::usage(), stderr);
 #endif
-    std::fputs("       surgeon validate FILE...\n"
+    std::fputs("       surgeon                      (the game from its first scene)\n"
+               "       surgeon validate [--content DIR] FILE...\n"
                "       surgeon types [NAME]\n"
                "       surgeon schema\n",
                stderr);
@@ -33,10 +38,21 @@ int usage() {
 }
 
 int validate(int argc, char** argv) {
-    if (argc < 3) return usage();
+    int first = 2;
+    std::string given;
+    if (argc > 3 && std::strcmp(argv[2], "--content") == 0) {
+        given = argv[3];
+        first = 4;
+    }
+    if (argc <= first) return usage();
+    std::string error;
+    if (!engine::content::discover(given, error)) {
+        std::fprintf(stderr, "surgeon: %s\n", error.c_str());
+        return engine::kBadUsage;
+    }
     engine::registerTypes(&registerGameBehaviours);
     int faults = 0;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         std::vector<std::string> errors;
         engine::SceneFilePtr file = engine::readSceneFile(argv[i], errors);
         for (const std::string& e : errors) std::printf("%s\n", e.c_str());
@@ -46,10 +62,41 @@ int validate(int argc, char** argv) {
     return faults ? 1 : 0;
 }
 
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* d = std::getenv(name); d && *d) return true;
+    return false;
+}
+
+// No arguments: what a menu entry starts. The consent scene of the content
+// root, in a window; with no display to open one on, headless for a while,
+// so the game still shows it runs.
+int playFromTheStart(char* self) {
+    std::string error;
+    if (!engine::content::discover("", error)) {
+        std::fprintf(stderr, "surgeon: %s\n", error.c_str());
+        return engine::kBadUsage;
+    }
+    std::string consent = (engine::content::root() / "scenes" / "Consent.jsonc").string();
+    std::vector<std::string> args = {self, "--headless", "--scene", consent, "--frames", "600"};
+#ifdef SURGEON_DESKTOP
+    if (hasDisplay()) args = {self, "--window", "--scene", consent};
+#endif
+    if (args[1] == "--headless") std::printf("surgeon: no display; playing headless\n");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(args.size());
+#ifdef SURGEON_DESKTOP
+    if (args[1] == "--window") return engine::desktop::run(argc, argv.data(), &registerGameBehaviours);
+#endif
+    return engine::headless::run(argc, argv.data(), &registerGameBehaviours);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
+    if (argc < 2) return playFromTheStart(argv[0]);
     const std::string command = argv[1];
     if (command == "validate") return validate(argc, argv);
     if (command == "types" || command == "schema") {

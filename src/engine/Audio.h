@@ -1,6 +1,6 @@
 // The clip lengths audio sources play for, until the game has sound files:
 // one table for the whole process, read once at start-up from a commented-JSON
-// file of clip name to length in seconds (content/audio/clips.jsonc).
+// file of clip name to length in seconds (audio/clips.jsonc under the content root).
 #pragma once
 
 #include <filesystem>

@@ -140,6 +140,7 @@ struct Engine::Internals {
     std::vector<DelayedCall> delayedCalls;
 
     std::vector<std::filesystem::path> sceneDirs;
+    std::function<void()> sceneBuilt;
     std::unique_ptr<PendingLoad> pendingLoad;
     std::shared_ptr<AsyncLoad> activating;  // the load whose scene is being built
     std::shared_ptr<AsyncLoad> lastLoad;  // kept so waits on it stay valid one more frame

@@ -42,7 +42,7 @@ inline constexpr Default kDefaults[] = {
     {"adsBannerUnit", ""},
     {"adsMRecUnit", ""},
     {"adsAppOpenUnit", ""},
-    {"adsCatalogue", "content/ads/catalogue.jsonc"},
+    {"adsCatalogue", "ads/catalogue.jsonc"},  // under the content root
     {"adsInterstitialFill", "1"},
     {"adsRewardedFill", "1"},
     {"adsBannerFill", "1"},

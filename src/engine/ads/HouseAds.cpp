@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/ContentRoot.h"
 #include "engine/Engine.h"
 #include "engine/Internals.h"
 #include "engine/Platform.h"
@@ -48,7 +49,13 @@ HouseAds& state() { return houseAds(Engine::current()); }
 void readCatalogue(HouseAds& h) {
     if (h.catalogueRead) return;
     h.catalogueRead = true;
-    readCatalogueFile(h, Settings::get("adsCatalogue"));
+    std::filesystem::path file;
+    std::string why;
+    if (!content::resolve(Settings::get("adsCatalogue"), file, why)) {
+        Log::error("setting adsCatalogue: " + why + "; every load fails");
+        return;
+    }
+    readCatalogueFile(h, file.string());
 }
 
 }  // namespace house
@@ -89,7 +96,12 @@ void readCatalogueFile(HouseAds& h, const std::string& path) {
             Log::error(path + ": creative \"" + hc.name + "\": " + why);
             continue;
         }
-        // Only local files are served: a creative is an image beside the catalogue.
+        // Only local files are served: a creative is an image beside the
+        // catalogue or below its folder, never a path out of it.
+        if (!content::checkPath(hc.image, why)) {
+            Log::error(path + ": creative \"" + hc.name + "\": image: " + why);
+            continue;
+        }
         if (!std::filesystem::is_regular_file(folder / hc.image)) {
             Log::error(path + ": creative \"" + hc.name + "\": no image file " + hc.image);
             continue;

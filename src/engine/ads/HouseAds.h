@@ -23,7 +23,7 @@ class Engine;
 struct HouseCreative {
     std::string name, image, link;
     double revenue = 0;
-    std::string file;  // the image as a path from the working folder
+    std::string file;  // the image's file, beside the catalogue
     std::string what;  // how an error line about its image names it
 };
 

@@ -25,7 +25,7 @@ HouseAds* network() {
 
 const TextureCache::Texture* creativeTexture(Renderer& r, const HouseAds& h, int creative) {
     const HouseCreative* c = creativeAt(h, creative);
-    return c ? &r.textures.get(c->file, c->what) : nullptr;
+    return c ? &r.textures.file(c->file, c->what) : nullptr;
 }
 
 bool closeLive(const HouseAds& h) { return Engine::current().clock().realTime + 1e-9 >= closeLiveAt(h); }

@@ -4,11 +4,13 @@
 
 #include <filesystem>
 
+#include "engine/ContentRoot.h"
+
 namespace engine::desktop {
 
-std::string ModelCache::pathOf(std::string_view mesh) {
-    if (mesh.size() > 4 && mesh.substr(mesh.size() - 4) == ".glb") return std::string(mesh);
-    return "content/models/" + std::string(mesh) + ".glb";
+bool ModelCache::pathOf(std::string_view mesh, std::filesystem::path& file, std::string& why) {
+    const bool named = mesh.size() > 4 && mesh.substr(mesh.size() - 4) == ".glb";
+    return content::resolve(named ? std::string(mesh) : "models/" + std::string(mesh) + ".glb", file, why);
 }
 
 const ModelCache::Model* ModelCache::get(std::string_view mesh, const std::string*& why) {
@@ -17,13 +19,14 @@ const ModelCache::Model* ModelCache::get(std::string_view mesh, const std::strin
     auto owned = std::make_unique<Entry>();
     Entry& e = *owned;
     e.mesh = mesh;
-    const std::string path = pathOf(mesh);
+    std::filesystem::path file;
     std::vector<float> vertices;
     std::vector<unsigned> indices;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    const bool taken = pathOf(mesh, file, e.why);  // refused as written: e.why says so
+    if (taken && !std::filesystem::is_regular_file(file, ec)) {
         e.why = "no such mesh";
-    } else if (read(path, vertices, indices, e.model, e.why)) {
+    } else if (taken && read(file.string(), vertices, indices, e.model, e.why)) {
         Model& m = e.model;
         m.indexCount = static_cast<int>(indices.size());
         glGenVertexArrays(1, &m.vao);
@@ -49,8 +52,9 @@ const ModelCache::Model* ModelCache::get(std::string_view mesh, const std::strin
         attribute(4 + kMaxMorphs, 4, 12 + 3 * kMaxMorphs);
         glBindVertexArray(0);
         e.ok = true;
-    } else {
-        e.why = "model file \"" + path + "\": " + e.why;
+    } else if (taken) {
+        // Named as the content names it, relative to the root.
+        e.why = "model file \"" + file.lexically_relative(content::root()).string() + "\": " + e.why;
     }
     entries_.push_back(std::move(owned));
     why = &e.why;

@@ -11,6 +11,7 @@
 // so a changing weight or a moving bone costs no upload and no allocation.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,14 +66,15 @@ public:
         float reach = 0;
     };
 
-    // The file a MeshRenderer's mesh name stands for: a name ending in ".glb"
-    // is that file (relative to the working folder), any other name NAME is
-    // content/models/NAME.glb.
-    static std::string pathOf(std::string_view mesh);
+    // The file a MeshRenderer's mesh name stands for, under the content root:
+    // a name ending in ".glb" is that content path, any other name NAME is
+    // models/NAME.glb. False, with `why`, for a path the root refuses.
+    static bool pathOf(std::string_view mesh, std::filesystem::path& file, std::string& why);
     // The model of that mesh name; nullptr when it cannot be used, with `why`
     // then saying so ("no such mesh", or the file and what is wrong in it).
-    // A name asked for before is answered without allocating, and the
-    // pointers stay good until clear().
+    // The file is read on the first ask only: a name asked for before (at
+    // a scene's load, or in an earlier scene) is answered without reading or
+    // allocating, and the pointers stay good until clear().
     const Model* get(std::string_view mesh, const std::string*& why);
     // Frees every model's buffers (the GL context must still be current).
     void clear();

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "engine/Audio.h"
+#include "engine/ContentRoot.h"
 #include "engine/Engine.h"
 #include "engine/audio/SoundFile.h"
 #include "platform/Audio.h"
@@ -98,6 +99,11 @@ Sound::Clip& Sound::load(const std::string& name) {
     Clip& clip = clips_[name];
     if (clip.chunk || !clip.file.empty()) return clip;
     std::error_code ec;
+    // A clip's name is a file name under the sound folder, never a way out of it.
+    if (!content::checkPath(name, clip.why)) {
+        clip.file = name;
+        return clip;
+    }
     for (const char* ext : {".wav", ".ogg"}) {
         const std::filesystem::path p = folder_ / (name + ext);
         if (!std::filesystem::exists(p, ec)) continue;
@@ -113,6 +119,10 @@ Sound::Clip& Sound::load(const std::string& name) {
     clip.file = (folder_ / (name + ".wav")).string();
     clip.why = "no such file (nor a .ogg)";
     return clip;
+}
+
+void Sound::preload(std::string_view clip) {
+    if (open_ && !clip.empty() && clips_.find(clip) == clips_.end()) load(std::string(clip));
 }
 
 const Sound::Clip* Sound::clipFor(std::string_view name, std::string_view object) {
@@ -188,6 +198,7 @@ bool Sound::open(const std::filesystem::path&, const std::vector<std::string>&) 
 void Sound::close() {}
 const char* Sound::driver() const { return ""; }
 void Sound::follow() {}
+void Sound::preload(std::string_view) {}
 Sound::ChannelView Sound::channel(int) const { return {}; }
 Sound::Clip& Sound::load(const std::string& name) { return clips_[name]; }
 const Sound::Clip* Sound::clipFor(std::string_view, std::string_view) { return nullptr; }

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "engine/Audio.h"
+#include "engine/ContentRoot.h"
 #include "engine/Engine.h"
 #include "engine/Internals.h"
 #include "engine/LogSink.h"
 #include "engine/Session.h"
 #include "engine/desktop/AdOverlay.h"
+#include "engine/desktop/Assets.h"
 #include "engine/desktop/Desktop.h"
 #include "engine/desktop/InputMap.h"
 #include "engine/desktop/Layout.h"
@@ -42,8 +44,6 @@ bool writePng(const std::string& path, int width, int height, const unsigned cha
 
 namespace engine::desktop {
 namespace {
-
-constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 template <class T>
 bool number(std::string_view s, T& out) {
@@ -95,7 +95,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
 const char* usage() {
     return "usage: surgeon --window [--scene FILE] [--input FILE] [--frames N] [--prefs FILE] [--screenshot FILE.png]\n"
            "                [--size WxH] [--seed N] [--level N] [--settings FILE] [--state DIR] [--log-frames]\n"
-           "                [--overlay]\n";
+           "                [--content DIR] [--overlay]\n";
 }
 
 int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
@@ -132,7 +132,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     } restoreSink{previousSink};
 
     Renderer renderer;
-    if (!renderer.init(win.glsl, kFont)) {
+    if (!renderer.init(win.glsl, fontFile().string())) {
         out.say(true, "the window cannot draw: its shaders were refused");
         return kBadUsage;
     }
@@ -159,7 +159,8 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
                                                     : std::filesystem::path(opt.prefsPath));
     prepareSession(e, {scene, opt.settingsPath, opt.stateDir, opt.level}, script, prefs);
     Sound sound;
-    sound.open(audio::clipFolder(), audio::clipNames());
+    sound.open(content::root() / "audio", audio::clipNames());
+    readAssetsOnEveryLoad(e, renderer, sound);
 
     float sensitivity = 1;
     if (std::string bad; !parseMouseSensitivity(Settings::get("mouseSensitivity"), sensitivity, bad))

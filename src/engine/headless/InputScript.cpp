@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/ContentRoot.h"
 #include "engine/Internals.h"
 #include "engine/services/AnalyticsService.h"
 #include "engine/services/NotificationSchedule.h"
@@ -378,6 +379,7 @@ bool parseInputScript(std::string_view text, const std::string& fileName, InputS
             if (!out.scene.empty()) return fail("a second scene line; the file plays one scene");
             out.scene = unquote(w[1]);
             if (out.scene.empty()) return fail("usage: scene PATH");
+            if (!content::checkPath(out.scene, why)) return fail(why);
             continue;
         }
         if (w[0] == "pref") {

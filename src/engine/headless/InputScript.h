@@ -2,7 +2,7 @@
 // holds before the first frame, what the player does by frame number, and
 // what must be true at a frame. docs/runner.md has the table of every form.
 //
-//   scene content/scenes/Gameplay.jsonc        the scene (relative to where the runner starts)
+//   scene scenes/Gameplay.jsonc                the scene (relative to the content root)
 //   pref Level 1                               a stored value before the first frame
 //   60  press Hud/ActionButton                 a command, just before frame 60 runs
 //   160 expect log "level 1"                   a check, just after frame 160 ran

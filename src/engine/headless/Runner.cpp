@@ -54,7 +54,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
 
 const char* usage() {
     return "usage: surgeon --headless [--scene FILE] [--input FILE] [--frames N] [--dt SECONDS] [--prefs FILE]\n"
-           "                [--seed N] [--level N] [--settings FILE] [--state DIR] [--log-frames]\n";
+           "                [--seed N] [--level N] [--settings FILE] [--state DIR] [--content DIR] [--log-frames]\n";
 }
 
 int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {

@@ -48,9 +48,11 @@ protected:
 ] })");
     }
     RunResult play(const std::string& sceneFile, const std::string& lines, const std::string& extra = "") {
-        const std::string input = write("adverts.txt", "scene " + sceneFile + "\n" + lines);
-        return runSurgeon("--window --log-frames --input " + input + prefsArg() + " --state " + (dir / "state").string() +
-                          extra);
+        // The scene lies in the scratch folder, played as a content root.
+        const std::string name = std::filesystem::path(sceneFile).filename().string();
+        const std::string input = write("adverts.txt", "scene " + name + "\n" + lines);
+        return runSurgeon("--window --log-frames --input " + input + contentRoot() + prefsArg() + " --state " +
+                          (dir / "state").string() + extra);
     }
     static Picture creative(const char* file) { return readPng(kContent / "ads" / file); }
 };

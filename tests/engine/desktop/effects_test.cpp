@@ -59,12 +59,14 @@ protected:
     // Plays `objects` (scene entries) for `frames` frames in a 640x360 window and reads the last frame back.
     // An input file fixes the step at 1/60 s, so the picture does not depend on the machine's speed.
     Shot play(const std::string& objects, int frames = 20) {
-        const std::string scene = write("Fx.jsonc", R"({ "name": "Fx", "objects": [)" + objects + "\n] }");
-        const std::string input = write("fx.txt", "scene " + scene + "\n");
+        // The scratch folder is the content root the scene and its files are named in.
+        write("Fx.jsonc", R"({ "name": "Fx", "objects": [)" + objects + "\n] }");
+        const std::string input = write("fx.txt", "scene Fx.jsonc\n");
         const std::string file = (dir / "fx.png").string();
         std::filesystem::remove(file);
-        RunResult r = runSurgeon("--window --size 640x360 --input " + input + " --frames " + std::to_string(frames) +
-                                 " --screenshot " + file + " --prefs " + (dir / "prefs.txt").string());
+        RunResult r = runSurgeon("--window --size 640x360 --input " + input + contentRoot() + " --frames " +
+                                 std::to_string(frames) + " --screenshot " + file + " --prefs " +
+                                 (dir / "prefs.txt").string());
         EXPECT_EQ(r.status, 0) << r.out;
         last = r.out;
         Shot s;
@@ -150,7 +152,8 @@ TEST_F(EffectsInWindow, AModelsShadowFallsWhereItsMorphsAndBonesPutIt) {
 #endif
     // Each caster is above the camera, out of its sight, with the light
     // straight down: at rest over the floor's left half, moved over its right.
-    const std::string slab = write("slab.glb", slidingSlab());
+    write("slab.glb", slidingSlab());
+    const std::string slab = "slab.glb";  // under the scratch content root
     auto slabWith = [&](const std::string& renderers) {
         return R"(, { "id": "slab", "name": "Slab", "position": [0, 8, 0], "components": { )" + renderers + " } }";
     };

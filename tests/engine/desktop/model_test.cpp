@@ -249,7 +249,10 @@ TEST_F(ModelRead, EveryShippedSkinnedMeshHasAModelWhoseTargetsAreItsBlendShapes)
         if (!s || s->mesh.empty()) return;
         SCOPED_TRACE(s->mesh);
         any = true;
-        Result r = readFile((kSourceDir / ModelCache::pathOf(s->mesh)).string());
+        std::filesystem::path file;
+        std::string why;
+        ASSERT_TRUE(ModelCache::pathOf(s->mesh, file, why)) << why;
+        Result r = readFile(file.string());
         ASSERT_TRUE(r.ok) << r.why;
         EXPECT_EQ(r.model.morphNames, std::vector<std::string>(s->blendShapes.begin(), s->blendShapes.end()));
     });
@@ -266,8 +269,10 @@ TEST(ShippedContent, EverySpriteTheScenesNameHasAPicture) {
             names.insert(names.end(), t->ToggleButtonSprite.begin(), t->ToggleButtonSprite.end());
     });
     EXPECT_NE(std::find(names.begin(), names.end(), "sound_off"), names.end()) << "the sound button's looks were read";
-    for (const std::string& name : names)
-        EXPECT_NE(engine::desktop::TextureCache::spritePath(name, kSourceDir), "") << name;
+    for (const std::string& name : names) {
+        std::string why;
+        EXPECT_NE(engine::desktop::TextureCache::spritePath(name, why), "") << name << ": " << why;
+    }
 }
 
 TEST_F(ModelRead, TheSkinnedStripNamesItsJointsAndTheirRestPlaces) {
@@ -319,8 +324,8 @@ protected:
     Shot play(const std::string& scene, const std::string& size = "640x360", int frames = 5) {
         const std::string file = write("scene.jsonc", scene), png = (dir / "shot.png").string();
         std::filesystem::remove(png);
-        RunResult run = runSurgeon("--window --scene " + file + " --frames " + std::to_string(frames) + " --size " +
-                                   size + " --screenshot " + png + prefsArg());
+        RunResult run = runSurgeon("--window --scene " + file + contentRoot() + " --frames " + std::to_string(frames) +
+                                   " --size " + size + " --screenshot " + png + prefsArg());
         Shot s;
         s.status = run.status;
         s.out = run.out;
@@ -333,12 +338,11 @@ protected:
         }
         return s;
     }
-    // A 2x2 picture: red, green over blue, white.
+    // A 2x2 picture: red, green over blue, white; named as the scratch content root names it.
     std::string fourColours(const std::string& name) {
         const unsigned char px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-        const std::string path = (dir / name).string();
-        EXPECT_TRUE(stbi_write_png(path.c_str(), 2, 2, 4, px, 8));
-        return path;
+        EXPECT_TRUE(stbi_write_png((dir / name).string().c_str(), 2, 2, 4, px, 8));
+        return name;
     }
 };
 
@@ -452,9 +456,10 @@ TEST_F(ModelWindow, AnImageShowsItsSpriteCutToItsFill) {
 }
 
 TEST_F(ModelWindow, ABadModelTextureOrSpriteIsOneLineAndAPlaceholderAndTheGameGoesOn) {
-    const std::string junk = write("junk.glb", "this is no model") + "";
-    const std::string junkPng = write("junk.png", "this is no picture");
-    const std::string none = (dir / "none.png").string();
+    // Named as the scratch content root names them.
+    const std::string junk = "junk.glb", junkPng = "junk.png", none = "none.png";
+    write(junk, "this is no model");
+    write(junkPng, "this is no picture");
     struct Case {
         const char* name;
         std::string components;
@@ -469,7 +474,7 @@ TEST_F(ModelWindow, ABadModelTextureOrSpriteIsOneLineAndAPlaceholderAndTheGameGo
          "texture \"" + junkPng + "\" of Pot: ", "; drawn as a check"},
         {"missing sprite",
          R"("RectTransform": { "sizeDelta": [300, 300, 0] }, "Image": { "sprite": "no-such-sprite" })",
-         "sprite \"no-such-sprite\" of Pot: no content/sprites/no-such-sprite.png nor content/ads/no-such-sprite.png",
+         "sprite \"no-such-sprite\" of Pot: no sprites/no-such-sprite.png nor ads/no-such-sprite.png under the content root",
          "; drawn as a check"},
     };
     for (const Case& c : cases) {

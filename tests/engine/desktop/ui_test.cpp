@@ -239,9 +239,11 @@ protected:
         return p;
     }
     RunResult window(const std::string& input, const std::string& extra = "") {
-        return runSurgeon("--window --size 640x360 --input " + input + " --prefs " + (dir / "prefs.txt").string() +
-                          extra);
+        return runSurgeon("--window --size 640x360 --input " + input + contentRoot() + " --prefs " +
+                          (dir / "prefs.txt").string() + extra);
     }
+    // A file of the scratch folder as its content root names it.
+    static std::string name(const std::string& file) { return std::filesystem::path(file).filename().string(); }
     std::string scene() {
         // The drop-down's list opens over a red block.
         return write("Ui.jsonc", R"({ "name": "Ui", "objects": [
@@ -268,7 +270,7 @@ auto green = [](const unsigned char* c) { return c[1] > 200 && c[0] < 60 && c[2]
 
 TEST_F(UiWindowTest, ADropdownOpensOverWhatIsBelowAndAClickOnOptionTwoChoosesIt) {
     const std::string s = scene();
-    const std::string input = write("open.txt", "scene " + s + "\n"
+    const std::string input = write("open.txt", "scene " + name(s) + "\n"
                                                 "3 pointer 640 360\n"
                                                 "4 pointer-down 0\n"
                                                 "5 pointer-up 0\n"
@@ -307,10 +309,11 @@ TEST_F(UiWindowTest, TheChooseCommandPicksAnOptionInTheWindowAsHeadless) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const std::string input = write("choose.txt", "scene " + s + "\n" + c.line + c.expect);
+        const std::string input = write("choose.txt", "scene " + name(s) + "\n" + c.line + c.expect);
         for (const std::string mode : {"--window --size 640x360", "--headless"}) {
             SCOPED_TRACE(mode);
-            RunResult r = runSurgeon(mode + " --input " + input + " --prefs " + (dir / "p.txt").string());
+            RunResult r =
+                runSurgeon(mode + " --input " + input + contentRoot() + " --prefs " + (dir / "p.txt").string());
             EXPECT_EQ(r.status, 0) << r.out;
             if (c.error) {
                 EXPECT_NE(r.out.find(c.error), std::string::npos) << r.out;
@@ -321,7 +324,7 @@ TEST_F(UiWindowTest, TheChooseCommandPicksAnOptionInTheWindowAsHeadless) {
 
 TEST_F(UiWindowTest, ADisabledButtonShowsItsDisabledColourAndDoesNotFire) {
     const std::string s = scene();
-    const std::string input = write("off.txt", "scene " + s + "\n"
+    const std::string input = write("off.txt", "scene " + name(s) + "\n"
                                                "3 pointer 640 560\n"
                                                "4 pointer-down 0\n"
                                                "5 pointer-up 0\n"
@@ -352,7 +355,7 @@ TEST_F(UiWindowTest, AButtonShowsTheLookOfItsStateUnderThePointer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string input = write("looks.txt", "scene " + s + "\n" + c.lines);
+        const std::string input = write("looks.txt", "scene " + name(s) + "\n" + c.lines);
         const std::string file = (dir / "looks.png").string();
         RunResult r = window(input, " --frames 8 --screenshot " + file);
         EXPECT_EQ(r.status, 0) << r.out;

@@ -36,7 +36,8 @@ protected:
 
 TEST_F(WindowServicesRun, PlayedByHandTheRemindersRunOnTheSystemsClockAndWithAFileOnTheFixedOne) {
     const std::string menu = (kContent / "scenes/MainMenu.jsonc").string();
-    const std::string input = write("menu.txt", "scene " + menu + "\n20 expect log \"analytics: UserInLevel\"\n");
+    const std::string input =
+        write("menu.txt", "scene scenes/MainMenu.jsonc\n20 expect log \"analytics: UserInLevel\"\n");
     struct Row {
         const char* what;
         std::string how;

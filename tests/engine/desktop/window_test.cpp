@@ -104,11 +104,11 @@ TEST_F(WindowTest, AClickAtAButtonsRectangleFiresItUnlessCovered) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string scene = write("Click.jsonc", clickScene(c.covered));
-        const std::string input = write("click.txt", "scene " + scene + "\n" + c.actions + "8 expect " +
+        write("Click.jsonc", clickScene(c.covered));
+        const std::string input = write("click.txt", std::string("scene Click.jsonc\n") + c.actions + "8 expect " +
                                                           (c.fires ? "active" : "inactive") + " Marker\n");
         // Half the reference size: the file's pointer is scaled to the window.
-        RunResult r = runSurgeon(kWindow + "--size 640x360 --input " + input + store("click.txt"));
+        RunResult r = runSurgeon(kWindow + "--size 640x360 --input " + input + contentRoot() + store("click.txt"));
         EXPECT_EQ(r.status, 0) << r.out;
         if (c.covered && std::string(c.actions).find("press") != std::string::npos) {
             EXPECT_NE(r.out.find("button \"Go\" is covered or off screen"), std::string::npos) << r.out;
@@ -120,13 +120,13 @@ TEST_F(WindowTest, ASliderHeldByThePointerFollowsIt) {
     // A 400-unit slider from 0 to 100 in the middle; its value shows in a label
     // through its change event. Held at 3/4 of its width, then dragged on
     // past its right end, then released and moved back: it stays full.
-    const std::string scene = write("Slide.jsonc", R"({ "name": "Slide", "objects": [
+    write("Slide.jsonc", R"({ "name": "Slide", "objects": [
   { "id": "label", "name": "Label", "components": { "Text": {} } },
   { "id": "volume", "name": "Volume", "components": {
       "RectTransform": { "sizeDelta": [400, 40, 0] },
       "Slider": { "maxValue": 100, "onValueChanged": [ { "target": "#label", "type": "Text", "op": "SetText", "arg": "moved" } ] } } }
 ] })");
-    const std::string input = write("slide.txt", "scene " + scene + "\n"
+    const std::string input = write("slide.txt", "scene Slide.jsonc\n"
                                                  "3 pointer 740 360\n"
                                                  "4 pointer-down 0\n"
                                                  "6 expect value Volume Slider value 75\n"
@@ -136,7 +136,7 @@ TEST_F(WindowTest, ASliderHeldByThePointerFollowsIt) {
                                                  "10 pointer-up 0\n"
                                                  "11 pointer 500 360\n"
                                                  "13 expect value Volume Slider value 100\n");
-    RunResult r = runSurgeon(kWindow + "--size 640x360 --input " + input + store("slide.txt"));
+    RunResult r = runSurgeon(kWindow + "--size 640x360 --input " + input + contentRoot() + store("slide.txt"));
     EXPECT_EQ(r.status, 0) << r.out;
 }
 
