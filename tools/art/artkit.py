@@ -1,0 +1,484 @@
+"""What the model scripts share: run inside Blender (bpy), never on its own.
+
+A script builds each model as parts (any Blender object: meshes with their
+modifiers, metaballs, curves with bevels), hands them to a Model, and the
+Model turns them into what the game reads: one mesh (every modifier applied,
+every transform applied, so the mesh's own space is the model's space), then
+its shape keys (added after the modifiers, which Blender would otherwise
+drop), optional skin weights on an armature, vertex colours and baked
+textures, exported as one glTF binary.
+
+Space: the game's, +Y up, metres. Blender is +Z up; its exporter turns
+Blender's (x, y, z) into the game's (x, z, -y). E(x, y, z) gives the Blender
+point of a game point, so the scripts are written in the game's terms:
+E(0, 1, 2) is one metre up and two metres along the game's +z.
+"""
+
+import math
+import os
+import sys
+
+import bmesh
+import bpy
+from mathutils import Matrix, Vector, noise
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def E(x, y, z):
+    """The Blender point of the game point (x, y, z)."""
+    return Vector((x, -z, y))
+
+
+def G(v):
+    """The game point of the Blender point v."""
+    return Vector((v.x, v.z, -v.y))
+
+
+def outputs():
+    """The command line after '--': output .glb files, or one folder for all of a script's models."""
+    return sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
+
+
+def run(models):
+    """Builds the models of `models` (name -> function making a Model) that the command line asks for.
+
+    `-- OUT.glb ...` builds the model of each file's name; `-- FOLDER` builds
+    them all into it; `-- --list` prints their names."""
+    args = outputs()
+    if args == ["--list"]:
+        for name in models:
+            print("model:", name)
+        return
+    jobs = []
+    for a in args:
+        if a.endswith(".glb"):
+            name = os.path.splitext(os.path.basename(a))[0]
+            if name not in models:
+                sys.exit("no model %s here (models: %s)" % (name, ", ".join(models)))
+            jobs.append((name, a))
+        else:
+            jobs += [(name, os.path.join(a, name + ".glb")) for name in models]
+    if not jobs:
+        sys.exit("usage: blender -b --factory-startup -P SCRIPT -- OUT.glb... | FOLDER | --list")
+    for name, path in jobs:
+        reset()
+        model = models[name]()
+        model.export(path)
+        print("wrote", path)
+
+
+def reset():
+    bpy.ops.wm.read_factory_settings(use_empty=True)
+
+
+# ---- Materials -----------------------------------------------------------------
+
+
+def linear(c):
+    """An sRGB colour component (as picked by eye) in Blender's linear space."""
+    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+
+class Look:
+    """A material: a base colour (sRGB, as the exported factor reads), roughness,
+    metalness, optional emission, and an optional procedural texture baked to an
+    image that multiplies the base colour (`texture(nodes, links, coords)` returns
+    the colour socket of a node tree that the bake renders)."""
+
+    def __init__(self, name, color, roughness=0.5, metallic=0.0, emissive=None, texture=None, size=256):
+        self.name, self.color, self.roughness, self.metallic = name, color, roughness, metallic
+        self.emissive, self.texture, self.size = emissive, texture, size
+        self._material = None
+
+    def material(self):
+        if self._material is None:
+            m = bpy.data.materials.new(self.name)
+            m.use_nodes = True
+            p = m.node_tree.nodes["Principled BSDF"]
+            # The exporter writes the socket's value as the factor: the game reads it as given.
+            p.inputs["Base Color"].default_value = (*self.color[:3], 1)
+            p.inputs["Roughness"].default_value = self.roughness
+            p.inputs["Metallic"].default_value = self.metallic
+            if self.emissive:
+                p.inputs["Emission"].default_value = (*self.emissive[:3], 1)
+                p.inputs["Emission Strength"].default_value = 1.0
+            m.diffuse_color = (*self.color[:3], 1)
+            self._material = m
+        return self._material
+
+
+# ---- Parts ----------------------------------------------------------------------
+
+
+def _select_only(objs):
+    bpy.ops.object.select_all(action="DESELECT")
+    for o in objs:
+        o.select_set(True)
+    bpy.context.view_layer.objects.active = objs[0]
+
+
+def _new_object(name, data):
+    obj = bpy.data.objects.new(name, data)
+    bpy.context.scene.collection.objects.link(obj)
+    return obj
+
+
+def mesh_from(name, verts, faces):
+    """A mesh object from game-space vertices and faces (lists of indices)."""
+    me = bpy.data.meshes.new(name)
+    me.from_pydata([E(*v) for v in verts], [], faces)
+    me.update()
+    return _new_object(name, me)
+
+
+def primitive(kind, at=(0, 0, 0), size=(1, 1, 1), turn=(0, 0, 0), **options):
+    """A Blender primitive ("cube", "uv_sphere", "cylinder", "cone", "torus", "ico_sphere",
+    "grid", "circle", "plane") placed in game space: `at` its centre, `size` scaling its
+    game x, y, z, `turn` degrees about the game's x, y, z (applied x, then y, then z)."""
+    getattr(bpy.ops.mesh, "primitive_%s_add" % kind)(**options)
+    obj = bpy.context.active_object
+    # Primitives are made along Blender's Z: the game's y.
+    obj.scale = (size[0], size[2], size[1])
+    obj.rotation_mode = "XYZ"
+    rx, ry, rz = (math.radians(a) for a in turn)
+    # A turn about the game's x is about Blender's x; about the game's y, Blender's z;
+    # about the game's z, Blender's -y.
+    r = Matrix.Rotation(-rz, 4, "Y") @ Matrix.Rotation(ry, 4, "Z") @ Matrix.Rotation(rx, 4, "X")
+    obj.matrix_world = Matrix.Translation(E(*at)) @ r @ Matrix.Diagonal((*obj.scale, 1))
+    return obj
+
+
+def modifier(obj, kind, **settings):
+    m = obj.modifiers.new(kind.lower(), kind)
+    for k, v in settings.items():
+        setattr(m, k, v)
+    return m
+
+
+def subdivide(obj, levels=2):
+    return modifier(obj, "SUBSURF", levels=levels, render_levels=levels)
+
+
+def bevel(obj, width, segments=2):
+    return modifier(obj, "BEVEL", width=width, segments=segments, limit_method="ANGLE")
+
+
+def lumpy(obj, strength, scale=0.5, seed=1):
+    """Noise displacement along the normals: organic unevenness, the same every run."""
+    tex = bpy.data.textures.new("%s-noise" % obj.name, "CLOUDS")
+    tex.noise_scale = scale
+    tex.noise_depth = 2
+    m = modifier(obj, "DISPLACE", texture=tex, strength=strength, mid_level=0.5)
+    m.texture_coords = "GLOBAL"
+    return m
+
+
+def tube(name, points, radius, resolution=6, bevel_resolution=3, radii=None, cyclic=False):
+    """A bevelled curve through game-space points: vessels, bowels, tubing, handles."""
+    data = bpy.data.curves.new(name, "CURVE")
+    data.dimensions = "3D"
+    data.resolution_u = resolution
+    data.bevel_depth = radius
+    data.bevel_resolution = bevel_resolution
+    data.use_fill_caps = True
+    spline = data.splines.new("BEZIER")
+    spline.bezier_points.add(len(points) - 1)
+    for i, p in enumerate(points):
+        bp = spline.bezier_points[i]
+        bp.co = E(*p)
+        bp.handle_left_type = bp.handle_right_type = "AUTO"
+        if radii:
+            bp.radius = radii[i]
+    spline.use_cyclic_u = cyclic
+    return _new_object(name, data)
+
+
+def blob(name, balls, resolution=0.05, threshold=0.6):
+    """A metaball surface from (game centre, radius, (game stretch x, y, z) or None) balls."""
+    data = bpy.data.metaballs.new(name)
+    data.resolution = resolution
+    data.render_resolution = resolution
+    data.threshold = threshold
+    for ball in balls:
+        at, radius = ball[0], ball[1]
+        stretch = ball[2] if len(ball) > 2 and ball[2] else None
+        e = data.elements.new()
+        e.co = E(*at)
+        e.radius = radius
+        if stretch:
+            e.type = "ELLIPSOID"
+            e.size_x, e.size_y, e.size_z = stretch[0], stretch[2], stretch[1]
+    return _new_object(name, data)
+
+
+def skinned_skeleton(name, verts, edges, radii, levels=2):
+    """A mesh grown by Blender's skin modifier round a skeleton of game-space
+    vertices joined by edges, each vertex with its (x, z) radius; smoothed."""
+    me = bpy.data.meshes.new(name)
+    me.from_pydata([E(*v) for v in verts], edges, [])
+    me.update()
+    obj = _new_object(name, me)
+    obj.modifiers.new("skin", "SKIN")
+    for i, r in enumerate(radii):
+        obj.data.skin_vertices[0].data[i].radius = r
+    obj.data.skin_vertices[0].data[0].use_root = True
+    subdivide(obj, levels)
+    return obj
+
+
+def to_mesh(obj):
+    """The object as a mesh with every modifier applied and its transform in its vertices."""
+    _select_only([obj])
+    if obj.type != "MESH" or obj.modifiers:
+        bpy.ops.object.convert(target="MESH")
+        obj = bpy.context.active_object
+    bpy.ops.object.transform_apply(location=True, rotation=True, scale=True)
+    return obj
+
+
+# ---- The model -------------------------------------------------------------------
+
+
+class Model:
+    """One exported model: parts in looks, then shapes, bones and colours."""
+
+    def __init__(self, name):
+        self.name = name
+        self.parts = []  # (object, part name, look)
+        self.shapes = []  # (target name, function(game point, part name) -> game offset or None)
+        self.joints = []  # (joint name, parent name or None, game rest point)
+        self.weigh = None
+        self.shade = 0.0
+        self.smooth_angle = 50.0
+
+    def add(self, obj, look, part=None):
+        """A part of the model in that look; `part` names it for shapes and weights (default: the look's name)."""
+        obj = to_mesh(obj)
+        self.parts.append((obj, part or look.name, look))
+        return obj
+
+    def shape(self, name, offset):
+        """A morph target: offset(p, part) is each vertex's move (game space), None or zero for none."""
+        self.shapes.append((name, offset))
+
+    def skeleton(self, joints, weigh):
+        """Joints as (name, parent, game rest point); weigh(p, part) -> {joint: weight} for each vertex."""
+        self.joints, self.weigh = joints, weigh
+
+    def _join(self):
+        objs = []
+        for obj, part, look in self.parts:
+            obj.data.materials.clear()
+            obj.data.materials.append(look.material())
+            group = obj.vertex_groups.new(name="part:" + part)
+            group.add(list(range(len(obj.data.vertices))), 1.0, "REPLACE")
+            objs.append(obj)
+        _select_only(objs)
+        if len(objs) > 1:
+            bpy.ops.object.join()
+        obj = bpy.context.active_object
+        obj.name = obj.data.name = self.name
+        # One set of vertices where parts meet at the same place with the same look.
+        bpy.ops.object.mode_set(mode="EDIT")
+        bpy.ops.mesh.select_all(action="SELECT")
+        bpy.ops.mesh.normals_make_consistent(inside=False)
+        bpy.ops.object.mode_set(mode="OBJECT")
+        obj.data.use_auto_smooth = True
+        obj.data.auto_smooth_angle = math.radians(self.smooth_angle)
+        for poly in obj.data.polygons:
+            poly.use_smooth = True
+        return obj
+
+    def _parts_of(self, obj):
+        names = {g.index: g.name[5:] for g in obj.vertex_groups if g.name.startswith("part:")}
+        part = []
+        for v in obj.data.vertices:
+            found = [names[g.group] for g in v.groups if g.group in names and g.weight > 0.5]
+            part.append(found[0] if found else "")
+        return part
+
+    def _add_shapes(self, obj, part):
+        if not self.shapes:
+            return
+        obj.shape_key_add(name="Basis", from_mix=False)
+        for name, offset in self.shapes:
+            key = obj.shape_key_add(name=name, from_mix=False)
+            for i, v in enumerate(obj.data.vertices):
+                d = offset(G(v.co), part[i])
+                if d is not None:
+                    key.data[i].co = v.co + E(*d)
+
+    def _add_skin(self, obj, part):
+        if not self.joints:
+            return None
+        data = bpy.data.armatures.new(self.name + "-rig")
+        rig = _new_object(self.name + "-rig", data)
+        _select_only([rig])
+        bpy.ops.object.mode_set(mode="EDIT")
+        bones = {}
+        for name, parent, at in self.joints:
+            b = data.edit_bones.new(name)
+            # Pointing up (Blender's +Z) unrolled: the exporter's joint is then
+            # unturned, as the game places joints by position alone.
+            b.head = E(*at)
+            b.tail = E(*at) + Vector((0, 0, 0.01))
+            b.roll = 0
+            if parent:
+                b.parent = bones[parent]
+            bones[name] = b
+        bpy.ops.object.mode_set(mode="OBJECT")
+        groups = {name: obj.vertex_groups.new(name=name) for name, _, _ in self.joints}
+        for i, v in enumerate(obj.data.vertices):
+            w = self.weigh(G(v.co), part[i])
+            total = sum(w.values())
+            # The four strongest, adding up to one, as the game reads four.
+            strongest = sorted(w.items(), key=lambda kv: -kv[1])[:4]
+            total = sum(x for _, x in strongest) or 1.0
+            for name, x in strongest:
+                if x > 0:
+                    groups[name].add([i], x / total, "REPLACE")
+        obj.parent = rig
+        m = obj.modifiers.new("rig", "ARMATURE")
+        m.object = rig
+        return rig
+
+    def _vertex_colours(self, obj):
+        """Crevices darkened by Blender's dirt colours, `shade` of the way (0: none)."""
+        if self.shade <= 0:
+            return
+        attr = obj.data.color_attributes.new("Col", "BYTE_COLOR", "CORNER")
+        obj.data.color_attributes.active_color = attr
+        obj.data.color_attributes.render_color_index = obj.data.color_attributes.find("Col")
+        _select_only([obj])
+        bpy.ops.object.mode_set(mode="VERTEX_PAINT")
+        bpy.ops.paint.vertex_color_dirt(blur_strength=1.0, blur_iterations=2, clean_angle=math.pi,
+                                        dirt_angle=0.0, dirt_only=False)
+        bpy.ops.object.mode_set(mode="OBJECT")
+        for c in attr.data:
+            r, g, b, a = c.color
+            c.color = tuple(1.0 - self.shade * (1.0 - x) for x in (r, g, b)) + (1.0,)
+
+    def _bake_textures(self, obj):
+        looks = []
+        for _, _, look in self.parts:
+            if look.texture and look not in looks:
+                looks.append(look)
+        if not looks:
+            return
+        _select_only([obj])
+        bpy.ops.object.mode_set(mode="EDIT")
+        bpy.ops.mesh.select_all(action="SELECT")
+        bpy.ops.uv.smart_project(angle_limit=math.radians(66), island_margin=0.02)
+        bpy.ops.object.mode_set(mode="OBJECT")
+        scene = bpy.context.scene
+        scene.render.engine = "CYCLES"
+        scene.cycles.samples = 1
+        scene.cycles.device = "CPU"
+        scene.render.bake.margin = 4
+        for look in looks:
+            m = look.material()
+            nodes, links = m.node_tree.nodes, m.node_tree.links
+            coords = nodes.new("ShaderNodeTexCoord")
+            colour = look.texture(nodes, links, coords.outputs["Object"])
+            emit = nodes.new("ShaderNodeEmission")
+            links.new(colour, emit.inputs["Color"])
+            out = nodes["Material Output"]
+            links.new(emit.outputs["Emission"], out.inputs["Surface"])
+            image = bpy.data.images.new("%s-%s" % (self.name, look.name), look.size, look.size)
+            target = nodes.new("ShaderNodeTexImage")
+            target.image = image
+            nodes.active = target
+        bpy.ops.object.bake(type="EMIT")
+        for look in looks:
+            m = look.material()
+            nodes, links = m.node_tree.nodes, m.node_tree.links
+            target = nodes.active
+            image = target.image
+            image.file_format = "PNG"
+            image.pack()
+            p = nodes["Principled BSDF"]
+            mix = nodes.new("ShaderNodeMix")
+            mix.data_type = "RGBA"
+            mix.blend_type = "MULTIPLY"
+            mix.inputs[0].default_value = 1.0
+            links.new(target.outputs["Color"], mix.inputs[6])
+            mix.inputs[7].default_value = (*look.color[:3], 1)
+            links.new(mix.outputs[2], p.inputs["Base Color"])
+            links.new(p.outputs["BSDF"], nodes["Material Output"].inputs["Surface"])
+
+    def export(self, path):
+        obj = self._join()
+        part = self._parts_of(obj)
+        self._vertex_colours(obj)
+        self._bake_textures(obj)
+        self._add_shapes(obj, part)
+        rig = self._add_skin(obj, part)
+        for g in [g for g in obj.vertex_groups if g.name.startswith("part:")]:
+            obj.vertex_groups.remove(g)
+        _select_only([obj] + ([rig] if rig else []))
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+        bpy.ops.export_scene.gltf(
+            filepath=path, export_format="GLB", use_selection=True, export_apply=False, export_yup=True,
+            export_texcoords=True, export_normals=True, export_colors=True, export_materials="EXPORT",
+            export_image_format="AUTO", export_morph=True, export_morph_normal=True, export_skins=True,
+            export_all_influences=False, export_animations=False, export_cameras=False, export_lights=False,
+            export_extras=False)
+
+
+# ---- Procedural textures for the bake ------------------------------------------------
+
+
+def ramp(nodes, links, value_socket, stops):
+    """A colour ramp node over a value: stops are (position, (r, g, b))."""
+    r = nodes.new("ShaderNodeValToRGB")
+    els = r.color_ramp.elements
+    while len(els) > 2:
+        els.remove(els[-1])
+    for i, (pos, col) in enumerate(stops):
+        e = els[i] if i < 2 else els.new(pos)
+        e.position = pos
+        e.color = (*col, 1)
+    links.new(value_socket, r.inputs["Fac"])
+    return r.outputs["Color"]
+
+
+def noise_value(nodes, links, coords, scale, detail=4.0, distortion=0.0):
+    n = nodes.new("ShaderNodeTexNoise")
+    n.inputs["Scale"].default_value = scale
+    n.inputs["Detail"].default_value = detail
+    n.inputs["Distortion"].default_value = distortion
+    links.new(coords, n.inputs["Vector"])
+    return n.outputs["Fac"]
+
+
+def cells_value(nodes, links, coords, scale):
+    v = nodes.new("ShaderNodeTexVoronoi")
+    v.feature = "DISTANCE_TO_EDGE"
+    v.inputs["Scale"].default_value = scale
+    links.new(coords, v.inputs["Vector"])
+    return v.outputs["Distance"]
+
+
+def mottled(scale, dark, light=(1.0, 1.0, 1.0), detail=4.0):
+    """A texture maker: soft noise between `dark` and `light` (multipliers of the base colour)."""
+    def make(nodes, links, coords):
+        return ramp(nodes, links, noise_value(nodes, links, coords, scale, detail), [(0.3, dark), (0.7, light)])
+    return make
+
+
+def lobed(scale, edge, light=(1.0, 1.0, 1.0)):
+    """A texture maker: cells with darker rims (liver lobules, lung alveoli, fat)."""
+    def make(nodes, links, coords):
+        return ramp(nodes, links, cells_value(nodes, links, coords, scale), [(0.0, edge), (0.12, light)])
+    return make
+
+
+def smoothstep(a, b, x):
+    t = min(max((x - a) / (b - a), 0.0), 1.0) if b != a else float(x >= a)
+    return t * t * (3 - 2 * t)
+
+
+def wobble(p, scale=4.0, seed=0.0):
+    """A smooth pseudo-random number in -1..1 at a game point, the same every run."""
+    return noise.noise(Vector((p[0] * scale + seed, p[1] * scale, p[2] * scale)))

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Rebuilds the models with Blender and checks them before they replace the committed ones.
+
+Each model script (every tools/art/*.py that calls artkit.run) writes its
+models into a scratch folder. Then, for each fresh file:
+
+- over the budget, or lacking a morph target, joint or texture that the
+  committed file or a shipped scene names: a fault line, and nothing of that
+  model is written;
+- the same content as the committed file: the committed file stays as it is;
+- otherwise it replaces (or joins) content/models.
+
+At the end the shipped scenes are checked against the models as they now
+stand. Any fault makes the exit status 1.
+
+    python3 tools/art/rebuild.py [--jobs N] [SCRIPT...]   (tools/art/build installs Blender first)
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import check  # noqa: E402
+from glb import Glb, GlbError  # noqa: E402
+
+REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
+MODELS = os.path.join(REPO, "content", "models")
+NOT_SCRIPTS = {"artkit.py", "glb.py", "check.py", "rebuild.py", "preview.py"}
+
+
+def scripts():
+    return sorted(f for f in os.listdir(HERE)
+                  if f.endswith(".py") and f not in NOT_SCRIPTS and not f.startswith("test_"))
+
+
+def blender(script, out):
+    cmd = ["blender", "-b", "--factory-startup", "-noaudio", "-P", os.path.join(HERE, script), "--", out]
+    run = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return run.returncode, run.stdout
+
+
+def judge(name, fresh, repo=REPO):
+    """(verdict, lines) for one fresh export: "fault", "same", "changed" or "new"."""
+    models = os.path.join(repo, "content", "models")
+    committed_path = os.path.join(models, name + ".glb")
+    try:
+        new = Glb.read(fresh)
+    except (OSError, GlbError) as e:
+        return "fault", [str(e)]
+    committed = None
+    if os.path.exists(committed_path):
+        try:
+            committed = Glb.read(committed_path)
+        except (OSError, GlbError):
+            committed = None  # a broken committed file is simply replaced
+    lines = check.budget(new, os.path.getsize(fresh))
+    if committed is not None:
+        lines += check.lost(new, committed)
+    if lines:
+        return "fault", lines
+    if committed is None:
+        return "new", []
+    why = check.same_content(new, committed)
+    return ("same", []) if why is None else ("changed", [why])
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--jobs", type=int, default=min(5, os.cpu_count() or 1))
+    parser.add_argument("scripts", nargs="*", help="scripts to run (file names under tools/art), default all")
+    args = parser.parse_args(argv)
+    chosen = [s if s.endswith(".py") else s + ".py" for s in args.scripts] or scripts()
+    missing = [s for s in chosen if s not in scripts()]
+    if missing:
+        print("no such model script: %s" % ", ".join(missing))
+        return 2
+    os.makedirs(MODELS, exist_ok=True)
+    faults = []
+    with tempfile.TemporaryDirectory(prefix="surgeon-art-") as scratch:
+        def one(script):
+            out = os.path.join(scratch, script[:-3])
+            os.makedirs(out)
+            status, log = blender(script, out)
+            return script, out, status, log
+
+        with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+            results = list(pool.map(one, chosen))
+        for script, out, status, log in results:
+            made = sorted(f for f in os.listdir(out) if f.endswith(".glb"))
+            if status != 0 or not made:
+                tail = "\n".join(log.strip().splitlines()[-15:])
+                faults.append("tools/art/%s: Blender failed (status %d)\n%s" % (script, status, tail))
+                continue
+            for f in made:
+                name = f[:-4]
+                verdict, lines = judge(name, os.path.join(out, f))
+                rel = "content/models/" + f
+                if verdict == "fault":
+                    faults += ["%s (from tools/art/%s): %s" % (rel, script, line) for line in lines]
+                    continue
+                if verdict != "same":
+                    shutil.copyfile(os.path.join(out, f), os.path.join(MODELS, f))
+                print("%-8s %s%s" % (verdict, rel, (": " + lines[0]) if lines else ""))
+    faults += check.check_committed(REPO)
+    for line in faults:
+        print("FAULT", line)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
