@@ -18,8 +18,8 @@ import math
 import os
 import sys
 
-import bmesh
 import bpy
+import numpy as np
 from mathutils import Matrix, Vector, noise
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -194,21 +194,22 @@ def tube(name, points, radius, resolution=6, bevel_resolution=3, radii=None, cyc
     return _new_object(name, data)
 
 
-def blob(name, balls, resolution=0.05, threshold=0.6):
-    """A metaball surface from (game centre, radius, (game stretch x, y, z) or None) balls."""
+def blob(name, balls, resolution=0.05, threshold=0.1):
+    """A metaball surface from (game centre, game half-sizes (x, y, z)) ellipsoids:
+    alone, each shows about that size; near each other they flow together."""
     data = bpy.data.metaballs.new(name)
     data.resolution = resolution
     data.render_resolution = resolution
     data.threshold = threshold
-    for ball in balls:
-        at, radius = ball[0], ball[1]
-        stretch = ball[2] if len(ball) > 2 and ball[2] else None
+    # A lone ball's surface lies where its field falls to the threshold:
+    # (1 - (d/R)^2)^3 = threshold.
+    reach = math.sqrt(1.0 - threshold ** (1.0 / 3.0))
+    for at, half in balls:
         e = data.elements.new()
         e.co = E(*at)
-        e.radius = radius
-        if stretch:
-            e.type = "ELLIPSOID"
-            e.size_x, e.size_y, e.size_z = stretch[0], stretch[2], stretch[1]
+        e.type = "ELLIPSOID"
+        e.radius = 1.0 / reach
+        e.size_x, e.size_y, e.size_z = half[0], half[2], half[1]
     return _new_object(name, data)
 
 
@@ -252,10 +253,16 @@ class Model:
         self.shade = 0.0
         self.smooth_angle = 50.0
 
-    def add(self, obj, look, part=None):
-        """A part of the model in that look; `part` names it for shapes and weights (default: the look's name)."""
+    def add(self, obj, look, part=None, more=()):
+        """A part of the model in that look; `part` names it for shapes and weights (default: the look's name).
+        `more` are looks for the object's further material slots (a solidify's inside, say)."""
+        slots = [look] + list(more)
+        if obj.type == "MESH":
+            obj.data.materials.clear()
+            for lk in slots:
+                obj.data.materials.append(lk.material())
         obj = to_mesh(obj)
-        self.parts.append((obj, part or look.name, look))
+        self.parts.append((obj, part or look.name, slots))
         return obj
 
     def shape(self, name, offset):
@@ -268,9 +275,11 @@ class Model:
 
     def _join(self):
         objs = []
-        for obj, part, look in self.parts:
-            obj.data.materials.clear()
-            obj.data.materials.append(look.material())
+        for obj, part, slots in self.parts:
+            if len(obj.data.materials) != len(slots):
+                obj.data.materials.clear()
+                for lk in slots:
+                    obj.data.materials.append(lk.material())
             group = obj.vertex_groups.new(name="part:" + part)
             group.add(list(range(len(obj.data.vertices))), 1.0, "REPLACE")
             objs.append(obj)
@@ -360,43 +369,71 @@ class Model:
             c.color = tuple(1.0 - self.shade * (1.0 - x) for x in (r, g, b)) + (1.0,)
 
     def _bake_textures(self, obj):
+        """Each textured look's procedure, evaluated where each texel lies on the
+        surface and written into an image packed into the file. (Done here and
+        not by Cycles' bake, which writes nothing in a background Blender 3.4.)"""
         looks = []
-        for _, _, look in self.parts:
-            if look.texture and look not in looks:
-                looks.append(look)
+        for _, _, slots in self.parts:
+            for look in slots:
+                if look.texture and look not in looks:
+                    looks.append(look)
         if not looks:
             return
         _select_only([obj])
         bpy.ops.object.mode_set(mode="EDIT")
         bpy.ops.mesh.select_all(action="SELECT")
-        bpy.ops.uv.smart_project(angle_limit=math.radians(66), island_margin=0.02)
+        bpy.ops.uv.smart_project(angle_limit=math.radians(66), island_margin=0.01)
         bpy.ops.object.mode_set(mode="OBJECT")
-        scene = bpy.context.scene
-        scene.render.engine = "CYCLES"
-        scene.cycles.samples = 1
-        scene.cycles.device = "CPU"
-        scene.render.bake.margin = 4
+        me = obj.data
+        me.calc_loop_triangles()
+        uv = np.empty(len(me.loops) * 2)
+        me.uv_layers.active.data.foreach_get("uv", uv)
+        uv = uv.reshape(-1, 2)
+        co = np.empty(len(me.vertices) * 3)
+        me.vertices.foreach_get("co", co)
+        co = co.reshape(-1, 3)
+        slots = [s.material for s in obj.material_slots]
         for look in looks:
-            m = look.material()
-            nodes, links = m.node_tree.nodes, m.node_tree.links
-            coords = nodes.new("ShaderNodeTexCoord")
-            colour = look.texture(nodes, links, coords.outputs["Object"])
-            emit = nodes.new("ShaderNodeEmission")
-            links.new(colour, emit.inputs["Color"])
-            out = nodes["Material Output"]
-            links.new(emit.outputs["Emission"], out.inputs["Surface"])
-            image = bpy.data.images.new("%s-%s" % (self.name, look.name), look.size, look.size)
-            target = nodes.new("ShaderNodeTexImage")
-            target.image = image
-            nodes.active = target
-        bpy.ops.object.bake(type="EMIT")
-        for look in looks:
-            m = look.material()
-            nodes, links = m.node_tree.nodes, m.node_tree.links
-            target = nodes.active
-            image = target.image
+            size = look.size
+            index = slots.index(look.material())
+            texel_index, points = [], []
+            for tri in me.loop_triangles:
+                if tri.material_index != index:
+                    continue
+                t = uv[list(tri.loops)] * size - 0.5
+                p = co[list(tri.vertices)]
+                lo = np.floor(t.min(axis=0)).astype(int) - 1
+                hi = np.ceil(t.max(axis=0)).astype(int) + 1
+                xs, ys = np.meshgrid(np.arange(lo[0], hi[0] + 1), np.arange(lo[1], hi[1] + 1))
+                q = np.stack([xs.ravel(), ys.ravel()], axis=1).astype(float)
+                a, b, c = t
+                m = np.array([[b[0] - a[0], c[0] - a[0]], [b[1] - a[1], c[1] - a[1]]])
+                if abs(np.linalg.det(m)) < 1e-12:
+                    continue
+                wb, wc = np.linalg.solve(m, (q - a).T)
+                wa = 1 - wb - wc
+                # Texels up to a texel outside the triangle too, so seams do not show the background.
+                reach = 1.5 / max(1.0, np.abs(m).max())
+                inside = (wa > -reach) & (wb > -reach) & (wc > -reach)
+                qi = q[inside].astype(int)
+                ok = (qi[:, 0] >= 0) & (qi[:, 0] < size) & (qi[:, 1] >= 0) & (qi[:, 1] < size)
+                w = np.stack([wa[inside], wb[inside], wc[inside]], axis=1)[ok]
+                texel_index.append(qi[ok, 1] * size + qi[ok, 0])
+                points.append(w @ p)
+            pixels = np.ones((size * size, 4))
+            if points:
+                where = np.concatenate(texel_index)
+                blender_points = np.concatenate(points)
+                game = np.stack([blender_points[:, 0], blender_points[:, 2], -blender_points[:, 1]], axis=1)
+                pixels[where, :3] = np.clip(look.texture(game), 0.0, 1.0)
+            image = bpy.data.images.new("%s-%s" % (self.name, look.name), size, size)
+            image.pixels.foreach_set(pixels.astype(np.float32).ravel())
             image.file_format = "PNG"
             image.pack()
+            m = look.material()
+            nodes, links = m.node_tree.nodes, m.node_tree.links
+            target = nodes.new("ShaderNodeTexImage")
+            target.image = image
             p = nodes["Principled BSDF"]
             mix = nodes.new("ShaderNodeMix")
             mix.data_type = "RGBA"
@@ -405,7 +442,6 @@ class Model:
             links.new(target.outputs["Color"], mix.inputs[6])
             mix.inputs[7].default_value = (*look.color[:3], 1)
             links.new(mix.outputs[2], p.inputs["Base Color"])
-            links.new(p.outputs["BSDF"], nodes["Material Output"].inputs["Surface"])
 
     def export(self, path):
         obj = self._join()
@@ -426,51 +462,77 @@ class Model:
             export_extras=False)
 
 
-# ---- Procedural textures for the bake ------------------------------------------------
+# ---- Procedural textures ------------------------------------------------------------
+# Each maker returns a function from game points (N x 3) to colours (N x 3)
+# that multiply the look's base colour: near white, darker where it matters.
 
 
-def ramp(nodes, links, value_socket, stops):
-    """A colour ramp node over a value: stops are (position, (r, g, b))."""
-    r = nodes.new("ShaderNodeValToRGB")
-    els = r.color_ramp.elements
-    while len(els) > 2:
-        els.remove(els[-1])
-    for i, (pos, col) in enumerate(stops):
-        e = els[i] if i < 2 else els.new(pos)
-        e.position = pos
-        e.color = (*col, 1)
-    links.new(value_socket, r.inputs["Fac"])
-    return r.outputs["Color"]
+def _hash(ix, iy, iz, seed):
+    h = (ix * 374761393 + iy * 668265263 + iz * 2147483647 + seed * 144665) & 0xFFFFFFFF
+    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+    return (h ^ (h >> 16)) / float(0xFFFFFFFF)
 
 
-def noise_value(nodes, links, coords, scale, detail=4.0, distortion=0.0):
-    n = nodes.new("ShaderNodeTexNoise")
-    n.inputs["Scale"].default_value = scale
-    n.inputs["Detail"].default_value = detail
-    n.inputs["Distortion"].default_value = distortion
-    links.new(coords, n.inputs["Vector"])
-    return n.outputs["Fac"]
+def value_noise(p, scale, seed=0):
+    """Smooth lattice noise in 0..1 at points p (N x 3), the same every run."""
+    q = np.asarray(p, dtype=float) * scale
+    i = np.floor(q).astype(np.int64)
+    f = q - i
+    f = f * f * (3 - 2 * f)
+    out = np.zeros(len(q))
+    for dx in (0, 1):
+        for dy in (0, 1):
+            for dz in (0, 1):
+                w = (f[:, 0] if dx else 1 - f[:, 0]) * (f[:, 1] if dy else 1 - f[:, 1]) * (f[:, 2] if dz else 1 - f[:, 2])
+                out += w * _hash(i[:, 0] + dx, i[:, 1] + dy, i[:, 2] + dz, seed)
+    return out
 
 
-def cells_value(nodes, links, coords, scale):
-    v = nodes.new("ShaderNodeTexVoronoi")
-    v.feature = "DISTANCE_TO_EDGE"
-    v.inputs["Scale"].default_value = scale
-    links.new(coords, v.inputs["Vector"])
-    return v.outputs["Distance"]
+def fractal(p, scale, octaves=4, seed=0):
+    total, amp, norm = np.zeros(len(p)), 1.0, 0.0
+    for k in range(octaves):
+        total += amp * value_noise(p, scale * 2 ** k, seed + k)
+        norm += amp
+        amp *= 0.5
+    return total / norm
 
 
-def mottled(scale, dark, light=(1.0, 1.0, 1.0), detail=4.0):
-    """A texture maker: soft noise between `dark` and `light` (multipliers of the base colour)."""
-    def make(nodes, links, coords):
-        return ramp(nodes, links, noise_value(nodes, links, coords, scale, detail), [(0.3, dark), (0.7, light)])
+def _between(t, dark, light):
+    t = np.clip(t, 0.0, 1.0)[:, None]
+    return np.asarray(dark)[None, :] * (1 - t) + np.asarray(light)[None, :] * t
+
+
+def mottled(scale, dark, light=(1.0, 1.0, 1.0), octaves=4, seed=0):
+    """Soft blotches between `dark` and `light`."""
+    return lambda p: _between((fractal(p, scale, octaves, seed) - 0.3) / 0.4, dark, light)
+
+
+def lobed(scale, edge, light=(1.0, 1.0, 1.0), seed=0):
+    """A net of darker lines round paler patches (lobules, alveoli, fat)."""
+    def make(p):
+        n = fractal(p, scale, 3, seed)
+        ridge = np.abs(n - 0.5) * 2  # 0 along the net's lines
+        return _between(ridge / 0.25, edge, light)
     return make
 
 
-def lobed(scale, edge, light=(1.0, 1.0, 1.0)):
-    """A texture maker: cells with darker rims (liver lobules, lung alveoli, fat)."""
-    def make(nodes, links, coords):
-        return ramp(nodes, links, cells_value(nodes, links, coords, scale), [(0.0, edge), (0.12, light)])
+def veined(scale, vein, light=(1.0, 1.0, 1.0), base=None, seed=0):
+    """Thin branching vessels over a mottled ground."""
+    def make(p):
+        n = fractal(p, scale, 4, seed)
+        lines = np.abs(n - 0.5) * 2
+        ground = base(p) if base else np.ones((len(p), 3))
+        k = np.clip(1 - lines / 0.06, 0, 1)[:, None]
+        return ground * (1 - k) + np.asarray(vein)[None, :] * k
+    return make
+
+
+def brushed(scale, dark, light=(1.0, 1.0, 1.0), axis=2):
+    """Fine streaks along one game axis: brushed steel."""
+    def make(p):
+        q = np.asarray(p, dtype=float).copy()
+        q[:, axis] *= 0.02
+        return _between(fractal(q, scale, 2), dark, light)
     return make
 
 
