@@ -124,12 +124,32 @@ def _new_object(name, data):
     return obj
 
 
-def mesh_from(name, verts, faces):
-    """A mesh object from game-space vertices and faces (lists of indices)."""
+def mesh_from(name, verts, faces, slots=None, looks=()):
+    """A mesh object from game-space vertices and faces (lists of indices);
+    `slots` gives each face's material slot, in `looks` (then pass the same
+    looks to Model.add)."""
     me = bpy.data.meshes.new(name)
     me.from_pydata([E(*v) for v in verts], [], faces)
+    for lk in looks:
+        me.materials.append(lk.material())
+    if slots:
+        for poly, k in zip(me.polygons, slots):
+            poly.material_index = k
     me.update()
     return _new_object(name, me)
+
+
+def disc_grid(n):
+    """(u, v) points of an n x n grid over the unit square mapped smoothly onto
+    the unit disc, and its quads: a round sheet without a pinched middle."""
+    pts = []
+    for j in range(n + 1):
+        for i in range(n + 1):
+            u, v = -1 + 2.0 * i / n, -1 + 2.0 * j / n
+            pts.append((u * math.sqrt(1 - v * v / 2), v * math.sqrt(1 - u * u / 2)))
+    quads = [((j + 1) * (n + 1) + i, (j + 1) * (n + 1) + i + 1, j * (n + 1) + i + 1, j * (n + 1) + i)
+             for j in range(n) for i in range(n)]
+    return pts, quads
 
 
 def primitive(kind, at=(0, 0, 0), size=(1, 1, 1), turn=(0, 0, 0), **options):
@@ -257,7 +277,7 @@ class Model:
         """A part of the model in that look; `part` names it for shapes and weights (default: the look's name).
         `more` are looks for the object's further material slots (a solidify's inside, say)."""
         slots = [look] + list(more)
-        if obj.type == "MESH":
+        if obj.type == "MESH" and len(obj.data.materials) != len(slots):
             obj.data.materials.clear()
             for lk in slots:
                 obj.data.materials.append(lk.material())

@@ -13,7 +13,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from artkit import (Look, Model, blob, lobed, lumpy, mesh_from, modifier, mottled, primitive, run,  # noqa: E402
+from artkit import (Look, Model, blob, disc_grid, lobed, lumpy, mesh_from, modifier, mottled, primitive, run,  # noqa: E402
                     smoothstep, subdivide, tube, veined, wobble)
 
 SKIN = Look("Skin", (0.93, 0.72, 0.62), roughness=0.55, texture=mottled(3.0, (0.94, 0.9, 0.88)), size=512)
@@ -117,4 +117,153 @@ def chest():
     return m
 
 
-run({"Chest": chest})
+# ---- The face and its eyes ------------------------------------------------------------
+
+EYES = ((-0.45, 0.35), (0.45, 0.35))
+EYE_Y, EYE_R, LID_R = -0.1, 0.2, 0.225
+
+
+def bump(x, z, cx, cz, rx, rz):
+    return math.exp(-(((x - cx) / rx) ** 2 + ((z - cz) / rz) ** 2))
+
+
+def almond(x, z, ex, ez):
+    """How far inside the eye's opening a point is: above 0 inside."""
+    dx = (x - ex) / 0.27
+    if abs(dx) >= 1:
+        return -1.0
+    half = 0.12 * (1 - dx * dx) ** 0.7
+    return half - abs(z - ez - 0.01 * (1 - dx * dx))
+
+
+def face_height(x, z):
+    """The face's surface seen from above: brow to +z, chin to -z."""
+    r2 = (x / 1.2) ** 2 + (z / 1.5) ** 2
+    y = 0.62 * math.sqrt(max(0.0, 1 - r2)) - 0.45
+    y += 0.07 * bump(x, z, 0, 0.66, 0.75, 0.12)                      # brow ridge
+    for ex, ez in EYES:
+        y -= 0.16 * bump(x, z, ex, ez, 0.3, 0.2)                       # sockets
+        y += 0.05 * bump(x, z, ex * 1.35, -0.2, 0.28, 0.25)            # cheekbones
+    nose = 0.26 * math.exp(-(x / (0.07 + 0.1 * smoothstep(0.35, -0.35, z))) ** 2)
+    y += nose * smoothstep(0.45, -0.05, z) * smoothstep(-0.48, -0.3, z)  # bridge to tip
+    y += 0.06 * bump(x, z, 0, -0.4, 0.22, 0.1)                         # nose wings
+    for sx in (-0.09, 0.09):
+        y -= 0.04 * bump(x, z, sx, -0.47, 0.05, 0.04)                  # nostrils
+    y += 0.07 * bump(x, z, 0, -0.7, 0.3, 0.06) + 0.08 * bump(x, z, 0, -0.82, 0.27, 0.07)  # lips
+    y -= 0.03 * bump(x, z, 0, -0.76, 0.3, 0.02)                        # the lips' meeting line
+    y += 0.07 * bump(x, z, 0, -1.15, 0.35, 0.18)                       # chin
+    y -= 0.25 * smoothstep(0.85, 1.0, math.sqrt(r2))                   # round off the rim
+    return y
+
+
+def face():
+    """A face lying face up, brow to +z, 2.4 wide and 3 long, its front about
+    y = 0 (nose tip 0.3 up): eye openings at (+-0.45, 0.35) with the eyeballs
+    (patient_eye) showing through. "Lids" closes both upper lids over the
+    eyes; "Relaxed" slackens the face: the jaw drops and the lips part, the
+    mouth's corners and the brows sink."""
+    pts, quads = disc_grid(64)
+    verts = [(1.2 * u, 0.0, 1.5 * v) for u, v in pts]
+    verts = [(x, face_height(x, z), z) for x, _, z in verts]
+    looks = [SKIN, LIP, HAIR]
+    faces, slots = [], []
+    for k, q in enumerate(quads):
+        cx = sum(verts[i][0] for i in q) / 4
+        cz = sum(verts[i][2] for i in q) / 4
+        if any(almond(cx, cz, ex, ez) > 0 for ex, ez in EYES):
+            continue  # the opening the eyeball shows through
+        if abs(cz + 0.765) < 0.012 and abs(cx) < 0.22:
+            continue  # the mouth's slit
+        lip = ((cx / 0.3) ** 2 + ((cz + 0.765) / 0.11) ** 2) < 1
+        # The hairline follows a row of the sheet, which curves round the brow.
+        hair = k // 64 >= 56
+        faces.append(q)
+        slots.append(2 if hair else 1 if lip else 0)
+    m = Model("patient_face")
+    m.add(mesh_from("face", verts, faces, slots, looks), SKIN, "face", more=looks[1:])
+    for ex, _ in EYES:
+        xs = [ex - 0.3, ex - 0.12, ex + 0.08, ex + 0.28]
+        xs = xs if ex > 0 else [-x for x in reversed([-x for x in xs])]
+        pts = [(x, face_height(x, 0.63 + 0.05 * (1 - ((x - ex) / 0.33) ** 2)) + 0.01,
+                0.63 + 0.05 * (1 - ((x - ex) / 0.33) ** 2)) for x in xs]
+        m.add(tube("brow", pts, 0.03, resolution=6, bevel_resolution=2,
+                   radii=[0.6, 1.0, 1.0, 0.5] if ex > 0 else [0.5, 1.0, 1.0, 0.6]), BROW, "brow")
+    mouth = primitive("uv_sphere", at=(0, -0.12, -0.76), size=(0.22, 0.08, 0.06), segments=16, ring_count=8)
+    m.add(mouth, Look("Mouth", (0.25, 0.05, 0.06), roughness=0.3), "mouth")
+    # The upper lids: shells just over the eyeballs, from under the brow to
+    # their edge, which "Lids" draws down past the opening's lower rim.
+    top, rest, closed = math.radians(80), math.radians(38), math.radians(-62)
+
+    def lid_point(ex, ez, a, phi):
+        k = math.sqrt(1 - a * a)
+        return (ex + 0.3 * a, EYE_Y + LID_R * k * math.cos(phi), ez + LID_R * k * math.sin(phi))
+
+    for ex, ez in EYES:
+        nu, nv = 16, 8
+        lverts = [lid_point(ex, ez, -0.95 + 1.9 * i / nu, top + (rest - top) * j / nv)
+                  for j in range(nv + 1) for i in range(nu + 1)]
+        lfaces = [(j * (nu + 1) + i, j * (nu + 1) + i + 1, (j + 1) * (nu + 1) + i + 1, (j + 1) * (nu + 1) + i)
+                  for j in range(nv) for i in range(nu)]
+        lid = mesh_from("lid", lverts, lfaces)
+        modifier(lid, "SOLIDIFY", thickness=0.02, offset=1.0)
+        m.add(lid, LID, "lid")
+
+    def lids(p, part):
+        if part != "lid":
+            return None
+        ex, ez = min(EYES, key=lambda e: abs(p.x - e[0]))
+        rel = ((p.x - ex) / 0.3, p.y - EYE_Y, p.z - ez)
+        a = max(-0.999, min(0.999, rel[0]))
+        k = math.sqrt(1 - a * a)
+        phi = math.atan2(rel[2], rel[1])
+        if phi > top - 1e-3:
+            return None
+        # Each point keeps its share of the way from the fixed top to the edge.
+        t = (top - phi) / (top - rest)
+        r = math.sqrt(rel[1] ** 2 + rel[2] ** 2)
+        phi2 = top + (closed - top) * t
+        return (0.0, EYE_Y + r * math.cos(phi2) - p.y, ez + r * math.sin(phi2) - p.z)
+
+    def relaxed(p, part):
+        if part == "lid":
+            return None
+        jaw = smoothstep(-0.74, -0.9, p.z) * (1 - smoothstep(0.8, 1.1, abs(p.x)))
+        corners = sum(bump(p.x, p.z, sx, -0.76, 0.1, 0.08) for sx in (-0.28, 0.28))
+        brows = bump(p.x, p.z, 0, 0.62, 0.8, 0.12)
+        return (0.0, -0.03 * jaw - 0.03 * corners, -0.1 * jaw - 0.03 * corners - 0.03 * brows)
+
+    m.shape("Lids", lids)
+    m.shape("Relaxed", relaxed)
+    m.shade = 0.4
+    return m
+
+
+def eye():
+    """Both eyeballs of patient_face, each a ball of 0.2 at (+-0.45, -0.1, 0.35):
+    the iris and pupil look up (+y). "Roll" turns each ball 45 degrees so the
+    iris rolls up under the brow (+z)."""
+    m = Model("patient_eye")
+    looks = [WHITE, IRIS, PUPIL]
+    for ex, ez in EYES:
+        ball = primitive("uv_sphere", at=(ex, EYE_Y, ez), size=(EYE_R, EYE_R, EYE_R), segments=32, ring_count=16)
+        me = ball.data
+        for lk in looks:
+            me.materials.append(lk.material())
+        for poly in me.polygons:
+            n = poly.normal  # Blender's +z is the game's +y: the iris looks up
+            poly.material_index = 2 if n.z > 0.985 else 1 if n.z > 0.88 else 0
+        m.add(ball, WHITE, "eye", more=looks[1:])
+    turn = math.radians(45)
+
+    def roll(p, part):
+        ex, ez = min(EYES, key=lambda e: abs(p.x - e[0]))
+        y, z = p.y - EYE_Y, p.z - ez
+        ny, nz = y * math.cos(turn) - z * math.sin(turn), y * math.sin(turn) + z * math.cos(turn)
+        return (0.0, ny - y, nz - z)
+
+    m.shape("Roll", roll)
+    m.smooth_angle = 180
+    return m
+
+
+run({"Chest": chest, "patient_face": face, "patient_eye": eye})

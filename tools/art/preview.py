@@ -1,7 +1,9 @@
 """Renders exported models with Cycles, to look at them: one picture per model,
 at rest and then with each morph target at full weight, side by side.
 
-    blender -b --factory-startup -P tools/art/preview.py -- OUTDIR [--view iso|top|front|side] MODEL.glb...
+    blender -b --factory-startup -P tools/art/preview.py -- OUTDIR [--view iso|top|front|side] MODEL.glb[+MORE.glb]...
+
+Models joined by + are shown together, each state setting the targets of that name in all.
 
 The pictures are for looking, not for the repository.
 """
@@ -35,7 +37,8 @@ VIEWS = {"iso": (0.9, 0.8, 1.1), "top": (0.0, 1.0, 0.0001), "front": (0.0, 0.15,
 
 def render(path, glb):
     bpy.ops.wm.read_factory_settings(use_empty=True)
-    bpy.ops.import_scene.gltf(filepath=glb)
+    for one in glb.split("+"):
+        bpy.ops.import_scene.gltf(filepath=one)
     meshes = [o for o in bpy.context.scene.objects if o.type == "MESH"]
     scene = bpy.context.scene
     scene.render.engine = "CYCLES"
@@ -69,7 +72,7 @@ def render(path, glb):
     keys = []
     for o in meshes:
         if o.data.shape_keys:
-            keys = [k.name for k in o.data.shape_keys.key_blocks[1:]]
+            keys += [k.name for k in o.data.shape_keys.key_blocks[1:] if k.name not in keys]
     states = [None] + keys
     shots = []
     for i, state in enumerate(states):
@@ -102,4 +105,4 @@ def render(path, glb):
 
 
 for f in files:
-    render(os.path.join(out_dir, os.path.splitext(os.path.basename(f))[0] + "-" + view), f)
+    render(os.path.join(out_dir, os.path.splitext(os.path.basename(f.split("+")[0]))[0] + "-" + view), f)
