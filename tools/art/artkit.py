@@ -92,6 +92,11 @@ class Look:
         self._material = None
 
     def material(self):
+        if self._material is not None:
+            try:
+                self._material.name
+            except ReferenceError:  # made before the last reset
+                self._material = None
         if self._material is None:
             m = bpy.data.materials.new(self.name)
             m.use_nodes = True
@@ -185,13 +190,16 @@ def bevel(obj, width, segments=2):
 
 
 def lumpy(obj, strength, scale=0.5, seed=1):
-    """Noise displacement along the normals: organic unevenness, the same every run."""
+    """Noise displacement along the normals: organic unevenness, the same every run.
+    (A curve or metaball becomes a mesh first, as only meshes take it.)"""
+    if obj.type != "MESH":
+        obj = to_mesh(obj)
     tex = bpy.data.textures.new("%s-noise" % obj.name, "CLOUDS")
     tex.noise_scale = scale
     tex.noise_depth = 2
     m = modifier(obj, "DISPLACE", texture=tex, strength=strength, mid_level=0.5)
     m.texture_coords = "GLOBAL"
-    return m
+    return obj
 
 
 def tube(name, points, radius, resolution=6, bevel_resolution=3, radii=None, cyclic=False):

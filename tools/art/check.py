@@ -45,11 +45,37 @@ def _floats_differ(a, b, tolerance):
     return None
 
 
-def _accessor_differs(new, old, index_new, index_old, exact):
-    a, b = new.accessor(index_new), old.accessor(index_old)
-    if exact:
-        return None if a == b else "%d elements against %d, or different values" % (len(a), len(b))
-    return _floats_differ(a, b, TOLERANCE)
+def triangles_of(model, primitive):
+    """A primitive's triangles as rows of every number of their corners (position
+    first, then the other attributes and the morph targets' offsets), each
+    triangle started at its least corner (its winding kept) and all sorted:
+    the same surface whatever order Blender wrote its vertices in."""
+    columns = [model.accessor(primitive["attributes"]["POSITION"])]
+    columns += [model.accessor(primitive["attributes"][n]) for n in sorted(primitive["attributes"]) if n != "POSITION"]
+    for target in primitive.get("targets", []):
+        columns += [model.accessor(target[n]) for n in sorted(target)]
+    count = len(columns[0])
+    if any(len(c) != count for c in columns):
+        raise GlbError("attributes of different lengths")
+    corners = [tuple(x for c in columns for x in c[i]) for i in range(count)]
+    if "indices" in primitive:
+        order = [i[0] for i in model.accessor(primitive["indices"])]
+    else:
+        order = list(range(count))
+    if any(i >= count for i in order):
+        raise GlbError("an index past the vertices")
+
+    def key(corner):
+        return tuple(round(x, 4) for x in corner)
+
+    rows = []
+    for t in range(0, len(order) - 2, 3):
+        tri = [corners[order[t]], corners[order[t + 1]], corners[order[t + 2]]]
+        first = min(range(3), key=lambda j: key(tri[j]))
+        tri = tri[first:] + tri[:first]
+        rows.append(tri[0] + tri[1] + tri[2])
+    rows.sort(key=key)
+    return rows
 
 
 def _pictures_differ(a, b):
@@ -80,9 +106,11 @@ def _rounded(value):
 def same_content(new, old):
     """None when `new` holds what `old` holds, else what differs first.
 
-    Compared: every vertex attribute, index and morph target of the first mesh
-    (floats within TOLERANCE), the target and joint names, the joints' inverse
-    binds, the materials and the pictures of the textures."""
+    Compared: the triangles of the first mesh with every attribute and morph
+    target offset of their corners (floats within TOLERANCE, in any vertex
+    order: Blender's export orders them differently from run to run), the
+    target and joint names, the joints' inverse binds, the materials and the
+    pictures of the textures."""
     if new.target_names() != old.target_names():
         return "morph targets %s against %s" % (new.target_names(), old.target_names())
     if new.joint_names() != old.joint_names():
@@ -97,27 +125,12 @@ def same_content(new, old):
         attrs_a, attrs_b = a.get("attributes", {}), b.get("attributes", {})
         if sorted(attrs_a) != sorted(attrs_b):
             return "primitive %d: attributes %s against %s" % (k, sorted(attrs_a), sorted(attrs_b))
-        for name in sorted(attrs_a):
-            exact = name.startswith("JOINTS_")
-            why = _accessor_differs(new, old, attrs_a[name], attrs_b[name], exact)
-            if why:
-                return "primitive %d %s: %s" % (k, name, why)
-        if ("indices" in a) != ("indices" in b):
-            return "primitive %d: indexed against not" % k
-        if "indices" in a:
-            why = _accessor_differs(new, old, a["indices"], b["indices"], True)
-            if why:
-                return "primitive %d indices: %s" % (k, why)
         ta, tb = a.get("targets", []), b.get("targets", [])
-        if len(ta) != len(tb):
-            return "primitive %d: %d morph targets against %d" % (k, len(ta), len(tb))
-        for t, (x, y) in enumerate(zip(ta, tb)):
-            if sorted(x) != sorted(y):
-                return "primitive %d target %d: attributes differ" % (k, t)
-            for name in sorted(x):
-                why = _accessor_differs(new, old, x[name], y[name], False)
-                if why:
-                    return "primitive %d target %d %s: %s" % (k, t, name, why)
+        if len(ta) != len(tb) or any(sorted(x) != sorted(y) for x, y in zip(ta, tb)):
+            return "primitive %d: other morph target attributes" % k
+        why = _floats_differ(triangles_of(new, a), triangles_of(old, b), TOLERANCE)
+        if why:
+            return "primitive %d triangles: %s" % (k, why)
         ma, mb = a.get("material"), b.get("material")
         mat_a = new._item("materials", ma, "material") if ma is not None else None
         mat_b = old._item("materials", mb, "material") if mb is not None else None

@@ -41,7 +41,11 @@ def scripts():
 
 def blender(script, out):
     cmd = ["blender", "-b", "--factory-startup", "-noaudio", "-P", os.path.join(HERE, script), "--", out]
-    run = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    # Debian's Blender embeds Debian's Python and takes its home from the first
+    # python3 on the PATH: another Python first (a version manager's) would
+    # hide the system's numpy, which the glTF exporter needs.
+    env = dict(os.environ, PATH=os.pathsep.join(["/usr/bin", "/bin", os.environ.get("PATH", "")]))
+    run = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
     return run.returncode, run.stdout
 
 
