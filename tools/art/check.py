@@ -39,9 +39,11 @@ def _floats_differ(a, b, tolerance):
     if len(a) != len(b):
         return "%d elements against %d" % (len(a), len(b))
     for i, (x, y) in enumerate(zip(a, b)):
-        for u, v in zip(x, y):
+        if len(x) != len(y):
+            return "element %d: %d numbers against %d" % (i, len(x), len(y))
+        for j, (u, v) in enumerate(zip(x, y)):
             if not abs(u - v) <= tolerance:
-                return "element %d: %r against %r" % (i, x, y)
+                return "element %d, number %d: %r against %r" % (i, j, u, v)
     return None
 
 
