@@ -265,4 +265,159 @@ def eye():
     return m
 
 
-run({"Chest": chest, "patient_face": face, "patient_eye": eye})
+# ---- The whole patient on the table ------------------------------------------------------
+
+BODY = [  # (centre, half sizes) of the body's ellipsoids, lying on its back on y = 0, head to +z
+    ((0, 0.11, 0.74), (0.08, 0.1, 0.11)),        # head
+    ((0, 0.2, 0.715), (0.014, 0.02, 0.028)),     # nose
+    ((-0.082, 0.1, 0.73), (0.012, 0.03, 0.03)),  # ears
+    ((0.082, 0.1, 0.73), (0.012, 0.03, 0.03)),
+    ((0, 0.085, 0.6), (0.055, 0.055, 0.07)),     # neck
+    ((0, 0.115, 0.38), (0.17, 0.115, 0.17)),     # chest
+    ((-0.16, 0.095, 0.49), (0.075, 0.07, 0.07)),  # shoulders
+    ((0.16, 0.095, 0.49), (0.075, 0.07, 0.07)),
+    ((0, 0.1, 0.16), (0.15, 0.1, 0.14)),         # belly
+    ((0, 0.1, -0.02), (0.17, 0.1, 0.12)),        # pelvis
+]
+for side in (-1, 1):
+    BODY += [((side * 0.1, 0.08, -0.26), (0.085, 0.075, 0.2)),    # thigh
+             ((side * 0.1, 0.07, -0.49), (0.055, 0.055, 0.06)),   # knee
+             ((side * 0.1, 0.06, -0.69), (0.05, 0.05, 0.18)),     # shin
+             ((side * 0.1, 0.1, -0.9), (0.045, 0.09, 0.04)),      # foot, toes up
+             ((side * 0.245, 0.06, 0.34), (0.045, 0.045, 0.15)),  # upper arm
+             ((side * 0.262, 0.05, 0.07), (0.037, 0.035, 0.14)),  # forearm
+             ((side * 0.27, 0.035, -0.12), (0.042, 0.02, 0.06))]  # hand
+WINDOW = (0.11, 0.24, 0.5)  # the chest opening: half its width, and its z from the belly to the collarbones
+
+
+def top_of_body(x, z):
+    """How high the body's ellipsoids reach above (x, z), 0 where there is none."""
+    top = 0.0
+    for (cx, cy, cz), (hx, hy, hz) in BODY:
+        r = ((x - cx) / hx) ** 2 + ((z - cz) / hz) ** 2
+        if r < 1:
+            top = max(top, cy + hy * math.sqrt(1 - r))
+    return top
+
+
+def separate(obj, choose):
+    """Splits off the faces of obj for which choose(game centre, game normal) holds, as a new object."""
+    import bpy
+    from artkit import G, _select_only
+    for poly in obj.data.polygons:
+        poly.select = choose(G(poly.center), G(poly.normal))
+    _select_only([obj])
+    before = set(bpy.context.scene.objects)
+    bpy.ops.object.mode_set(mode="EDIT")
+    bpy.ops.mesh.separate(type="SELECTED")
+    bpy.ops.object.mode_set(mode="OBJECT")
+    made = [o for o in bpy.context.scene.objects if o not in before]
+    return made[0]
+
+
+def patient_body():
+    """The patient lying on the table, 1.75 m from heel to crown, back on y = 0, head
+    to +z, origin under the navel: skin with hair, a green drape over the legs, and
+    the chest opening above the sternum (0.22 m wide, z 0.24 to 0.5) closed by two
+    skin flaps over the cavity with the lungs and the heart. "Incision" parts the
+    flaps down the middle, "RibsLeft" and "RibsRight" turn the patient's left (+x)
+    and right flap up about its outer edge, "Breath" lifts the chest and belly."""
+    from artkit import to_mesh
+    m = Model("patient_body")
+    body = to_mesh(blob("body", BODY, resolution=0.028, threshold=0.25))
+    w, z0, z1 = WINDOW
+    flap = {}
+    for part, side in (("left", 1), ("right", -1)):
+        flap[part] = separate(body, lambda c, n, side=side: n.y > 0.3 and 0 < side * c.x < w and z0 < c.z < z1)
+    for obj in [body] + list(flap.values()):
+        obj.data.materials.clear()
+        for lk in (SKIN, HAIR):
+            obj.data.materials.append(lk.material())
+    for poly in body.data.polygons:
+        c = poly.center
+        c = (c.x, c.z, -c.y)
+        head = c[2] > 0.62 and abs(c[0]) < 0.1
+        poly.material_index = 1 if head and (c[2] > 0.79 or (c[1] < 0.09 and c[2] > 0.66)) else 0
+    m.add(body, SKIN, "body", more=[HAIR])
+    hinge = {}
+    for part, obj in flap.items():
+        outer = [G_(v.co) for v in obj.data.vertices]
+        far = max(abs(p[0]) for p in outer)
+        edge = [p[1] for p in outer if abs(p[0]) > far - 0.02]
+        hinge[part] = (far * (1 if part == "left" else -1), sum(edge) / len(edge))
+        modifier(obj, "SOLIDIFY", thickness=0.012, offset=-1.0, material_offset=1, material_offset_rim=1)
+        obj.data.materials.clear()
+        for lk in (SKIN, FLESH):
+            obj.data.materials.append(lk.material())
+        m.add(obj, SKIN, part, more=[FLESH])
+    # The cavity under the opening: a red tray with the lungs either side and the heart.
+    tray = primitive("cube", at=(0, 0.15, (z0 + z1) / 2), size=(w, 0.07, (z1 - z0) / 2))
+    for poly in tray.data.polygons:
+        poly.select = poly.normal.z > 0.9
+    from artkit import _select_only
+    import bpy
+    _select_only([tray])
+    bpy.ops.object.mode_set(mode="EDIT")
+    bpy.ops.mesh.delete(type="FACE")
+    bpy.ops.object.mode_set(mode="OBJECT")
+    m.add(tray, FLESH, "cavity")
+    zc = (z0 + z1) / 2
+    for sx in (-0.06, 0.06):
+        m.add(blob("lung", [((sx, 0.16, zc + 0.02), (0.045, 0.04, 0.11)), ((sx * 1.1, 0.15, zc - 0.07), (0.04, 0.035, 0.06))],
+                   resolution=0.012), LUNG, "cavity")
+    m.add(blob("heart", [((0.012, 0.18, zc - 0.02), (0.04, 0.035, 0.05)), ((0.03, 0.17, zc - 0.06), (0.025, 0.025, 0.03))],
+               resolution=0.01), HEART, "cavity")
+    for z in (z0 + 0.04, z0 + 0.1, z0 + 0.16, z0 + 0.22):
+        for side in (-1, 1):
+            m.add(tube("rib", [(side * w, top_of_body(side * w, z) - 0.02, z), (side * w * 0.9, 0.2, z + 0.005)], 0.007,
+                       resolution=2, bevel_resolution=1), BONE, "cavity")
+    # The drape over the legs, falling to the table's edge.
+    n = 28
+    verts = []
+    for j in range(n + 1):
+        for i in range(n + 1):
+            x, z = -0.5 + i / n, -1.0 + 1.06 * j / n
+            fall = 0.17 * (1 - smoothstep(0.22, 0.5, abs(x)))
+            verts.append((x, max(top_of_body(x, z) * 1.08 + 0.03, fall) + 0.01 * wobble((x, 0, z), 9), z))
+    quads = [((j + 1) * (n + 1) + i, (j + 1) * (n + 1) + i + 1, j * (n + 1) + i + 1, j * (n + 1) + i)
+             for j in range(n) for i in range(n)]
+    drape = mesh_from("drape", verts, quads)
+    modifier(drape, "SOLIDIFY", thickness=0.004)
+    m.add(drape, DRAPE, "drape")
+
+    def incision(p, part):
+        if part not in ("left", "right"):
+            return None
+        side = 1 if part == "left" else -1
+        k = 1.0 - smoothstep(0.0, 0.05, abs(p.x))
+        return (0.012 * side * k, -0.004 * k, 0.0)
+
+    def ribs(which):
+        def offset(p, part):
+            if part != which:
+                return None
+            hx, hy = hinge[part]
+            return fold(p, hx, hy, 1 if part == "left" else -1)
+        return offset
+
+    def breath(p, part):
+        if part == "drape" or p.y < 0.06:
+            return None
+        k = math.exp(-((p.z - 0.3) / 0.2) ** 2) * smoothstep(0.06, 0.18, p.y)
+        return (0.0, 0.012 * k, 0.0)
+
+    m.shape("Incision", incision)
+    m.shape("RibsLeft", ribs("left"))
+    m.shape("RibsRight", ribs("right"))
+    m.shape("Breath", breath)
+    m.shade = 0.35
+    return m
+
+
+def G_(v):
+    return (v.x, v.z, -v.y)
+
+
+DRAPE = Look("Drape", (0.18, 0.46, 0.4), roughness=0.9, texture=mottled(20.0, (0.85, 0.88, 0.86)))
+
+run({"Chest": chest, "patient_face": face, "patient_eye": eye, "patient_body": patient_body})

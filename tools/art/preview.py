@@ -31,7 +31,7 @@ for a in rest:
 os.makedirs(out_dir, exist_ok=True)
 
 # Game directions (x, y, z) seen from: Blender's (x, -z, y).
-VIEWS = {"iso": (0.9, 0.8, 1.1), "top": (0.0, 1.0, 0.0001), "front": (0.0, 0.15, 1.0), "side": (1.0, 0.2, 0.0),
+VIEWS = {"iso": (0.9, 0.8, 1.1), "top": (0.0, 1.0, 0.0001), "chest": (0.5, 1.0, -0.6), "front": (0.0, 0.15, 1.0), "side": (1.0, 0.2, 0.0),
          "back": (0.4, 0.5, -1.0), "under": (0.3, -1.0, 0.4)}
 
 
