@@ -407,11 +407,7 @@ class Model:
                     looks.append(look)
         if not looks:
             return
-        _select_only([obj])
-        bpy.ops.object.mode_set(mode="EDIT")
-        bpy.ops.mesh.select_all(action="SELECT")
-        bpy.ops.uv.smart_project(angle_limit=math.radians(66), island_margin=0.01)
-        bpy.ops.object.mode_set(mode="OBJECT")
+        box_uvs(obj)
         me = obj.data
         me.calc_loop_triangles()
         uv = np.empty(len(me.loops) * 2)
@@ -488,6 +484,44 @@ class Model:
             export_image_format="AUTO", export_morph=True, export_morph_normal=True, export_skins=True,
             export_all_influences=False, export_animations=False, export_cameras=False, export_lights=False,
             export_extras=False)
+
+
+def box_uvs(obj):
+    """Texture coordinates from the surface alone: each face is projected along
+    the axis its normal is closest to, into one of six cells of the picture
+    (one for each of +-x, +-y, +-z), spread over the model's extent. The
+    textures are procedures of the surface point, so faces sharing a place in
+    a cell take nearly the same colour. (Blender's own unwraps pack their
+    islands differently from run to run; these are the same every time.)"""
+    me = obj.data
+    if not me.uv_layers:
+        me.uv_layers.new(name="UVMap")
+    co = np.empty(len(me.vertices) * 3)
+    me.vertices.foreach_get("co", co)
+    co = co.reshape(-1, 3)
+    lo, hi = co.min(axis=0), co.max(axis=0)
+    span = np.maximum(hi - lo, 1e-9)
+    normals = np.empty(len(me.polygons) * 3)
+    me.polygons.foreach_get("normal", normals)
+    normals = normals.reshape(-1, 3)
+    counts = np.empty(len(me.polygons), dtype=np.int64)
+    me.polygons.foreach_get("loop_total", counts)
+    loop_vertex = np.empty(len(me.loops), dtype=np.int64)
+    me.loops.foreach_get("vertex_index", loop_vertex)
+    axis = np.abs(normals).argmax(axis=1)
+    positive = normals[np.arange(len(axis)), axis] >= 0
+    face_of_loop = np.repeat(np.arange(len(me.polygons)), counts)
+    a = axis[face_of_loop]
+    cell = a * 2 + (~positive[face_of_loop]).astype(np.int64)
+    p = (co[loop_vertex] - lo) / span
+    # The two coordinates across each axis.
+    u = np.where(a == 0, p[:, 1], p[:, 0])
+    v = np.where(a == 2, p[:, 1], p[:, 2])
+    margin = 0.02
+    u = (cell % 3 + margin + (1 - 2 * margin) * u) / 3.0
+    v = (cell // 3 + margin + (1 - 2 * margin) * v) / 2.0
+    uv = np.stack([u, v], axis=1).astype(np.float32)
+    me.uv_layers.active.data.foreach_set("uv", uv.ravel())
 
 
 # ---- Procedural textures ------------------------------------------------------------

@@ -63,7 +63,7 @@ def cut_wound():
 
 
 def blood_drop():
-    """A falling drop of blood 1 tall: round below, drawn to a point above."""
+    """A falling drop of blood 1 tall and 0.6 across: round below, drawn to a point above."""
     m = Model("blood_drop")
     drop = primitive("uv_sphere", at=(0, 0, 0), size=(0.3, 0.3, 0.3), segments=16, ring_count=10)
     for v in drop.data.vertices:
@@ -72,7 +72,7 @@ def blood_drop():
             k = z  # 0..1 up the upper half
             v.co.x *= (1 - k) ** 1.5
             v.co.y *= (1 - k) ** 1.5
-            v.co.z = z * 2.2
+            v.co.z = z * 7.0 / 3.0
     m.add(drop, BLOOD)
     m.smooth_angle = 180
     return m

@@ -151,6 +151,10 @@ def face_height(x, z):
     y += 0.07 * bump(x, z, 0, -0.7, 0.3, 0.06) + 0.08 * bump(x, z, 0, -0.82, 0.27, 0.07)  # lips
     y -= 0.03 * bump(x, z, 0, -0.76, 0.3, 0.02)                        # the lips' meeting line
     y += 0.07 * bump(x, z, 0, -1.15, 0.35, 0.18)                       # chin
+    # Inside each eye's opening the skin sinks under the eyeball, so the opening's
+    # rim is where the two surfaces cross: as smooth as the surfaces are.
+    for ex, ez in EYES:
+        y -= 0.3 * smoothstep(-0.03, 0.03, almond(x, z, ex, ez))
     y -= 0.25 * smoothstep(0.85, 1.0, math.sqrt(r2))                   # round off the rim
     return y
 
@@ -164,20 +168,17 @@ def face():
     pts, quads = disc_grid(64)
     verts = [(1.2 * u, 0.0, 1.5 * v) for u, v in pts]
     verts = [(x, face_height(x, z), z) for x, _, z in verts]
-    looks = [SKIN, LIP, HAIR]
+    looks = [SKIN, HAIR]
     faces, slots = [], []
     for k, q in enumerate(quads):
         cx = sum(verts[i][0] for i in q) / 4
         cz = sum(verts[i][2] for i in q) / 4
-        if any(almond(cx, cz, ex, ez) > 0 for ex, ez in EYES):
-            continue  # the opening the eyeball shows through
         if abs(cz + 0.765) < 0.012 and abs(cx) < 0.22:
             continue  # the mouth's slit
-        lip = ((cx / 0.3) ** 2 + ((cz + 0.765) / 0.11) ** 2) < 1
         # The hairline follows a row of the sheet, which curves round the brow.
         hair = k // 64 >= 56
         faces.append(q)
-        slots.append(2 if hair else 1 if lip else 0)
+        slots.append(1 if hair else 0)
     m = Model("patient_face")
     m.add(mesh_from("face", verts, faces, slots, looks), SKIN, "face", more=looks[1:])
     for ex, _ in EYES:
@@ -187,6 +188,13 @@ def face():
                 0.63 + 0.05 * (1 - ((x - ex) / 0.33) ** 2)) for x in xs]
         m.add(tube("brow", pts, 0.03, resolution=6, bevel_resolution=2,
                    radii=[0.6, 1.0, 1.0, 0.5] if ex > 0 else [0.5, 1.0, 1.0, 0.6]), BROW, "brow")
+    # The lips: full in the middle, thinning to the mouth's corners.
+    for dz, fullness in ((0.035, 0.035), (-0.04, 0.042)):
+        xs = [-0.3, -0.18, -0.06, 0.06, 0.18, 0.3]
+        pts = [(x, face_height(x, -0.765 + dz * (1 - (x / 0.34) ** 2)) - 0.012,
+                -0.765 + dz * (1 - (x / 0.34) ** 2)) for x in xs]
+        m.add(tube("lip", pts, fullness, resolution=6, bevel_resolution=3,
+                   radii=[0.25, 0.75, 1.0, 1.0, 0.75, 0.25]), LIP, "lip")
     mouth = primitive("uv_sphere", at=(0, -0.12, -0.76), size=(0.22, 0.08, 0.06), segments=16, ring_count=8)
     m.add(mouth, Look("Mouth", (0.25, 0.05, 0.06), roughness=0.3), "mouth")
     # The upper lids: shells just over the eyeballs, from under the brow to
@@ -227,6 +235,8 @@ def face():
         if part == "lid":
             return None
         jaw = smoothstep(-0.74, -0.9, p.z) * (1 - smoothstep(0.8, 1.1, abs(p.x)))
+        if part == "lip" and p.z < -0.765:
+            jaw = 1.0  # the lower lip goes with the jaw
         corners = sum(bump(p.x, p.z, sx, -0.76, 0.1, 0.08) for sx in (-0.28, 0.28))
         brows = bump(p.x, p.z, 0, 0.62, 0.8, 0.12)
         return (0.0, -0.03 * jaw - 0.03 * corners, -0.1 * jaw - 0.03 * corners - 0.03 * brows)
@@ -283,7 +293,7 @@ for side in (-1, 1):
     BODY += [((side * 0.1, 0.08, -0.26), (0.085, 0.075, 0.2)),    # thigh
              ((side * 0.1, 0.07, -0.49), (0.055, 0.055, 0.06)),   # knee
              ((side * 0.1, 0.06, -0.69), (0.05, 0.05, 0.18)),     # shin
-             ((side * 0.1, 0.1, -0.9), (0.045, 0.09, 0.04)),      # foot, toes up
+             ((side * 0.1, 0.08, -0.9), (0.045, 0.075, 0.04)),    # foot, toes up
              ((side * 0.245, 0.06, 0.34), (0.045, 0.045, 0.15)),  # upper arm
              ((side * 0.262, 0.05, 0.07), (0.037, 0.035, 0.14)),  # forearm
              ((side * 0.27, 0.035, -0.12), (0.042, 0.02, 0.06))]  # hand
@@ -378,7 +388,7 @@ def patient_body():
         for i in range(n + 1):
             x, z = -0.5 + i / n, -1.0 + 1.06 * j / n
             fall = 0.17 * (1 - smoothstep(0.22, 0.5, abs(x)))
-            verts.append((x, max(top_of_body(x, z) * 1.08 + 0.03, fall) + 0.01 * wobble((x, 0, z), 9), z))
+            verts.append((x, max(top_of_body(x, z) * 1.1 + 0.045, fall) + 0.01 * wobble((x, 0, z), 9), z))
     quads = [((j + 1) * (n + 1) + i, (j + 1) * (n + 1) + i + 1, j * (n + 1) + i + 1, j * (n + 1) + i)
              for j in range(n) for i in range(n)]
     drape = mesh_from("drape", verts, quads)

@@ -44,13 +44,17 @@ def blender(script, out):
     # Debian's Blender embeds Debian's Python and takes its home from the first
     # python3 on the PATH: another Python first (a version manager's) would
     # hide the system's numpy, which the glTF exporter needs.
-    env = dict(os.environ, PATH=os.pathsep.join(["/usr/bin", "/bin", os.environ.get("PATH", "")]))
+    # A fixed hash seed: with Python's per-run seed the unwrapped texture
+    # coordinates come out differently from run to run.
+    env = dict(os.environ, PATH=os.pathsep.join(["/usr/bin", "/bin", os.environ.get("PATH", "")]),
+               PYTHONHASHSEED="0")
     run = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
     return run.returncode, run.stdout
 
 
-def judge(name, fresh, repo=REPO):
-    """(verdict, lines) for one fresh export: "fault", "same", "changed" or "new"."""
+def judge(name, fresh, repo=REPO, needs=()):
+    """(verdict, lines) for one fresh export: "fault", "same", "changed" or "new".
+    `needs` are the scenes' needs (check.scene_needs) to hold it to."""
     models = os.path.join(repo, "content", "models")
     committed_path = os.path.join(models, name + ".glb")
     try:
@@ -66,6 +70,9 @@ def judge(name, fresh, repo=REPO):
     lines = check.budget(new, os.path.getsize(fresh))
     if committed is not None:
         lines += check.lost(new, committed)
+    for need in needs:
+        if os.path.realpath(check.model_path(repo, need.mesh)) == os.path.realpath(committed_path):
+            lines += ["%s: %s" % (need.where, line) for line in check.unmet(need, new, committed)]
     if lines:
         return "fault", lines
     if committed is None:
@@ -85,6 +92,7 @@ def main(argv):
         print("no such model script: %s" % ", ".join(missing))
         return 2
     os.makedirs(MODELS, exist_ok=True)
+    needs, _ = check.scene_needs(REPO)
     faults = []
     with tempfile.TemporaryDirectory(prefix="surgeon-art-") as scratch:
         def one(script):
@@ -103,7 +111,7 @@ def main(argv):
                 continue
             for f in made:
                 name = f[:-4]
-                verdict, lines = judge(name, os.path.join(out, f))
+                verdict, lines = judge(name, os.path.join(out, f), needs=needs)
                 rel = "content/models/" + f
                 if verdict == "fault":
                     faults += ["%s (from tools/art/%s): %s" % (rel, script, line) for line in lines]

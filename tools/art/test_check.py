@@ -254,3 +254,41 @@ class Scenes(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class Judging(unittest.TestCase):
+    """What the rebuild does with one fresh export beside the committed file."""
+
+    def test_each_fresh_export_is_kept_replaced_or_refused(self):
+        import rebuild
+        with tempfile.TemporaryDirectory() as repo:
+            os.makedirs(os.path.join(repo, "content", "models"))
+            with open(os.path.join(repo, "content", "ward.jsonc"), "w") as f:
+                f.write(SCENE)
+            with open(os.path.join(repo, "content", "models", "Chest.glb"), "wb") as f:
+                f.write(model(targets={"Incision": (0, 1, 0), "Breath": (0, 0, 1)}))
+            needs, _ = check.scene_needs(repo)
+            cases = [
+                ("the same triangles reordered",
+                 model(positions=((1, 0, 0), (0, 1, 0), (0, 0, 0)), indices=(2, 0, 1),
+                       targets={"Incision": (0, 1, 0), "Breath": (0, 0, 1)}), "same", ""),
+                ("moved", model(positions=((0, 0, 0), (2, 0, 0), (0, 1, 0)),
+                                targets={"Incision": (0, 1, 0), "Breath": (0, 0, 1)}), "changed", "triangles"),
+                ("a target dropped, as an export that applied a modifier drops them",
+                 model(targets={"Incision": (0, 1, 0)}), "fault", "no morph target Breath"),
+                ("over the budget", model(targets={"Incision": (0, 1, 0), "Breath": (0, 0, 1)},
+                                          image=png(2048, 2)), "fault", "2048x2"),
+                ("no glTF at all", b"this is no model, not at all", "fault", "magic"),
+            ]
+            for name, data, verdict, reason in cases:
+                with self.subTest(name):
+                    fresh = os.path.join(repo, "fresh.glb")
+                    with open(fresh, "wb") as f:
+                        f.write(data)
+                    got, lines = rebuild.judge("Chest", fresh, repo, needs)
+                    self.assertEqual(got, verdict, lines)
+                    self.assertIn(reason, " ".join(lines))
+            self.assertEqual(rebuild.judge("glove", fresh, repo, needs)[0], "fault")
+            with open(fresh, "wb") as f:
+                f.write(model())
+            self.assertEqual(rebuild.judge("glove", fresh, repo, needs), ("new", []))
