@@ -116,7 +116,7 @@ class Look:
 # ---- Parts ----------------------------------------------------------------------
 
 
-def _select_only(objs):
+def select_only(objs):
     bpy.ops.object.select_all(action="DESELECT")
     for o in objs:
         o.select_set(True)
@@ -258,7 +258,7 @@ def skinned_skeleton(name, verts, edges, radii, levels=2):
 
 def to_mesh(obj):
     """The object as a mesh with every modifier applied and its transform in its vertices."""
-    _select_only([obj])
+    select_only([obj])
     if obj.type != "MESH" or obj.modifiers:
         bpy.ops.object.convert(target="MESH")
         obj = bpy.context.active_object
@@ -311,7 +311,7 @@ class Model:
             group = obj.vertex_groups.new(name="part:" + part)
             group.add(list(range(len(obj.data.vertices))), 1.0, "REPLACE")
             objs.append(obj)
-        _select_only(objs)
+        select_only(objs)
         if len(objs) > 1:
             bpy.ops.object.join()
         obj = bpy.context.active_object
@@ -351,7 +351,7 @@ class Model:
             return None
         data = bpy.data.armatures.new(self.name + "-rig")
         rig = _new_object(self.name + "-rig", data)
-        _select_only([rig])
+        select_only([rig])
         bpy.ops.object.mode_set(mode="EDIT")
         bones = {}
         for name, parent, at in self.joints:
@@ -387,7 +387,7 @@ class Model:
         attr = obj.data.color_attributes.new("Col", "BYTE_COLOR", "CORNER")
         obj.data.color_attributes.active_color = attr
         obj.data.color_attributes.render_color_index = obj.data.color_attributes.find("Col")
-        _select_only([obj])
+        select_only([obj])
         bpy.ops.object.mode_set(mode="VERTEX_PAINT")
         bpy.ops.paint.vertex_color_dirt(blur_strength=1.0, blur_iterations=2, clean_angle=math.pi,
                                         dirt_angle=0.0, dirt_only=False)
@@ -476,7 +476,7 @@ class Model:
         rig = self._add_skin(obj, part)
         for g in [g for g in obj.vertex_groups if g.name.startswith("part:")]:
             obj.vertex_groups.remove(g)
-        _select_only([obj] + ([rig] if rig else []))
+        select_only([obj] + ([rig] if rig else []))
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
         bpy.ops.export_scene.gltf(
             filepath=path, export_format="GLB", use_selection=True, export_apply=False, export_yup=True,

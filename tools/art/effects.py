@@ -12,7 +12,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from artkit import Look, Model, blob, lumpy, mesh_from, modifier, primitive, run, tube, wobble  # noqa: E402
+from artkit import Look, Model, blob, mesh_from, primitive, run, tube, wobble  # noqa: E402
 
 MARKER = Look("Marker", (1.0, 0.85, 0.1), roughness=0.4, emissive=(0.55, 0.45, 0.05))
 MARKER_RING = Look("MarkerRing", (1.0, 1.0, 0.9), roughness=0.4, emissive=(0.6, 0.6, 0.5))

@@ -11,7 +11,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from artkit import (Look, Model, bevel, lumpy, mesh_from, modifier, mottled, primitive, run,  # noqa: E402
+from artkit import (Look, Model, bevel, lumpy, modifier, mottled, primitive, run,  # noqa: E402
                     subdivide, tube)
 
 STEEL = Look("Steel", (0.78, 0.8, 0.83), roughness=0.3, metallic=1.0)

@@ -6,12 +6,11 @@ Hand-held instruments lie flat (their broad side up, +y), the working end
 to +z and the grip towards -z, with the origin where the hand holds them.
 """
 
-import math
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from artkit import Look, Model, bevel, brushed, mesh_from, modifier, primitive, run, subdivide, tube  # noqa: E402
+from artkit import Look, Model, bevel, brushed, mesh_from, modifier, primitive, run, tube  # noqa: E402
 
 STEEL = Look("Steel", (0.8, 0.82, 0.86), roughness=0.25, metallic=1.0, texture=brushed(60.0, (0.85, 0.85, 0.87)))
 DARK_STEEL = Look("DarkSteel", (0.45, 0.47, 0.5), roughness=0.35, metallic=1.0)

@@ -10,6 +10,8 @@ import math
 import os
 import sys
 
+import bpy
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from artkit import (Look, Model, blob, lobed, lumpy, modifier, mottled, primitive, run,  # noqa: E402
                     smoothstep, subdivide, tube, veined)
@@ -113,7 +115,6 @@ def heart_walls():
     cut = modifier(shell, "BOOLEAN", operation="DIFFERENCE")
     cutter = primitive("cube", at=(0, 0.06, 0), size=(0.12, 0.06, 0.12))
     cut.object = cutter
-    import bpy
     bpy.context.view_layer.objects.active = shell
     for md in list(shell.modifiers):
         bpy.ops.object.modifier_apply(modifier=md.name)
@@ -241,7 +242,6 @@ def mouth_mask():
     cup = blob("cup", [((0, 0.02, 0.0), (0.04, 0.03, 0.06)), ((0, 0.022, 0.04), (0.022, 0.025, 0.03)),
                        ((0, 0.02, -0.03), (0.045, 0.028, 0.035))], resolution=0.004)
     cup = m.add(cup, MASK, "cup")
-    import bpy
     # The cup's lower half goes: a shell open towards the face.
     bpy.context.view_layer.objects.active = cup
     cut = modifier(cup, "BOOLEAN", operation="DIFFERENCE")

@@ -13,8 +13,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from artkit import (Look, Model, blob, disc_grid, lobed, lumpy, mesh_from, modifier, mottled, primitive, run,  # noqa: E402
-                    smoothstep, subdivide, tube, veined, wobble)
+import bpy  # noqa: E402
+from artkit import (G, Look, Model, blob, disc_grid, lobed, lumpy, mesh_from, modifier, mottled,  # noqa: E402
+                    primitive, run, select_only, smoothstep, to_mesh, tube, veined, wobble)
 
 SKIN = Look("Skin", (0.93, 0.72, 0.62), roughness=0.55, texture=mottled(3.0, (0.94, 0.9, 0.88)), size=512)
 FLESH = Look("Flesh", (0.62, 0.08, 0.1), roughness=0.35, texture=mottled(5.0, (0.7, 0.6, 0.6)))
@@ -29,7 +30,7 @@ HAIR = Look("Hair", (0.25, 0.17, 0.11), roughness=0.8, texture=mottled(30.0, (0.
 WHITE = Look("EyeWhite", (0.96, 0.96, 0.94), roughness=0.15)
 IRIS = Look("Iris", (0.2, 0.32, 0.55), roughness=0.15)
 PUPIL = Look("Pupil", (0.03, 0.03, 0.03), roughness=0.1)
-GOWN = Look("Gown", (0.45, 0.62, 0.72), roughness=0.85, texture=mottled(14.0, (0.85, 0.85, 0.85)))
+DRAPE = Look("Drape", (0.18, 0.46, 0.4), roughness=0.9, texture=mottled(20.0, (0.85, 0.88, 0.86)))
 
 
 def grid(name, x0, x1, z0, z1, nx, nz, height):
@@ -312,11 +313,9 @@ def top_of_body(x, z):
 
 def separate(obj, choose):
     """Splits off the faces of obj for which choose(game centre, game normal) holds, as a new object."""
-    import bpy
-    from artkit import G, _select_only
     for poly in obj.data.polygons:
         poly.select = choose(G(poly.center), G(poly.normal))
-    _select_only([obj])
+    select_only([obj])
     before = set(bpy.context.scene.objects)
     bpy.ops.object.mode_set(mode="EDIT")
     bpy.ops.mesh.separate(type="SELECTED")
@@ -332,7 +331,6 @@ def patient_body():
     skin flaps over the cavity with the lungs and the heart. "Incision" parts the
     flaps down the middle, "RibsLeft" and "RibsRight" turn the patient's left (+x)
     and right flap up about its outer edge, "Breath" lifts the chest and belly."""
-    from artkit import to_mesh
     m = Model("patient_body")
     body = to_mesh(blob("body", BODY, resolution=0.028, threshold=0.25))
     w, z0, z1 = WINDOW
@@ -344,14 +342,13 @@ def patient_body():
         for lk in (SKIN, HAIR):
             obj.data.materials.append(lk.material())
     for poly in body.data.polygons:
-        c = poly.center
-        c = (c.x, c.z, -c.y)
+        c = G(poly.center)
         head = c[2] > 0.62 and abs(c[0]) < 0.1
         poly.material_index = 1 if head and (c[2] > 0.79 or (c[1] < 0.09 and c[2] > 0.66)) else 0
     m.add(body, SKIN, "body", more=[HAIR])
     hinge = {}
     for part, obj in flap.items():
-        outer = [G_(v.co) for v in obj.data.vertices]
+        outer = [G(v.co) for v in obj.data.vertices]
         far = max(abs(p[0]) for p in outer)
         edge = [p[1] for p in outer if abs(p[0]) > far - 0.02]
         hinge[part] = (far * (1 if part == "left" else -1), sum(edge) / len(edge))
@@ -364,9 +361,7 @@ def patient_body():
     tray = primitive("cube", at=(0, 0.15, (z0 + z1) / 2), size=(w, 0.07, (z1 - z0) / 2))
     for poly in tray.data.polygons:
         poly.select = poly.normal.z > 0.9
-    from artkit import _select_only
-    import bpy
-    _select_only([tray])
+    select_only([tray])
     bpy.ops.object.mode_set(mode="EDIT")
     bpy.ops.mesh.delete(type="FACE")
     bpy.ops.object.mode_set(mode="OBJECT")
@@ -423,11 +418,5 @@ def patient_body():
     m.shade = 0.35
     return m
 
-
-def G_(v):
-    return (v.x, v.z, -v.y)
-
-
-DRAPE = Look("Drape", (0.18, 0.46, 0.4), roughness=0.9, texture=mottled(20.0, (0.85, 0.88, 0.86)))
 
 run({"Chest": chest, "patient_face": face, "patient_eye": eye, "patient_body": patient_body})
