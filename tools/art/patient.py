@@ -376,14 +376,25 @@ def patient_body():
         for side in (-1, 1):
             m.add(tube("rib", [(side * w, top_of_body(side * w, z) - 0.02, z), (side * w * 0.9, 0.2, z + 0.005)], 0.007,
                        resolution=2, bevel_resolution=1), BONE, "cavity")
-    # The drape over the legs, falling to the table's edge.
+    # The drape over the legs, falling to the table's edge, clear of the body's
+    # surface as made (metaballs swell past their ellipsoids where they meet).
     n = 28
+    cell = 1.0 / n
+    highest = {}
+    for v in body.data.vertices:
+        p = G(v.co)
+        key = (round(p.x / cell), round(p.z / cell))
+        highest[key] = max(highest.get(key, 0.0), p.y)
     verts = []
     for j in range(n + 1):
         for i in range(n + 1):
-            x, z = -0.5 + i / n, -1.0 + 1.06 * j / n
+            x, z = -0.5 + i / n, -1.1 + 1.16 * j / n
+            near = max(highest.get((round(x / cell) + a, round(z / cell) + b), 0.0)
+                       for a in (-1, 0, 1) for b in (-1, 0, 1))
             fall = 0.17 * (1 - smoothstep(0.22, 0.5, abs(x)))
-            verts.append((x, max(top_of_body(x, z) * 1.1 + 0.045, fall) + 0.01 * wobble((x, 0, z), 9), z))
+            y = max(near + 0.03, fall) + 0.01 * wobble((x, 0, z), 9)
+            # Past the feet it hangs down to the table.
+            verts.append((x, y * (0.25 + 0.75 * smoothstep(-1.1, -0.97, z)), z))
     quads = [((j + 1) * (n + 1) + i, (j + 1) * (n + 1) + i + 1, j * (n + 1) + i + 1, j * (n + 1) + i)
              for j in range(n) for i in range(n)]
     drape = mesh_from("drape", verts, quads)
