@@ -5,8 +5,9 @@ modifiers, metaballs, curves with bevels), hands them to a Model, and the
 Model turns them into what the game reads: one mesh (every modifier applied,
 every transform applied, so the mesh's own space is the model's space), then
 its shape keys (added after the modifiers, which Blender would otherwise
-drop), optional skin weights on an armature, vertex colours and baked
-textures, exported as one glTF binary.
+drop), optional skin weights on an armature, vertex colours and textures
+(procedures evaluated on the surface, packed as images), exported as one
+glTF binary.
 
 Space: the game's, +Y up, metres. Blender is +Z up; its exporter turns
 Blender's (x, y, z) into the game's (x, z, -y). E(x, y, z) gives the Blender
@@ -21,8 +22,6 @@ import sys
 import bpy
 import numpy as np
 from mathutils import Matrix, Vector, noise
-
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def E(x, y, z):
@@ -75,16 +74,11 @@ def reset():
 # ---- Materials -----------------------------------------------------------------
 
 
-def linear(c):
-    """An sRGB colour component (as picked by eye) in Blender's linear space."""
-    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
-
-
 class Look:
-    """A material: a base colour (sRGB, as the exported factor reads), roughness,
-    metalness, optional emission, and an optional procedural texture baked to an
-    image that multiplies the base colour (`texture(nodes, links, coords)` returns
-    the colour socket of a node tree that the bake renders)."""
+    """A material: a base colour (as the exported factor, and so the game, reads
+    it), roughness, metalness, optional emission, and an optional texture: a
+    function from surface points (N x 3, game space) to colours (N x 3) that
+    multiply the base colour, written into a `size`-square image."""
 
     def __init__(self, name, color, roughness=0.5, metallic=0.0, emissive=None, texture=None, size=256):
         self.name, self.color, self.roughness, self.metallic = name, color, roughness, metallic

@@ -11,7 +11,8 @@ models into a scratch folder. Then, for each fresh file:
 - otherwise it replaces (or joins) content/models.
 
 At the end the shipped scenes are checked against the models as they now
-stand. Any fault makes the exit status 1.
+stand, and a full rebuild names any committed model that no script makes.
+Any fault makes the exit status 1.
 
     python3 tools/art/rebuild.py [--jobs N] [SCRIPT...]   (tools/art/build installs Blender first)
 """
@@ -40,14 +41,13 @@ def scripts():
 
 
 def blender(script, out):
-    cmd = ["blender", "-b", "--factory-startup", "-noaudio", "-P", os.path.join(HERE, script), "--", out]
+    # A script that raises must fail the run, not end it quietly with what it made so far.
+    cmd = ["blender", "-b", "--factory-startup", "-noaudio", "--python-exit-code", "1",
+           "-P", os.path.join(HERE, script), "--", out]
     # Debian's Blender embeds Debian's Python and takes its home from the first
     # python3 on the PATH: another Python first (a version manager's) would
     # hide the system's numpy, which the glTF exporter needs.
-    # A fixed hash seed: with Python's per-run seed the unwrapped texture
-    # coordinates come out differently from run to run.
-    env = dict(os.environ, PATH=os.pathsep.join(["/usr/bin", "/bin", os.environ.get("PATH", "")]),
-               PYTHONHASHSEED="0")
+    env = dict(os.environ, PATH=os.pathsep.join(["/usr/bin", "/bin", os.environ.get("PATH", "")]))
     run = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
     return run.returncode, run.stdout
 
@@ -119,6 +119,11 @@ def main(argv):
                 if verdict != "same":
                     shutil.copyfile(os.path.join(out, f), os.path.join(MODELS, f))
                 print("%-8s %s%s" % (verdict, rel, (": " + lines[0]) if lines else ""))
+        if not args.scripts and not any("Blender failed" in f for f in faults):
+            made = {f for _, out, _, _ in results for f in os.listdir(out)}
+            for f in sorted(os.listdir(MODELS)):
+                if f.endswith(".glb") and f not in made:
+                    faults.append("content/models/%s: no script under tools/art makes it" % f)
     faults += check.check_committed(REPO)
     for line in faults:
         print("FAULT", line)
