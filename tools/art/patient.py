@@ -72,7 +72,7 @@ def chest():
     m = Model("Chest")
     for side, part in ((-1, "right"), (1, "left")):
         x0, x1 = (-1.5, 0.0) if side < 0 else (0.0, 1.5)
-        flap = grid("flap-" + part, x0, x1, -2.0, 2.0, 12, 32, chest_surface)
+        flap = grid("flap-" + part, x0, x1, -2.0, 2.0, 10, 24, chest_surface)
         modifier(flap, "SOLIDIFY", thickness=0.07, offset=-1.0, material_offset=1, material_offset_rim=2,
                  use_even_offset=True)
         m.add(flap, SKIN, part, more=[FLESH, FAT])
@@ -80,19 +80,19 @@ def chest():
         for z in (-1.55, -0.95, -0.35, 0.3, 0.95, 1.55):
             xs = [side * t for t in (1.45, 1.1, 0.7, 0.3, 0.12)]
             pts = [(x, chest_surface(x, z) - 0.1, z - 0.04 * abs(x)) for x in xs]
-            rib = tube("rib", pts, 0.055, resolution=3, bevel_resolution=1)
+            rib = tube("rib", pts, 0.055, resolution=2, bevel_resolution=1)
             m.add(rib, BONE, part)
     # The cavity: a basin below the flaps, with the lungs either side and the heart
     # left of the middle, all below the closed skin.
-    basin = grid("basin", -1.45, 1.45, -1.95, 1.95, 20, 28,
+    basin = grid("basin", -1.45, 1.45, -1.95, 1.95, 12, 16,
                  lambda x, z: 0.08 - 0.06 * (1 - (x / 1.45) ** 2) * (1 - (z / 1.95) ** 2))
     m.add(lumpy(basin, 0.03, 0.3), FLESH, "cavity")
     for sx in (-0.78, 0.78):
         lung = blob("lung", [((sx, 0.16, 0.3), (0.55, 0.17, 1.0)), ((sx * 1.05, 0.14, -0.8), (0.5, 0.15, 0.75)),
-                             ((sx * 0.85, 0.17, 1.2), (0.38, 0.15, 0.55))], resolution=0.1)
+                             ((sx * 0.85, 0.17, 1.2), (0.38, 0.15, 0.55))], resolution=0.14)
         m.add(lung, LUNG, "cavity")
     heart = blob("heart", [((0.1, 0.24, 0.1), (0.4, 0.14, 0.45)), ((0.28, 0.22, -0.35), (0.26, 0.12, 0.3))],
-                 resolution=0.08)
+                 resolution=0.1)
     m.add(heart, HEART, "cavity")
 
     def incision(p, part):
