@@ -84,14 +84,16 @@ def chest():
             m.add(rib, BONE, part)
     # The cavity: a basin below the flaps, with the lungs either side and the heart
     # left of the middle, all below the closed skin.
+    # Its floor stays 0.1 up and rises to the rim: the scenes lay the chest on a
+    # torso whose top is just under it.
     basin = grid("basin", -1.45, 1.45, -1.95, 1.95, 12, 16,
-                 lambda x, z: 0.08 - 0.06 * (1 - (x / 1.45) ** 2) * (1 - (z / 1.95) ** 2))
-    m.add(lumpy(basin, 0.03, 0.3), FLESH, "cavity")
+                 lambda x, z: 0.12 + 0.1 * max(abs(x) / 1.45, abs(z) / 1.95) ** 4)
+    m.add(lumpy(basin, 0.02, 0.3), FLESH, "cavity")
     for sx in (-0.78, 0.78):
-        lung = blob("lung", [((sx, 0.16, 0.3), (0.55, 0.17, 1.0)), ((sx * 1.05, 0.14, -0.8), (0.5, 0.15, 0.75)),
-                             ((sx * 0.85, 0.17, 1.2), (0.38, 0.15, 0.55))], resolution=0.14)
+        lung = blob("lung", [((sx, 0.2, 0.3), (0.55, 0.15, 1.0)), ((sx * 1.05, 0.19, -0.8), (0.5, 0.14, 0.75)),
+                             ((sx * 0.85, 0.2, 1.2), (0.38, 0.13, 0.55))], resolution=0.14)
         m.add(lung, LUNG, "cavity")
-    heart = blob("heart", [((0.1, 0.24, 0.1), (0.4, 0.14, 0.45)), ((0.28, 0.22, -0.35), (0.26, 0.12, 0.3))],
+    heart = blob("heart", [((0.1, 0.25, 0.1), (0.4, 0.12, 0.45)), ((0.28, 0.24, -0.35), (0.26, 0.11, 0.3))],
                  resolution=0.1)
     m.add(heart, HEART, "cavity")
 
