@@ -12,7 +12,6 @@ Run on its own it checks the committed models against the scenes:
     python3 tools/art/check.py [REPO]
 """
 
-import hashlib
 import json
 import os
 import re
@@ -380,11 +379,6 @@ def check_committed(repo):
                 continue
         faults += ["%s: model %s: %s" % (need.where, need.mesh, line) for line in unmet(need, m)]
     return faults
-
-
-def digest(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
 
 
 def main(argv):
