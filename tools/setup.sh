@@ -1,6 +1,6 @@
 # Installs what building the game needs on a Debian machine, if it is missing.
 # Sourced by ./play, ./test and ./bench.
-surgeon_packages=(cmake ninja-build g++ pkg-config libbullet-dev libglm-dev nlohmann-json3-dev
+surgeon_packages=(cmake ninja-build g++ pkg-config python3 libbullet-dev libglm-dev nlohmann-json3-dev
                   libgtest-dev libgmock-dev libbenchmark-dev libvalijson-dev)
 # The desktop window: SDL2, GL through epoxy, FreeType (the font ships under
 # content/fonts/), stb for PNG files, Mesa's software renderer; Xvfb and xauth
