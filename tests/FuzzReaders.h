@@ -5,6 +5,7 @@
 // Each returns the first broken rule, or an empty string.
 #pragma once
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -133,8 +134,23 @@ inline std::string catalogueFile(std::string_view bytes) {
 
 // ---- The settings file ----------------------------------------------------------
 
-// The bytes as the settings file: every fault names the file, and the table
-// keeps exactly the known keys, each once, in their order.
+// Whether `key` is one of the house network's numbers, and `value` one it can
+// use: a plain decimal of at least 0, at most 1 for a fill.
+inline bool advertNumberOk(std::string_view key, const std::string& value) {
+    if (key.substr(0, 3) != "ads") return true;
+    double most = -1;
+    for (auto [suffix, limit] : {std::pair<std::string_view, double>{"Fill", 1}, {"Latency", HUGE_VAL},
+                                 {"CloseAfter", HUGE_VAL}, {"Refresh", HUGE_VAL}})
+        if (key.size() > suffix.size() && key.substr(key.size() - suffix.size()) == suffix) most = limit;
+    if (most < 0) return true;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+    return ec == std::errc() && end == value.data() + value.size() && std::isfinite(v) && v >= 0 && v <= most;
+}
+
+// The bytes as the settings file: every fault names the file, the table
+// keeps exactly the known keys, each once, in their order, and every advert
+// number in it is one the house network can use.
 inline std::string settingsFile(std::string_view bytes) {
     ScratchDir dir;
     if (dir.path().empty()) return {};
@@ -151,6 +167,8 @@ inline std::string settingsFile(std::string_view bytes) {
     if (table.size() != kKnown) return "the settings table has " + std::to_string(table.size()) + " keys";
     for (std::size_t i = 0; i < kKnown; ++i)
         if (table[i].first != Settings::kDefaults[i].key) return "setting " + table[i].first + " out of its place";
+    for (const auto& [key, value] : table)
+        if (!advertNumberOk(key, value)) return "setting " + key + " kept as \"" + value + "\", no number it can use";
     return {};
 }
 
