@@ -131,7 +131,7 @@ bool whole(const nlohmann::json& o, const char* key, std::int64_t lo, std::int64
     bool inRange = false;
     if (v.is_number_unsigned()) {
         const std::uint64_t u = v.get<std::uint64_t>();
-        inRange = u <= static_cast<std::uint64_t>(hi);
+        inRange = u <= static_cast<std::uint64_t>(hi) && (lo <= 0 || u >= static_cast<std::uint64_t>(lo));
         if (inRange) out = static_cast<std::int64_t>(u);
     } else if (v.is_number_integer()) {
         out = v.get<std::int64_t>();
