@@ -1,7 +1,7 @@
 // More harnesses in the manner of FuzzHarness.h, for the smaller readers of
 // outside data: the reminders' schedule, the advert catalogue, the settings
-// file, the table of clip lengths, the client-id file and (in builds that
-// read them) glTF models.
+// file, the table of clip lengths, the client-id file, the JSON-lines records
+// and (in builds that read them) glTF models.
 // Each returns the first broken rule, or an empty string.
 #pragma once
 
@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -20,6 +22,8 @@
 #include "engine/Platform.h"
 #include "engine/StateFolderSetting.h"
 #include "engine/ads/HouseAds.h"
+#include "engine/fs/Files.h"
+#include "engine/fs/JsonLines.h"
 #include "engine/services/Identity.h"
 #include "engine/services/NotificationSchedule.h"
 #include "platform/Identity.h"
@@ -220,6 +224,60 @@ inline std::string clientIdFile(std::string_view bytes) {
     if (engine::isClientId(given) && first != given) return "the file's own client id was not used";
     engine::setClientIdOverride("");
     if (Identity::clientId() != first) return "the client id changed from one run to the next";
+    return {};
+}
+
+// ---- The JSON-lines records -------------------------------------------------------------
+
+// The bytes as a file of records (analytics.jsonl, attribution.jsonl): the
+// reader takes only whole JSON objects and says in one line naming the file
+// what it skipped; the appender keeps every whole line byte for byte, cuts a
+// cut-off end away, adds whole records only, and a record that fails to be
+// written part way leaves the file as it was.
+inline std::string jsonLinesFile(std::string_view bytes) {
+    ScratchDir dir;
+    if (dir.path().empty()) return {};
+    const std::string path = (dir.path() / "analytics.jsonl").string();
+    if (!writeFile(path, bytes)) return {};
+    struct Restore {
+        ~Restore() { engine::files::clearFailures(); }
+    } restore;
+    ErrorLines log;
+
+    const std::vector<nlohmann::json> records = engine::files::readJsonLines(path);
+    const engine::files::JsonLines parsed = engine::files::parseJsonLines(bytes);
+    std::vector<std::string> errors = log.take();
+    for (const nlohmann::json& r : records)
+        if (!r.is_object()) return "a record that is not an object: " + r.dump();
+    if (records.size() != parsed.records.size()) return "the file and its bytes read differently";
+    const bool skipped = parsed.cutOff || parsed.badLines > 0;
+    if (skipped != !errors.empty()) return skipped ? "lines skipped without a word" : "a line said of a whole file";
+    if (errors.size() > 1) return "what was skipped took " + std::to_string(errors.size()) + " lines to say";
+    if (!errors.empty() && errors[0].rfind(logged(path) + ": ", 0) != 0)
+        return "the line does not name the file: " + errors[0];
+
+    const std::size_t whole = bytes.rfind('\n') == std::string_view::npos ? 0 : bytes.rfind('\n') + 1;
+    const std::string kept(bytes.substr(0, whole));
+    engine::files::LineAppender out;
+    std::size_t cut = 0;
+    if (engine::files::Problem problem = out.open(path, &cut)) return "a file of records would not open: " + *problem;
+    if (cut != bytes.size() - whole) return "cut " + std::to_string(cut) + " bytes of a cut-off end of " +
+                                            std::to_string(bytes.size() - whole);
+    const std::string record = R"({"event":"Fuzz","params":{"n":1}})";
+    if (engine::files::Problem problem = out.append(record)) return "an append failed: " + *problem;
+    engine::files::failStep(engine::files::Step::Write, 1, ENOSPC, 1);
+    if (!out.append(record + record)) return "an append that could not be written said it was";
+    engine::files::clearFailures();
+    out.close();
+    std::ifstream in(path, std::ios::binary);
+    const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (now != kept + record + "\n") return "the file is not its whole lines and the one record appended";
+
+    const std::vector<nlohmann::json> after = engine::files::readJsonLines(path);
+    errors = log.take();
+    if (parsed.badLines == 0 && !errors.empty()) return "a file of whole records read with a line: " + errors[0];
+    if (after.size() != records.size() + 1 || after.back() != nlohmann::json::parse(record))
+        return "the record appended is not the last one read back";
     return {};
 }
 
