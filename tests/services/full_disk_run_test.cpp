@@ -10,11 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/RegisterBehaviours.h"
+#include "engine/LogSink.h"
 #include "engine/StateFolderSetting.h"
 #include "engine/fs/Files.h"
 #include "engine/fs/JsonLines.h"
@@ -72,9 +74,20 @@ protected:
                                          "--state",  (folder / "state").string()};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
+        // The analytics writer may still be appending when the run returns;
+        // what it says then comes here, once the run has put this sink back.
+        std::string late;
+        std::mutex lateMutex;
+        engine::LogSink previous = engine::setLogSink([&](bool isError, std::string_view line) {
+            std::lock_guard lock(lateMutex);
+            late += (isError ? "error: " : "") + std::string(line) + "\n";
+        });
         ::testing::internal::CaptureStdout();
         engine::headless::run(static_cast<int>(argv.size()), argv.data(), &registerGameBehaviours);
+        engine::analytics::flush();
         lastOutput = ::testing::internal::GetCapturedStdout();
+        engine::setLogSink(std::move(previous));
+        lastOutput += late;
         forgetTheRun();
     }
     static std::optional<Entries> store(const fs::path& folder) {
