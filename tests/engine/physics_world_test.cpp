@@ -877,8 +877,11 @@ TEST(PhysicsWorldSweep, AKinematicBodyMovedAcrossAnotherInOneStepEntersThenLeave
     tool.isTrigger = true;
     tool.motion = Motion::Kinematic;
     tool.parts = {part(boxShape({0.1f, 0.1f, 0.1f}), {0, 0, 1}, 401), part(boxShape({0.1f, 0.1f, 0.1f}), {0, 0, 0}, 402)};
+    BodyDesc meshTool = trigger(mesh);  // a moving triangle surface: its origin's way counts
+    meshTool.motion = Motion::Kinematic;
     const std::vector<Case> cases = {
         {"trigger sphere over a box", trigger(sphere(0.25f, Motion::Kinematic)), box(glm::vec3(0.2f)), 0, false, true},
+        {"trigger triangle mesh over a box", meshTool, box(glm::vec3(0.2f)), 0, false, true},
         {"trigger box over a sphere", trigger(box(glm::vec3(0.1f), Motion::Kinematic)), sphere(0.2f, Motion::Static), 0,
          false, true},
         {"trigger sphere over a static triangle mesh", trigger(sphere(0.25f, Motion::Kinematic)), mesh, 0,

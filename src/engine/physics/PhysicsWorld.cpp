@@ -677,15 +677,20 @@ struct PhysicsWorld::Impl {
         }
 
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
-            const Body* o = bodyOf(r.m_hitCollisionObject);
-            if (!o) return m_closestHitFraction;
+            meet(r.m_hitCollisionObject, r.m_localShapeInfo);
+            return m_closestHitFraction;  // 1: the rest of the path is still looked at
+        }
+
+        // A compound's child comes with its index.
+        void meet(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info) {
+            const Body* o = bodyOf(object);
+            if (!o) return;
             const Body::Part* op = nullptr;
             if (o->compound()) {
-                op = r.m_localShapeInfo ? o->partAt(r.m_localShapeInfo->m_triangleIndex) : nullptr;
-                if (!op) return m_closestHitFraction;
+                op = info ? o->partAt(info->m_triangleIndex) : nullptr;
+                if (!op) return;
             }
             add(*o, op);
-            return m_closestHitFraction;  // 1: the rest of the path is still looked at
         }
 
         void add(const Body& o, const Body::Part* op) {
@@ -708,14 +713,7 @@ struct PhysicsWorld::Impl {
             : ClosestRayResultCallback(from, to), found(pairs) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override { return found.needsCollision(proxy); }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override {
-            const Body* o = bodyOf(r.m_collisionObject);
-            if (!o) return m_closestHitFraction;
-            const Body::Part* op = nullptr;
-            if (o->compound()) {
-                op = r.m_localShapeInfo ? o->partAt(r.m_localShapeInfo->m_triangleIndex) : nullptr;
-                if (!op) return m_closestHitFraction;
-            }
-            found.add(*o, op);
+            found.meet(r.m_collisionObject, r.m_localShapeInfo);
             return m_closestHitFraction;
         }
         PathCallback& found;
