@@ -357,13 +357,12 @@ void AttributionWriter::run() {
         // off by a crash is cut away before the next one is added.
         files::Problem problem;
         std::size_t cut = 0;
-        if (file.empty()) {
-            problem = "";
-        } else {
+        if (!file.empty()) {
             files::LineAppender out;
             problem = out.open(file, &cut);
             if (!problem) problem = out.append(line);
         }
+        const bool failed = file.empty() || problem;
         lock.lock();
         busy_ = false;
         if (cut > 0)
@@ -371,11 +370,11 @@ void AttributionWriter::run() {
                                 " bytes); cut it back to its last whole line");
         // A folder that cannot be written fails every record alike: said once,
         // and again only once a write has worked in between.
-        if (problem && !failing_)
+        if (failed && !failing_)
             failures_.push_back("attribution: cannot append to " + (file.empty() ? std::string("the state folder") : file) +
-                                (problem->empty() ? std::string() : " (" + *problem + ")") +
+                                (problem ? " (" + *problem + ")" : std::string()) +
                                 "; revenue records are dropped until a write succeeds");
-        failing_ = problem.has_value();
+        failing_ = failed;
         if (queue_.empty()) idle_.notify_all();
     }
 }
