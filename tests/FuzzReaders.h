@@ -1,13 +1,16 @@
 // More harnesses in the manner of FuzzHarness.h, for the smaller readers of
 // outside data: the reminders' schedule, the advert catalogue, the settings
-// file, the table of clip lengths, the client-id file, sound files and (in
-// builds that read them) glTF models.
+// file, the table of clip lengths, the client-id file, sound files, the
+// JSON-lines records and (in builds that read them) glTF models.
 // Each returns the first broken rule, or an empty string.
 #pragma once
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -20,6 +23,8 @@
 #include "engine/StateFolderSetting.h"
 #include "engine/ads/HouseAds.h"
 #include "engine/audio/SoundFile.h"
+#include "engine/fs/Files.h"
+#include "engine/fs/JsonLines.h"
 #include "engine/services/Identity.h"
 #include "engine/services/NotificationSchedule.h"
 #include "platform/Identity.h"
@@ -134,8 +139,23 @@ inline std::string catalogueFile(std::string_view bytes) {
 
 // ---- The settings file ----------------------------------------------------------
 
-// The bytes as the settings file: every fault names the file, and the table
-// keeps exactly the known keys, each once, in their order.
+// Whether `key` is one of the house network's numbers, and `value` one it can
+// use: a plain decimal of at least 0, at most 1 for a fill.
+inline bool advertNumberOk(std::string_view key, const std::string& value) {
+    if (key.substr(0, 3) != "ads") return true;
+    double most = -1;
+    for (auto [suffix, limit] : {std::pair<std::string_view, double>{"Fill", 1}, {"Latency", HUGE_VAL},
+                                 {"CloseAfter", HUGE_VAL}, {"Refresh", HUGE_VAL}})
+        if (key.size() > suffix.size() && key.substr(key.size() - suffix.size()) == suffix) most = limit;
+    if (most < 0) return true;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+    return ec == std::errc() && end == value.data() + value.size() && std::isfinite(v) && v >= 0 && v <= most;
+}
+
+// The bytes as the settings file: every fault names the file, the table
+// keeps exactly the known keys, each once, in their order, and every advert
+// number in it is one the house network can use.
 inline std::string settingsFile(std::string_view bytes) {
     ScratchDir dir;
     if (dir.path().empty()) return {};
@@ -152,6 +172,8 @@ inline std::string settingsFile(std::string_view bytes) {
     if (table.size() != kKnown) return "the settings table has " + std::to_string(table.size()) + " keys";
     for (std::size_t i = 0; i < kKnown; ++i)
         if (table[i].first != Settings::kDefaults[i].key) return "setting " + table[i].first + " out of its place";
+    for (const auto& [key, value] : table)
+        if (!advertNumberOk(key, value)) return "setting " + key + " kept as \"" + value + "\", no number it can use";
     return {};
 }
 
@@ -231,6 +253,60 @@ inline std::string soundFile(std::string_view bytes) {
     if (why.empty() != (info.ok() && std::fabs(info.seconds() - 1.0) <= engine::audio::kLengthTolerance))
         return "the file's check and the reading of its bytes disagree: " + (why.empty() ? info.why : why);
     if (why.find('\n') != std::string::npos) return "a sound file's line runs over lines: " + why;
+    return {};
+}
+
+// ---- The JSON-lines records -------------------------------------------------------------
+
+// The bytes as a file of records (analytics.jsonl, attribution.jsonl): the
+// reader takes only whole JSON objects and says in one line naming the file
+// what it skipped; the appender keeps every whole line byte for byte, cuts a
+// cut-off end away, adds whole records only, and a record that fails to be
+// written part way leaves the file as it was.
+inline std::string jsonLinesFile(std::string_view bytes) {
+    ScratchDir dir;
+    if (dir.path().empty()) return {};
+    const std::string path = (dir.path() / "analytics.jsonl").string();
+    if (!writeFile(path, bytes)) return {};
+    struct Restore {
+        ~Restore() { engine::files::clearFailures(); }
+    } restore;
+    ErrorLines log;
+
+    const std::vector<nlohmann::json> records = engine::files::readJsonLines(path);
+    const engine::files::JsonLines parsed = engine::files::parseJsonLines(bytes);
+    std::vector<std::string> errors = log.take();
+    for (const nlohmann::json& r : records)
+        if (!r.is_object()) return "a record that is not an object: " + r.dump();
+    if (records.size() != parsed.records.size()) return "the file and its bytes read differently";
+    const bool skipped = parsed.cutOff || parsed.badLines > 0;
+    if (skipped != !errors.empty()) return skipped ? "lines skipped without a word" : "a line said of a whole file";
+    if (errors.size() > 1) return "what was skipped took " + std::to_string(errors.size()) + " lines to say";
+    if (!errors.empty() && errors[0].rfind(logged(path) + ": ", 0) != 0)
+        return "the line does not name the file: " + errors[0];
+
+    const std::size_t whole = bytes.rfind('\n') == std::string_view::npos ? 0 : bytes.rfind('\n') + 1;
+    const std::string kept(bytes.substr(0, whole));
+    engine::files::LineAppender out;
+    std::size_t cut = 0;
+    if (engine::files::Problem problem = out.open(path, &cut)) return "a file of records would not open: " + *problem;
+    if (cut != bytes.size() - whole) return "cut " + std::to_string(cut) + " bytes of a cut-off end of " +
+                                            std::to_string(bytes.size() - whole);
+    const std::string record = R"({"event":"Fuzz","params":{"n":1}})";
+    if (engine::files::Problem problem = out.append(record)) return "an append failed: " + *problem;
+    engine::files::failStep(engine::files::Step::Write, 1, ENOSPC, 1);
+    if (!out.append(record + record)) return "an append that could not be written said it was";
+    engine::files::clearFailures();
+    out.close();
+    std::ifstream in(path, std::ios::binary);
+    const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (now != kept + record + "\n") return "the file is not its whole lines and the one record appended";
+
+    const std::vector<nlohmann::json> after = engine::files::readJsonLines(path);
+    errors = log.take();
+    if (parsed.badLines == 0 && !errors.empty()) return "a file of whole records read with a line: " + errors[0];
+    if (after.size() != records.size() + 1 || after.back() != nlohmann::json::parse(record))
+        return "the record appended is not the last one read back";
     return {};
 }
 

@@ -124,7 +124,13 @@ Task ActivityManager::MainSceneReload(std::string scene) {
         LoadingSlider->getComponent<Slider>()->setValue(std::clamp(progress / 0.9f, 0.f, 1.f));
         co_await nextFrame();
     }
-    if (operation->failed()) reloading_ = false;  // the scene plays on; let the player try again
+    // A scene that could not be loaded leaves this one playing: its loading
+    // screen must not stay over it, or the player is stuck behind it. The
+    // panel that asked for the change is still there to try again from.
+    if (operation->failed()) {
+        Loading->setActive(false);
+        reloading_ = false;
+    }
 }
 
 void ActivityManager::reflect(Reflect<ActivityManager>& r) {

@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/Internals.h"
 #include "engine/Platform.h"
+#include "engine/fs/Files.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
@@ -333,6 +334,9 @@ AttributionWriter::~AttributionWriter() {
     }
     cv_.notify_all();
     if (thread_.joinable()) thread_.join();
+    // The last records of a run fail after the last frame that could have
+    // told of it: said here, so no failure goes unsaid.
+    for (const std::string& f : failures_) Log::error(f);
 }
 
 void AttributionWriter::append(std::string file, std::string line) {
@@ -361,20 +365,28 @@ void AttributionWriter::run() {
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
-        bool ok = false;
+        // Whole records only: a failed append is cut back, and a record cut
+        // off by a crash is cut away before the next one is added.
+        files::Problem problem;
+        std::size_t cut = 0;
         if (!file.empty()) {
-            std::ofstream out(file, std::ios::app | std::ios::binary);
-            out << line << '\n';
-            ok = static_cast<bool>(out.flush());
+            files::LineAppender out;
+            problem = out.open(file, &cut);
+            if (!problem) problem = out.append(line);
         }
+        const bool failed = file.empty() || problem;
         lock.lock();
         busy_ = false;
+        if (cut > 0)
+            failures_.push_back("attribution: " + file + " ended in a cut-off record (" + std::to_string(cut) +
+                                " bytes); cut it back to its last whole line");
         // A folder that cannot be written fails every record alike: said once,
         // and again only once a write has worked in between.
-        if (!ok && !failing_)
+        if (failed && !failing_)
             failures_.push_back("attribution: cannot append to " + (file.empty() ? std::string("the state folder") : file) +
+                                (problem ? " (" + *problem + ")" : std::string()) +
                                 "; revenue records are dropped until a write succeeds");
-        failing_ = !ok;
+        failing_ = failed;
         if (queue_.empty()) idle_.notify_all();
     }
 }

@@ -35,7 +35,8 @@ public:
     void append(std::string file, std::string line);
     // Waits until every queued line is written or has failed.
     void flush();
-    // Failures since the last call, for the frame loop to log.
+    // Failures since the last call, for the frame loop to log; those still
+    // untold when the writer goes (after the last frame) are logged then.
     std::vector<std::string> takeFailures();
 
 private:

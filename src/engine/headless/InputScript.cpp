@@ -24,7 +24,8 @@ namespace {
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // Splits a line into words. A quoted word keeps its quotes (it is a string,
-// not a bare word) with \" and \\ inside it resolved.
+// not a bare word) with \" \\ and \n (a line break, which a line of the
+// file cannot hold otherwise) inside it resolved.
 bool splitWords(std::string_view line, std::vector<std::string>& words, std::string& why) {
     words.clear();
     std::size_t i = 0;
@@ -41,6 +42,11 @@ bool splitWords(std::string_view line, std::vector<std::string>& words, std::str
             std::string word = "\"";
             std::size_t j = i + 1;
             for (; j < line.size() && line[j] != '"'; ++j) {
+                if (line[j] == '\\' && j + 1 < line.size() && line[j + 1] == 'n') {
+                    word += '\n';
+                    ++j;
+                    continue;
+                }
                 if (line[j] == '\\' && j + 1 < line.size() && (line[j + 1] == '"' || line[j + 1] == '\\')) ++j;
                 word += line[j];
             }

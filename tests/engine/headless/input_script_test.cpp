@@ -114,6 +114,33 @@ TEST_F(InputScriptParse, EachExpectationForm) {
     EXPECT_EQ(s.expectations[6].value, 0);
 }
 
+// A line of the file cannot hold a line break, so a quoted text writes one
+// as \n; an escaped backslash before an n is still a backslash and an n.
+TEST_F(InputScriptParse, ALineBreakInAQuotedTextIsWrittenAsBackslashN) {
+    struct Row {
+        const char* quoted;
+        const char* text;
+    };
+    const Row rows[] = {
+        {R"("Line one\nLine two")", "Line one\nLine two"},
+        {R"("\n")", "\n"},
+        {R"("a\\nb")", "a\\nb"},
+        {R"("say \"hi\"\n\\")", "say \"hi\"\n\\"},
+        {R"("no escape: n\")", nullptr},  // the quote is escaped: never closed
+    };
+    for (const Row& r : rows) {
+        const std::string line = std::string("1 expect text Panel/Label ") + r.quoted + "\n";
+        if (!r.text) {
+            EXPECT_EQ(refuse(line), "f.txt:1: unclosed quote");
+            continue;
+        }
+        InputScript s = parse(line);
+        ASSERT_EQ(s.expectations.size(), 1u) << r.quoted;
+        EXPECT_EQ(s.expectations[0].text, r.text) << r.quoted;
+    }
+    EXPECT_EQ(refuse(R"(1 expect log "a\nb")"), "f.txt:1: expect log looks for text within one line");
+}
+
 TEST_F(InputScriptParse, ABadLineRefusesTheFileWithItsLineAndWhy) {
     struct Row {
         std::string text;
@@ -294,6 +321,24 @@ TEST(LogLines, FindsTheFirstLineContainingTheTextFromAPosition) {
 namespace {
 
 // The pop-up and review commands act on the platform's state before the frame.
+class TextExpectation : public EngineTest {};
+
+TEST_F(TextExpectation, ATwoLineTextHoldsOnlyWithItsLineBreak) {
+    ASSERT_TRUE(load(R"({ "objects": [ { "id": "p", "name": "Panel" },
+        { "id": "l", "name": "Label", "parent": "p", "components": { "Text": { "text": "Line one\nLine two" } } } ] })"));
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(engine::parseInputScript("1 expect text Panel/Label \"Line one\\nLine two\"\n"
+                                         "1 expect text Panel/Label \"Line one Line two\"\n",
+                                         "f.txt", s, error))
+        << error;
+    engine::LogLines log;
+    std::size_t cursor = 0;
+    std::string failure;
+    EXPECT_TRUE(engine::checkExpectation(s.expectations[0], log, cursor, failure)) << failure;
+    EXPECT_FALSE(engine::checkExpectation(s.expectations[1], log, cursor, failure));
+}
+
 class PlatformCommands : public EngineTest {
 protected:
     void apply(const std::string& text) {
