@@ -6,6 +6,10 @@ surgeon_packages=(cmake ninja-build g++ pkg-config libbullet-dev libglm-dev nloh
 # stb for PNG files, Mesa's software renderer; Xvfb and xauth for the window tests.
 surgeon_packages+=(libsdl2-dev libepoxy-dev libfreetype-dev fonts-dejavu-core libstb-dev
                    libgl1-mesa-dri xvfb xauth)
+# Xlib, for the window to tell that it was destroyed from outside; xdotool and
+# openbox, for the window tests that end a window from outside (they skip
+# themselves without them).
+surgeon_packages+=(libx11-dev xdotool openbox)
 # glTF models in the window (header only).
 surgeon_packages+=(libtinygltf-dev)
 # The developer overlay (F1) in the window.
