@@ -79,4 +79,62 @@ TEST(Layering, GameCodeIncludesNoEngineHeader) {
     EXPECT_TRUE(offences.empty()) << "game code must include platform/ headers only:" << list.str();
 }
 
+// Every #include line of a source file, numbered, with the path it names.
+struct IncludeLine {
+    std::string file;
+    int number;
+    std::string path, line;
+};
+std::vector<IncludeLine> includesUnder(const fs::path& dir, bool recursive) {
+    std::vector<IncludeLine> found;
+    const fs::path src = fs::path(SURGEON_SOURCE_DIR) / "src";
+    auto scan = [&](const fs::path& file) {
+        if (!isSource(file)) return;
+        std::ifstream in(file);
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            if (std::string path = includedPath(line); !path.empty())
+                found.push_back({fs::relative(file, src).string(), number, path, line});
+    };
+    if (recursive) {
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            if (entry.is_regular_file()) scan(entry.path());
+    } else {
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.is_regular_file()) scan(entry.path());
+    }
+    return found;
+}
+
+std::string listed(const std::vector<IncludeLine>& lines) {
+    std::ostringstream list;
+    for (const IncludeLine& l : lines) list << "\n  " << l.file << ":" << l.number << ": " << l.line;
+    return list.str();
+}
+
+// Neither the engine nor the platform interfaces name a game header: the game
+// is built on them, never the other way round.
+TEST(Layering, TheEngineAndThePlatformIncludeNoGameHeader) {
+    const fs::path src = fs::path(SURGEON_SOURCE_DIR) / "src";
+    std::vector<IncludeLine> offences;
+    for (const char* layer : {"engine", "platform"}) {
+        for (const IncludeLine& l : includesUnder(src / layer, true))
+            for (const char* folder : kGameFolders)
+                if (l.path.rfind(std::string(folder) + "/", 0) == 0) offences.push_back(l);
+    }
+    EXPECT_TRUE(offences.empty()) << "the engine and platform/ must not include game code:" << listed(offences);
+}
+
+// The engine's core (the frame loop, the object table, the widgets) knows the
+// adverts only as one of the platform's layers over the game
+// (platform/ScreenOverlay.h): the advertising SDK and its back-ends live in
+// their own folders.
+TEST(Layering, TheEngineCoreIncludesNoAdvertHeader) {
+    const fs::path src = fs::path(SURGEON_SOURCE_DIR) / "src";
+    std::vector<IncludeLine> offences;
+    for (const IncludeLine& l : includesUnder(src / "engine", false))
+        if (l.path == "platform/Ads.h" || l.path.rfind("engine/ads/", 0) == 0) offences.push_back(l);
+    EXPECT_TRUE(offences.empty()) << "the engine's core must not include an advert header:" << listed(offences);
+}
+
 }  // namespace

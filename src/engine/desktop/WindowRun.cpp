@@ -17,13 +17,13 @@
 
 #include "engine/Audio.h"
 #include "engine/Internals.h"
-#include "engine/desktop/AdOverlay.h"
 #include "engine/desktop/Desktop.h"
 #include "engine/desktop/InputMap.h"
 #include "engine/headless/InputScript.h"
 #include "platform/Application.h"
 #include "platform/Cursor.h"
 #include "platform/Log.h"
+#include "platform/ScreenOverlay.h"
 #include "platform/Settings.h"
 #include "platform/UI.h"
 
@@ -151,6 +151,7 @@ int WindowRun::openSession() {
     services_.emplace(!scripted_, linux_desktop::libnotifySender());
     Engine& e = engine_.emplace();
     e.seed(opt_.seed);
+    adLayer_.emplace(renderer_);
     FilePreferenceStore& prefs = prefs_.emplace(opt_.prefsPath.empty() ? FilePreferenceStore::defaultPath()
                                                                        : std::filesystem::path(opt_.prefsPath));
     prepareSession(e, {scene, opt_.settingsPath, opt_.stateDir, opt_.level}, plan_.script, prefs);
@@ -303,8 +304,9 @@ void WindowRun::scriptedInput(const Canvas& canvas) {
 // The touch controls take a press before the widgets, unless a drop-down's
 // list is open over everything.
 void WindowRun::pointerStep(Vec2 p, bool down, bool pressed, const Canvas& canvas) {
-    // Adverts lie over everything else and take the clicks that land on them.
-    if (pressed && clickAdOverlay(renderer_, p, canvas)) pressed = false;
+    // The platform's layers (adverts) lie over everything else and take the
+    // clicks that land on them.
+    if (pressed && ScreenOverlays::takePress(p)) pressed = false;
     if (!pointer_.openDropdown() && touch_.step(p, down, pressed, widgetAt(p, canvas) != nullptr, canvas))
         down = pressed = false;
     touch_.feed(engine_->touchInput(), sensitivity_);

@@ -18,6 +18,7 @@
 #include "engine/Engine.h"
 #include "engine/LogSink.h"
 #include "engine/Session.h"
+#include "engine/desktop/AdOverlay.h"
 #include "engine/desktop/Layout.h"
 #include "engine/desktop/Overlay.h"
 #include "engine/desktop/Pointer.h"
@@ -107,6 +108,8 @@ private:
     Overlay overlay_;
     std::optional<DesktopServices> services_;
     std::optional<Engine> engine_;
+    // The layers this back-end draws over the game and lets take presses first.
+    std::optional<AdLayer> adLayer_;
     std::optional<FilePreferenceStore> prefs_;
     Sound sound_;
     float sensitivity_ = 1;
