@@ -241,12 +241,15 @@ FrameEvents WindowRun::pollEvents() {
 
 // The game's own way out: the loop ends and close() flushes the store. A
 // close request leaves the window there, so the screenshot asked for is of
-// the state the last frame left; a lost window has nothing left to draw on.
+// the state the last frame left, drawn again; a lost window has nothing
+// left to draw on, and before the first frame there is no frame to show.
 void WindowRun::endByWindow(bool lost) {
     if (lost) out_->say(false, "the window was destroyed from outside; the game ends as on a close");
     if (!opt_.screenshot.empty()) {
         if (lost) {
             out_->say(true, opt_.screenshot + ": screenshot not written: the window is gone");
+        } else if (!drawn_) {
+            out_->say(true, opt_.screenshot + ": screenshot not written: the run ended before its first frame");
         } else {
             renderer_.draw(width_, height_);
             screenshot();
@@ -377,6 +380,7 @@ void WindowRun::present(float dt, bool lastFrame) {
     overlay_.draw(dt);
     if (lastFrame && !opt_.screenshot.empty()) screenshot();
     SDL_GL_SwapWindow(win_.window);
+    drawn_ = true;
 }
 
 // What is drawn now, before the buffers swap.

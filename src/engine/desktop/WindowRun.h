@@ -119,6 +119,7 @@ private:
     WidgetPointer pointer_;
 
     long long frameNumber_ = 0;
+    bool drawn_ = false;  // a frame has been drawn and shown
     int width_ = 0, height_ = 0;  // the drawable's pixels
     bool fullscreen_ = false, pointerCaptured_ = false;
     std::size_t commandCursor_ = 0, pressCursor_ = 0;

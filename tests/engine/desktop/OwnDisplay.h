@@ -70,35 +70,36 @@ private:
 
 class OwnDisplay {
 public:
-    // Starts the server; name() is empty when it did not come up.
+    // Starts the server; name() is empty when it did not come up. The
+    // display number is chosen here and tried again when another server
+    // holds it: servers that pick their own numbers side by side can take
+    // the same one.
     OwnDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        server_ = fork();
-        if (server_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
+        for (int attempt = 0; attempt < 20 && name_.empty(); ++attempt) {
+            const int number = 300 + static_cast<int>((getpid() * 31 + attempt * 97) % 3000);
+            if (start(number)) name_ = ":" + std::to_string(number);
         }
-        close(fds[1]);
-        // The server writes its display number once it takes connections.
-        pollfd p{fds[0], POLLIN, 0};
-        char number[16] = {};
-        if (server_ > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], number, sizeof number - 1) > 0)
-            name_ = ":" + std::to_string(std::atoi(number));
-        close(fds[0]);
     }
     ~OwnDisplay() {
-        if (server_ <= 0) return;
-        kill(server_, SIGTERM);
-        waitpid(server_, nullptr, 0);
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+        if (notify_ >= 0) close(notify_);
     }
     OwnDisplay(const OwnDisplay&) = delete;
     OwnDisplay& operator=(const OwnDisplay&) = delete;
 
     const std::string& name() const { return name_; }
+    // How the server stands: "running", or how it ended.
+    std::string state() {
+        if (server_ <= 0) return "not started";
+        int status = 0;
+        if (waitpid(server_, &status, WNOHANG) == 0) return "running";
+        server_ = -1;
+        return WIFEXITED(status) ? "exited " + std::to_string(WEXITSTATUS(status))
+                                 : "killed by signal " + std::to_string(WTERMSIG(status));
+    }
     // `command` with this display, as a shell command line.
     std::string on(const std::string& command) const { return "DISPLAY=" + name_ + " " + command; }
     // What `command` prints on this display, its last line break cut off.
@@ -114,7 +115,44 @@ public:
     }
 
 private:
+    // True once a server on `number` says it takes connections.
+    bool start(int number) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        server_ = fork();
+        if (server_ == 0) {
+            close(fds[0]);
+            const std::string display = ":" + std::to_string(number), fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // The number and its line break come in two writes, and the server
+        // ends itself when the second finds the pipe closed: the pipe stays
+        // open as long as the server runs.
+        notify_ = fds[0];
+        std::string said;
+        pollfd p{notify_, POLLIN, 0};
+        char c = 0;
+        while (server_ > 0 && said.find('\n') == std::string::npos && said.size() < 16 && poll(&p, 1, 20000) == 1 &&
+               read(notify_, &c, 1) == 1)
+            said += c;
+        const bool up = said.find('\n') != std::string::npos && std::atoi(said.c_str()) == number;
+        if (!up) {
+            close(notify_);
+            notify_ = -1;
+        }
+        if (!up && server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+            server_ = -1;
+        }
+        return up;
+    }
+
     pid_t server_ = -1;
+    int notify_ = -1;  // the read end of the server's ready pipe
     std::string name_;
 };
 

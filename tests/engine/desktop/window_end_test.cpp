@@ -48,14 +48,14 @@ protected:
     }
     // Under a window manager: waits until it has given `window` the focus.
     bool focused(const std::string& window) const {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 1500; ++i) {
             if (display_.output("xdotool getactivewindow 2>/dev/null") == window) return true;
             usleep(20000);
         }
         return false;
     }
 
-    OwnDisplay display_;
+    mutable OwnDisplay display_;
 };
 
 TEST_P(WindowEnd, EndsAsACloseDoes) {
@@ -71,7 +71,12 @@ TEST_P(WindowEnd, EndsAsACloseDoes) {
                                 (dir / "prefs.txt").string() + "' --state '" + (dir / "state").string() +
                                 "' --screenshot '" + shot + "' >'" + (dir / "out.txt").string() + "' 2>&1"));
     const std::string window = windowOf(game.pid());
-    ASSERT_FALSE(window.empty()) << "no window came up\n" << read("out.txt");
+    ASSERT_FALSE(window.empty()) << "no window came up on " << display_.name() << " (" << display_.state() << ")\n"
+                                 << display_.output("xdotool search --pid " + std::to_string(game.pid()) + " 2>&1") << "\n"
+                                 << read("out.txt");
+    // The game has drawn its first frame once the level has started (frame 2).
+    for (int i = 0; i < 1500 && read("out.txt").find("level 0") == std::string::npos; ++i) usleep(20000);
+    ASSERT_NE(read("out.txt").find("level 0"), std::string::npos) << "the level never started\n" << read("out.txt");
     switch (c.how) {
         case End::Destroyed: ASSERT_EQ(std::system(display_.on("xdotool windowclose " + window).c_str()), 0); break;
         case End::WindowManagerClose:
