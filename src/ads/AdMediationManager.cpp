@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ads/TimeBaseGameplayAds.h"
+#include "core/Store.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Random.h"
@@ -393,7 +394,7 @@ void AdMediationManager::ShowRewardedAd() { showFullScreen(rules(Ads::Format::Re
 
 void AdMediationManager::UserReward() {
     // Which value of "RewardState" grants what is not settled: nothing yet.
-    switch (preferences().getInt("RewardState")) {
+    switch (preferences().getInt(StoreKeys::RewardState)) {
         case 1: break;
         case 2: break;
         default: break;

@@ -6,6 +6,7 @@
 
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
+#include "core/Store.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Time.h"
@@ -21,7 +22,7 @@ void Activity::ActivityComplete(float Time) { startSequence(complete(Time), "Act
 
 Task Activity::complete(float seconds) {
     co_await wait(seconds);  // scaled: a paused game holds it
-    SaveManager::MarkCompleted(preferences().getInt("Level"));
+    SaveManager::MarkCompleted(preferences().getInt(StoreKeys::Level));
     OnComplete.invoke();
     GameManager::Instance()->showAds();
 }
