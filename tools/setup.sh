@@ -32,10 +32,18 @@ surgeon_install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
+# How many jobs a build and a test run take at once: $JOBS when set (a whole
+# number above 0), else every core of the machine.
+surgeon_jobs=${JOBS:-$(nproc)}
+if ! [[ $surgeon_jobs =~ ^[1-9][0-9]*$ ]]; then
+    echo "JOBS is a whole number above 0 (the jobs to run at once), got \"$surgeon_jobs\"" >&2
+    exit 2
+fi
+
 # surgeon_build DIR [cmake options...]: configures (once) and builds.
 surgeon_build() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir"
+    cmake --build "$dir" -j "$surgeon_jobs"
 }
