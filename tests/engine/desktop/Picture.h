@@ -86,14 +86,19 @@ inline Picture readPng(const std::filesystem::path& file, const std::string& con
     return p;
 }
 
-// Window runs need a display (`./test` starts Xvfb); the GL driver keeps
-// allocations to the end of the process, which a sanitizer build's leak
-// checker would report as the game's.
+// The GL driver keeps allocations to the end of the process, which a
+// sanitizer build's leak checker would report as the game's: the windows a
+// test starts run without that report.
+inline void noLeakReportInWindows() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+}
+
+// Window runs need a display (`./test` starts Xvfb).
 inline bool windowRunsPossible() {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return false;
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+    noLeakReportInWindows();
     return true;
 }
 

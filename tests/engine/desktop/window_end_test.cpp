@@ -38,7 +38,7 @@ protected:
             if (!haveTool(tool)) GTEST_SKIP() << tool << " is not installed (tools/setup.sh installs it)";
         if (GetParam().needsWindowManager && !haveTool("openbox"))
             GTEST_SKIP() << "openbox is not installed (tools/setup.sh installs it)";
-        desktop_test::windowRunsPossible();  // the sanitizer build's leak report off for the window
+        desktop_test::noLeakReportInWindows();
         if (display_.name().empty()) GTEST_SKIP() << "Xvfb did not start a display";
     }
 
