@@ -16,26 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-std::atomic<unsigned long long> g_news{0};
-thread_local bool t_counted = false;  // set on the loop's thread only
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (t_counted) ++g_news;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (t_counted) ++g_news;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return ::operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "CountingNew.h"
 
 #ifdef SURGEON_DESKTOP
 #include <epoxy/gl.h>
@@ -111,24 +92,25 @@ int measure() {
                 ev.bindings().push_back({manager->handle(), manager->type()->op(op), {}, 0});
                 ev.invoke();
             };
-            unsigned long long start = 0;
+            std::uint64_t start = 0;
             std::size_t span = 0;
             for (int f = 1; f <= kSpans[std::size(kSpans) - 1].to; ++f) {
                 if (f == 60) call("ToggleMRecVisibility");
                 if (f == 420) call("ShowInterstitial");
                 if (f == kSpans[span].from) {
                     engine::flushAttribution(e);
-                    start = g_news.load();
+                    start = bench::newCalls();
                 }
-                t_counted = true;
-                e.frame(1.f / 60);
-                renderer.draw(1280, 720);
-                t_counted = false;
+                {
+                    const bench::CountNewHere counting;
+                    e.frame(1.f / 60);
+                    renderer.draw(1280, 720);
+                }
                 glFinish();
                 SDL_GL_SwapWindow(win.window);
                 covered = covered || engine::houseAds(e).covering.on;
                 if (f == kSpans[span].to) {
-                    const double perFrame = double(g_news.load() - start) / double(kSpans[span].to - kSpans[span].from + 1);
+                    const double perFrame = double(bench::newCalls() - start) / double(kSpans[span].to - kSpans[span].from + 1);
                     std::printf("  %s: %.3f allocs per frame\n", kSpans[span].what, perFrame);
                     worst = std::max(worst, perFrame);
                     ++span;

@@ -1,6 +1,6 @@
 // Heap allocations per frame while the demo game scene plays, in steady state.
-// This program replaces the global operator new and delete (every form) to
-// count allocations, and wraps malloc, calloc and realloc to see the heap
+// This program counts operator new (every form) with the benchmarks' one
+// counting allocator, on every thread, and wraps malloc, calloc and realloc to see the heap
 // allocations that do not go through operator new (the physics library's own
 // allocator). While a measured window runs it records the call stack of each
 // allocation, so a non-zero count comes with the code to blame. Prints one
@@ -38,6 +38,10 @@
 
 // ---- Counting allocator ------------------------------------------------------
 
+// operator new, every form, is the benchmarks' counting one; this program
+// counts it on every thread and also wraps malloc, calloc and realloc.
+#include "CountingNew.h"
+
 // glibc's own allocator, under the names it also exports: the wrappers below
 // forward to it, so memory from either side can be freed by the other. Under
 // AddressSanitizer, which owns malloc itself, only operator new is counted.
@@ -67,7 +71,6 @@ namespace {
 
 enum class Source : int { OperatorNew, Malloc };
 
-std::atomic<std::uint64_t> g_newCalls{0};     // operator new, every form
 std::atomic<std::uint64_t> g_mallocCalls{0};  // malloc/calloc/realloc called directly, not by operator new
 
 // Call stacks of allocations made while tracing is on, kept in static storage
@@ -120,22 +123,9 @@ void recordStack(Source source, std::size_t size) {
     t_inTrace = false;
 }
 
-void* countedAllocate(std::size_t size) {
-    g_newCalls.fetch_add(1, std::memory_order_relaxed);
+// Told of every counted operator new call: its stack while a window is traced.
+void observeNew(std::size_t size) {
     if (g_tracing.load(std::memory_order_relaxed)) recordStack(Source::OperatorNew, size);
-    void* p = rawMalloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-void* countedAllocateAligned(std::size_t size, std::align_val_t alignment) {
-    g_newCalls.fetch_add(1, std::memory_order_relaxed);
-    if (g_tracing.load(std::memory_order_relaxed)) recordStack(Source::OperatorNew, size);
-    std::size_t a = static_cast<std::size_t>(alignment);
-    if (a < sizeof(void*)) a = sizeof(void*);
-    void* p = nullptr;
-    if (::posix_memalign(&p, a, size ? size : 1) != 0) throw std::bad_alloc();
-    return p;
 }
 
 #if SURGEON_WRAP_MALLOC
@@ -165,52 +155,6 @@ void free(void* p) noexcept { __libc_free(p); }
 }
 #endif
 
-void* operator new(std::size_t size) { return countedAllocate(size); }
-void* operator new[](std::size_t size) { return countedAllocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return countedAllocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return countedAllocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t a) { return countedAllocateAligned(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return countedAllocateAligned(size, a); }
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-    try {
-        return countedAllocateAligned(size, a);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-    try {
-        return countedAllocateAligned(size, a);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-void operator delete(void* p) noexcept { rawFree(p); }
-void operator delete[](void* p) noexcept { rawFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { rawFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { rawFree(p); }
-void operator delete(void* p, std::size_t) noexcept { rawFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { rawFree(p); }
-void operator delete(void* p, std::align_val_t) noexcept { rawFree(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { rawFree(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { rawFree(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { rawFree(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { rawFree(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { rawFree(p); }
-
 // ---- Where the recorded allocations come from ---------------------------------
 
 namespace {
@@ -225,7 +169,7 @@ struct Symbolizer {
 
     Symbolizer() {
         Dl_info info{};
-        if (::dladdr(reinterpret_cast<const void*>(&countedAllocate), &info)) selfBase = info.dli_fbase;
+        if (::dladdr(reinterpret_cast<const void*>(&observeNew), &info)) selfBase = info.dli_fbase;
     }
 
     bool inSelf(void* address) const {
@@ -328,7 +272,8 @@ struct Symbolizer {
 // The frames that belong to the counting allocator itself, at the top of every stack.
 bool isAllocatorFrame(const std::string& text) {
     const std::string name = text.substr(0, text.find_first_of(" ("));
-    return text.find("recordStack") != std::string::npos || text.find("countedAllocate") != std::string::npos ||
+    return text.find("recordStack") != std::string::npos || text.find("observeNew") != std::string::npos ||
+           text.find("bench::count") != std::string::npos ||
            text.find("countMalloc") != std::string::npos || text.find("operator new") != std::string::npos ||
            name == "malloc" || name == "calloc" || name == "realloc";
 }
@@ -521,14 +466,14 @@ Outcome play(const Window& w, bool trace) {
                         g_tracing = true;
                     }
                     t0 = std::chrono::steady_clock::now();
-                    startNew = g_newCalls.load();
+                    startNew = bench::newCalls();
                     startMalloc = g_mallocCalls.load();
                 }
                 g_traceFrame = f;
                 if (w.pointer) e.input().pointer = circlingPointer(f);
                 e.frame(kDt);
             }
-            out.allocations = g_newCalls.load() - startNew;
+            out.allocations = bench::newCalls() - startNew;
             out.otherHeap = g_mallocCalls.load() - startMalloc;
             out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             g_tracing = false;
@@ -551,6 +496,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
+    bench::g_newCounting.allocate = &rawMalloc;
+    bench::g_newCounting.release = &rawFree;
+    bench::g_newCounting.observe = &observeNew;
+    bench::g_newCounting.everyThread = true;
     // The first backtrace loads the unwinder; do it before anything is traced.
     {
         void* frames[4];

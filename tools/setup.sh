@@ -7,6 +7,10 @@ surgeon_packages=(cmake ninja-build g++ pkg-config python3 libbullet-dev libglm-
 # for the window tests.
 surgeon_packages+=(libsdl2-dev libepoxy-dev libfreetype-dev libstb-dev
                    libgl1-mesa-dri xvfb xauth)
+# Xlib, for the window to tell that it was destroyed from outside; xdotool and
+# openbox, for the window tests that end a window from outside (they skip
+# themselves without them).
+surgeon_packages+=(libx11-dev xdotool openbox)
 # glTF models in the window (header only).
 surgeon_packages+=(libtinygltf-dev)
 # The developer overlay (F1) in the window.
@@ -32,10 +36,18 @@ surgeon_install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
+# How many jobs a build and a test run take at once: $JOBS when set (a whole
+# number above 0), else every core of the machine.
+surgeon_jobs=${JOBS:-$(nproc)}
+if ! [[ $surgeon_jobs =~ ^[1-9][0-9]*$ ]]; then
+    echo "JOBS is a whole number above 0 (the jobs to run at once), got \"$surgeon_jobs\"" >&2
+    exit 2
+fi
+
 # surgeon_build DIR [cmake options...]: configures (once) and builds.
 surgeon_build() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir"
+    cmake --build "$dir" -j "$surgeon_jobs"
 }

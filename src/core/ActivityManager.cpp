@@ -7,6 +7,7 @@
 #include "core/GameManager.h"
 #include "core/Grades.h"
 #include "core/SaveManager.h"
+#include "core/Store.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Time.h"
@@ -29,7 +30,7 @@ void Activity::ActivityComplete(float Time) {
 
 Task Activity::complete(float seconds) {
     co_await wait(seconds);  // scaled: a paused game holds it
-    const int level = preferences().getInt("Level");
+    const int level = preferences().getInt(StoreKeys::Level);
     SaveManager::MarkCompleted(level);
     Grades::complete(level, playedFor_, parTime, levelName);
     OnComplete.invoke();

@@ -20,6 +20,11 @@
 namespace engine {
 
 namespace {
+// The store key of the level the game scene plays next, which --level sets;
+// the game's own definition of it is in core/Store.h, where the engine
+// does not look.
+constexpr const char* kLevelKey = "Level";
+
 template <class T>
 bool number(const char* text, T& out) {
     const std::string_view s(text);
@@ -98,7 +103,7 @@ void prepareSession(Engine& e, const SessionSetup& setup, const InputScript& scr
     prefs.load();
     e.setPreferences(&prefs);
     for (const auto& [key, value] : script.prefs) prefs.setInt(key, value);
-    if (setup.level >= 0) prefs.setInt("Level", setup.level);
+    if (setup.level >= 0) prefs.setInt(kLevelKey, setup.level);
     if (!script.analyticsFirst.empty())
         analytics::setCheckOutcomes(*analytics::statusFromName(script.analyticsFirst),
                                     *analytics::statusFromName(script.analyticsRecheck));

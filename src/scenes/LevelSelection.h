@@ -13,7 +13,6 @@
 
 class LevelSelection : public Behaviour {
 public:
-    static constexpr int kLevels = 20;
     static constexpr int kLastPage = 3;
 
     Ref<SceneObject> loading;

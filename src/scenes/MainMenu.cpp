@@ -1,6 +1,7 @@
 #include "scenes/MainMenu.h"
 
 #include "ads/AddsCalling.h"
+#include "core/Store.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
@@ -33,7 +34,7 @@ void MainMenu::Adds() {
 }
 
 void MainMenu::RateUs() {
-    preferences().setInt("RateUs", 1);
+    preferences().setInt(StoreKeys::RateUs, 1);
     PopUpMessage::Instance->OnRatePopUp();
 }
 
@@ -44,7 +45,7 @@ void MainMenu::REATE() {
 
 void MainMenu::MoreGames() { Application::openURL(PopUpMessage::Instance->moreGames); }
 void MainMenu::PrivacyPolicy() { Application::openURL(PopUpMessage::Instance->privacyPolicy); }
-void MainMenu::UnlockAllLevels() { preferences().setInt("UnlockedLevels", 19); }
+void MainMenu::UnlockAllLevels() { preferences().setInt(StoreKeys::UnlockedLevels, kLastLevel); }
 
 void MainMenu::GoogleAnalytic(std::string Msg) {
     try {
@@ -81,7 +82,7 @@ void MainMenuIH::onDisable() {
     c->setActive(false);
     if (!(c = childAt(World::find("2").get(), 2))) return;
     c->setActive(false);
-    if (preferences().getInt("AmazonAds") == 1) {
+    if (preferences().getInt(StoreKeys::AmazonAds) == 1) {
         if (!(c = childAt(World::find("Ban").get(), 1))) return;
         c->setActive(true);
     }

@@ -223,14 +223,16 @@ bool formatFromName(std::string_view name, Ads::Format& f) {
 
 HouseAds& houseAds(Engine& e) {
     auto& p = e.app().platform.ads;
-    if (!p) p = std::make_shared<HouseAds>();
+    if (!p) {
+        p = std::make_shared<HouseAds>();
+        ScreenOverlays::add(*p);
+    }
     return *p;
 }
 
-void pumpHouseAds(Engine& e) {
-    auto& ptr = e.app().platform.ads;
-    if (!ptr) return;  // no advert was ever asked for
-    HouseAds& h = *ptr;
+void HouseAds::pump() {
+    Engine& e = Engine::current();
+    HouseAds& h = *this;
     for (const std::string& f : h.writer.takeFailures()) Log::error(f);
     if (h.initStarted && !h.initDelivered) {
         h.initialized = true;
@@ -259,8 +261,8 @@ void pumpHouseAds(Engine& e) {
                    : p.event == Ads::Event::Clicked       ? "clicked"
                    : p.event == Ads::Event::RewardReceived ? "reward received"
                                                            : "revenue paid"));
-        const std::vector<HouseAds::Sub> subs = h.subs;
-        for (const HouseAds::Sub& s : subs)
+        const std::vector<HouseAds::Sub> listening = h.subs;
+        for (const HouseAds::Sub& s : listening)
             if (s.format == p.format && s.event == p.event)
                 if (EngineObject* o = detail::resolve(s.owner)) s.fn(*o, cb);
         // The phone's pause and resume around a full-screen advert.

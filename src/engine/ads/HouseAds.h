@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Ads.h"
+#include "platform/ScreenOverlay.h"
 
 namespace engine {
 
@@ -50,7 +51,12 @@ private:
     std::thread thread_;
 };
 
-struct HouseAds {
+// The network is the game's layer over the screen as well: pumped at the
+// start of every frame (the start-up, load outcomes, shown-advert events and
+// the attribution writer's failures are delivered there), and covering the
+// whole game while a full-screen advert is shown. The engine that makes it
+// has it registered for the engine's life.
+struct HouseAds : ScreenOverlay {
     static constexpr int kFormats = 5;
     struct FormatState {
         std::string unit;        // the unit last loaded or created
@@ -110,12 +116,19 @@ struct HouseAds {
     // The mediation debugger's panel, made on its first opening.
     Handle debugger{};
     AttributionWriter writer;
+
+    HouseAds() = default;
+    HouseAds(const HouseAds&) = delete;
+    HouseAds& operator=(const HouseAds&) = delete;
+    // A network dropped before its engine ends leaves the engine's layers.
+    ~HouseAds() override { ScreenOverlays::remove(*this); }
+
+    void pump() override;
+    bool coversGame() const override { return covering.on; }
 };
 
+// The network of `e`, made (and registered with it) on first use.
 HouseAds& houseAds(Engine& e);
-// Delivers what is due: the start-up, load outcomes, shown-advert events and
-// the attribution writer's failures. Runs at the start of every frame.
-void pumpHouseAds(Engine& e);
 
 // The input file's `ads` commands. False with the reason when refused.
 bool scriptAdFailures(Engine& e, Ads::Format format, int count, Ads::ErrorCode code, std::string& why);

@@ -152,4 +152,9 @@ bool clickAdOverlay(Renderer& r, Vec2 pixel, const Canvas& canvas) {
     return false;
 }
 
+bool AdLayer::takePress(Vec2 pixel) {
+    const ApplicationState& app = Engine::current().app();
+    return clickAdOverlay(renderer_, pixel, canvasFor(app.screenWidth, app.screenHeight));
+}
+
 }  // namespace engine::desktop

@@ -8,6 +8,7 @@
 
 #include "engine/desktop/Layout.h"
 #include "platform/Ads.h"
+#include "platform/ScreenOverlay.h"
 
 namespace engine::desktop {
 
@@ -37,5 +38,22 @@ void drawAdOverlay(Renderer& renderer, const Canvas& canvas);
 // closes it once live, its creative opens the creative's link), a view takes
 // the clicks on its rectangle (its creative's link).
 bool clickAdOverlay(Renderer& renderer, Vec2 pixel, const Canvas& canvas);
+
+// The adverts as the window's layer over the game: registered with the
+// current engine for as long as it lives, it takes the presses that land on
+// a shown advert (clickAdOverlay) before any widget or touch control sees
+// them.
+class AdLayer final : public ScreenOverlay {
+public:
+    explicit AdLayer(Renderer& renderer) : renderer_(renderer) { ScreenOverlays::add(*this); }
+    ~AdLayer() override { ScreenOverlays::remove(*this); }
+    AdLayer(const AdLayer&) = delete;
+    AdLayer& operator=(const AdLayer&) = delete;
+
+    bool takePress(Vec2 pixel) override;
+
+private:
+    Renderer& renderer_;
+};
 
 }  // namespace engine::desktop

@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <regex>
 
-#include "app/RunnerSupport.h"
-
-#include "engine/desktop/Picture.h"
+#include "engine/desktop/WindowTest.h"
 
 namespace {
 
@@ -25,15 +23,8 @@ using desktop_test::readPng;
     return ::testing::AssertionSuccess();
 }
 
-class AdOverlayTest : public ScratchDir {
+class AdOverlayTest : public desktop_test::WindowRunTest {
 protected:
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
-        // The GL driver keeps allocations to the end of the process.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    }
     // A manager on the house network with only the formats `units` names
     // kept, and a button "Go" in the middle that opens the mediation
     // debugger (a log line, so a press shows the game goes on).

@@ -12,21 +12,11 @@
 
 #include "TestSupport.h"
 #include "engine/desktop/Glb.h"
-#include "app/RunnerSupport.h"
+#include "engine/desktop/WindowTest.h"
 #include "engine/desktop/Texture.h"
 #include "platform/Blend.h"
 #include "scenes/SettingsPanel.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-// Both codecs are the desktop back-end's, linked in with it.
-#include <stb_image.h>
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -288,25 +278,16 @@ TEST_F(ModelRead, TheSkinnedStripNamesItsJointsAndTheirRestPlaces) {
 
 // ---- In the window --------------------------------------------------------
 
-class ModelWindow : public ScratchDir {
+class ModelWindow : public desktop_test::WindowRunTest {
 protected:
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
-        // The GL driver keeps allocations to the end of the process.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    }
-    struct Shot {
+    struct Shot : desktop_test::Picture {
         int status = -1;
         std::string out;
-        int w = 0, h = 0;
-        std::vector<unsigned char> rgba;
         // What colour is at (x, y) from the top-left: 'r', 'g', 'b', 'w' (white),
         // 'm' (magenta), 's' (skin), 'c' (cyan-blue), or '-' for anything dark or other.
         char at(int x, int y) const {
             if (x < 0 || y < 0 || x >= w || y >= h) return '?';
-            const unsigned char* c = rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+            const unsigned char* c = Picture::at(x, y);
             const int r = c[0], g = c[1], b = c[2];
             const auto hi = [](int v) { return v > 90; };
             const auto lo = [](int v) { return v < 60; };
@@ -326,17 +307,7 @@ protected:
         std::filesystem::remove(png);
         RunResult run = runSurgeon("--window --scene " + file + contentRoot() + " --frames " + std::to_string(frames) +
                                    " --size " + size + " --screenshot " + png + prefsArg());
-        Shot s;
-        s.status = run.status;
-        s.out = run.out;
-        int channels = 0;
-        if (unsigned char* data = stbi_load(png.c_str(), &s.w, &s.h, &channels, 4)) {
-            s.rgba.assign(data, data + static_cast<std::size_t>(s.w) * s.h * 4);
-            stbi_image_free(data);
-        } else {
-            ADD_FAILURE() << "no screenshot\n" << run.out;
-        }
-        return s;
+        return Shot{desktop_test::readPng(png, run.out), run.status, run.out};
     }
     // A 2x2 picture: red, green over blue, white; named as the scratch content root names it.
     std::string fourColours(const std::string& name) {

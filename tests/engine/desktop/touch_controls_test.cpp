@@ -7,16 +7,8 @@
 #include <cstdlib>
 
 #include "TestSupport.h"
-#include "app/RunnerSupport.h"
+#include "engine/desktop/WindowTest.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
 
 using engine::desktop::Canvas;
 using engine::desktop::canvasFor;
@@ -139,14 +131,8 @@ TEST(TouchControlsLayout, TheControlsKeepToTheBottomCornersAtEverySize) {
     }
 }
 
-class TouchWindowTest : public ScratchDir {
+class TouchWindowTest : public desktop_test::WindowRunTest {
 protected:
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    }
     std::string settings(const char* shown, const char* sensitivity = "1") {
         return write("settings.jsonc", std::string("{ \"touchControls\": \"") + shown + "\", \"mouseSensitivity\": \"" +
                                            sensitivity + "\" }");
@@ -177,29 +163,15 @@ TEST_F(TouchWindowTest, TheJoystickPushedForwardWalksTheDoctorIntoTheWard) {
 TEST_F(TouchWindowTest, TheControlsAreDrawnOnlyWhenShown) {
     const std::string scene = write("Empty.jsonc", R"({ "name": "Empty", "objects": [] })");
     // The green level at points given in reference pixels from the bottom left.
-    struct Shot {
-        int w = 0, h = 0;
-        std::vector<unsigned char> rgba;
-        int at(float x, float y) const {
-            const int px = static_cast<int>(x * static_cast<float>(w) / 1280);
-            const int py = h - 1 - static_cast<int>(y * static_cast<float>(h) / 720);
-            return rgba.empty() ? 0 : rgba[(static_cast<std::size_t>(py) * w + px) * 4 + 1];
-        }
+    struct Shot : desktop_test::Picture {
+        int at(float x, float y) const { return atReference(x, y)[1]; }
     };
     auto shoot = [&](const char* shown) {
         const std::string file = (dir / (std::string(shown) + ".png")).string();
         RunResult r = runSurgeon("--window --size 640x360 --scene " + scene + " --frames 3 --screenshot " + file +
                                  " --settings " + settings(shown) + prefsArg());
         EXPECT_EQ(r.status, 0) << r.out;
-        Shot s;
-        int channels = 0;
-        if (unsigned char* data = stbi_load(file.c_str(), &s.w, &s.h, &channels, 4)) {
-            s.rgba.assign(data, data + static_cast<std::size_t>(s.w) * s.h * 4);
-            stbi_image_free(data);
-        } else {
-            ADD_FAILURE() << "no picture";
-        }
-        return s;
+        return Shot{desktop_test::readPng(file, r.out)};
     };
     const Shot on = shoot("on"), off = shoot("off");
     EXPECT_GT(on.at(1100, 120), off.at(1100, 120) + 40) << "the jump button";

@@ -5,20 +5,12 @@
 #include <cstdlib>
 
 #include "TestSupport.h"
-#include "app/RunnerSupport.h"
+#include "engine/desktop/WindowTest.h"
 #include "engine/desktop/Layout.h"
 #include "engine/desktop/Looks.h"
 #include "engine/desktop/Pointer.h"
 #include "platform/Render.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
 
 using namespace engine::desktop;
 
@@ -205,39 +197,13 @@ TEST_F(PointerTest, ADisabledButtonDoesNotFireAndShowsDisabled) {
 
 // ---- In a window -----------------------------------------------------------
 
-class UiWindowTest : public ScratchDir {
+class UiWindowTest : public desktop_test::WindowRunTest {
 protected:
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
-        // The GL driver keeps allocations to the end of the process.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    }
-    struct Picture {
-        int w = 0, h = 0;
-        std::vector<unsigned char> rgba;
-        // (x, y) in reference pixels from the bottom-left, as input files give them.
-        const unsigned char* at(float x, float y) const {
-            const int px = static_cast<int>(x * static_cast<float>(w) / 1280);
-            const int py = h - 1 - static_cast<int>(y * static_cast<float>(h) / 720);
-            return rgba.data() + (static_cast<std::size_t>(py) * w + px) * 4;
-        }
+    // Read back; points are in reference pixels from the bottom-left, as input files give them.
+    struct Picture : desktop_test::Picture {
+        const unsigned char* at(float x, float y) const { return atReference(x, y); }
     };
-    Picture shot(const std::string& file) {
-        Picture p;
-        int channels = 0;
-        unsigned char* data = stbi_load(file.c_str(), &p.w, &p.h, &channels, 4);
-        if (!data) {
-            ADD_FAILURE() << "no picture in " << file;
-            p.w = p.h = 1;
-            p.rgba.assign(4, 0);
-            return p;
-        }
-        p.rgba.assign(data, data + static_cast<std::size_t>(p.w) * p.h * 4);
-        stbi_image_free(data);
-        return p;
-    }
+    Picture shot(const std::string& file) { return {desktop_test::readPng(file)}; }
     RunResult window(const std::string& input, const std::string& extra = "") {
         return runSurgeon("--window --size 640x360 --input " + input + contentRoot() + " --prefs " +
                           (dir / "prefs.txt").string() + extra);

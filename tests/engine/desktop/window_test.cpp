@@ -6,24 +6,14 @@
 #include <cstdlib>
 #include <regex>
 
-#include "app/RunnerSupport.h"
-
-#include "engine/desktop/Picture.h"
+#include "engine/desktop/WindowTest.h"
 
 namespace {
 
 const std::string kWindow = "--window ";
 
-class WindowTest : public ScratchDir {
+class WindowTest : public desktop_test::WindowRunTest {
 protected:
-    // The GL driver keeps allocations to the end of the process, which the
-    // leak checker of a sanitizer build would report as the game's.
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    }
     std::string store(const std::string& name) const { return " --prefs " + (dir / name).string(); }
 };
 
