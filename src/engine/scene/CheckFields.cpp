@@ -1,9 +1,10 @@
 // Checking, part two: behaviour fields, their values, and event bindings.
 //
-//   checkFields    one behaviour's fields object
-//   checkField     one field: scalars, flat lists, events (nested: CheckValues.cpp)
+//   checkFields    one behaviour's fields: its entry's, then what overrides write over them
+//   checkField     one field: scalars, flat lists (sparse too), events (nested: CheckValues.cpp)
 //   checkBinding   one {target, type, op, arg}
-//   report         the faults, in line order, as FILE:LINE lines
+//   checkPicks     integer arguments that pick an entry of the target's list
+//   report         the faults, each file's in line order, as FILE:LINE lines
 #include <algorithm>
 #include <memory>
 
@@ -19,39 +20,66 @@ void Checker::checkFields(std::uint32_t component) {
     object_ = out_.components[component].object;
     path_ = type->name;
     if (cd.index >= 0) appendIndex(path_, static_cast<std::size_t>(cd.index));
-    std::vector<const FieldInfo*>& seen = seenFields_;
-    seen.clear();
-    for (const Node& m : t_.kids(*cd.fields)) {
-        std::string_view name = t_.key(m);
-        // A key names the same field each time it meets the same type.
-        auto& cached = fieldByKey_[m.key];
-        if (cached.first != type) cached = {type, type->field(name)};
-        const FieldInfo* field = cached.second;
-        if (!field || std::find(seen.begin(), seen.end(), field) != seen.end()) {
-            fault(m.keyLine, (field ? "duplicate field " : "unknown field ") + quoted(name));
-            continue;
+    const auto writesBefore = static_cast<std::uint32_t>(out_.writes.size());
+
+    // The fields written, each by the last source that writes it: the entry,
+    // then each override in turn. Faults in a source are reported there.
+    winners_.clear();
+    auto gather = [&](std::uint32_t fields, std::uint32_t scope, bool overriding) {
+        scope_ = scope;
+        std::vector<const FieldInfo*>& seen = seenFields_;
+        seen.clear();
+        const Node& object = t_.nodes[fields];
+        for (std::uint32_t i = fields + 1; i < object.num.kids.end; i = t_.skip(i)) {
+            const Node& m = t_.nodes[i];
+            std::string_view name = t_.key(m);
+            // A key names the same field each time it meets the same type.
+            auto& cached = fieldByKey_[m.key];
+            if (cached.first != type) cached = {type, type->field(name)};
+            const FieldInfo* field = cached.second;
+            if (!field || std::find(seen.begin(), seen.end(), field) != seen.end()) {
+                fault(m.keyLine, (field ? "duplicate field " : "unknown field ") + quoted(name));
+                continue;
+            }
+            seen.push_back(field);
+            if (overriding) {
+                auto earlier = std::find_if(winners_.begin(), winners_.end(),
+                                            [&](const Winner& w) { return w.field == field; });
+                if (earlier != winners_.end()) {
+                    *earlier = {field, i, scope};
+                    continue;
+                }
+            }
+            winners_.push_back({field, i, scope});
         }
-        seen.push_back(field);
+    };
+    gather(cd.fields, cd.scope, false);
+    for (std::uint32_t x = cd.firstExtra; x != kNone; x = fieldSources_[x].next)
+        gather(fieldSources_[x].fields, fieldSources_[x].scope, true);
+    for (const Winner& w : winners_) {
         PathScope scope(path_);
         path_ += '.';
-        path_ += field->name;
-        checkField(component, *field, m);
-        if (m.kind == NodeKind::Array) checkEntryCount(*field, t_.kids(m).size(), m.keyLine, false);
+        path_ += w.field->name;
+        scope_ = w.scope;
+        checkField(component, *w.field, t_.nodes[w.node]);
     }
+
     // A list the file leaves out keeps the code's default, which must do too.
+    scope_ = cd.scope;
     std::unique_ptr<Behaviour> probe;
     for (const TypeInfo* t = type; t; t = t->base)
         for (const FieldInfo& f : t->fields) {
             if (f.kind != FieldKind::List || (f.minCount == 0 && f.maxCount == static_cast<std::size_t>(-1)) ||
-                std::find(seen.begin(), seen.end(), &f) != seen.end())
+                std::any_of(winners_.begin(), winners_.end(), [&](const Winner& w) { return w.field == &f; }))
                 continue;
             if (!probe) probe.reset(type->create());
             PathScope scope(path_);
             path_ += '.';
             path_ += f.name;
-            checkEntryCount(f, f.value->size(f.address(*probe)), cd.fields->line, true);
+            checkEntryCount(f, f.value->size(f.address(*probe)), t_.nodes[cd.fields].line, true);
         }
     path_.clear();
+    componentWrites_[component] = {writesBefore, static_cast<std::uint32_t>(out_.writes.size())};
 }
 
 void Checker::checkEntryCount(const FieldInfo& field, std::size_t count, std::uint32_t line, bool byDefault) {
@@ -66,7 +94,12 @@ void Checker::checkEntryCount(const FieldInfo& field, std::size_t count, std::ui
 void Checker::checkField(std::uint32_t component, const FieldInfo& field, const Node& value) {
     scenefile::WritePlan write{&field, component, {static_cast<std::uint32_t>(out_.items.size()), 0}};
     if (isNested(field)) {
-        if (!nested(*field.value, &field, value, value.keyLine)) return;
+        const bool ok = nested(*field.value, &field, value, value.keyLine);
+        // Its length is the first item of its run, sparse or not.
+        if (field.kind == FieldKind::List && out_.items.size() > write.items.off)
+            checkEntryCount(field, static_cast<std::size_t>(out_.items[write.items.off].integer), value.keyLine,
+                            false);
+        if (!ok) return;
         write.items.len = static_cast<std::uint32_t>(out_.items.size()) - write.items.off;
         out_.writes.push_back(write);
         return;
@@ -84,36 +117,51 @@ void Checker::checkField(std::uint32_t component, const FieldInfo& field, const 
             return;
         }
         case FieldKind::List: {
-            if (value.kind != NodeKind::Array) {
+            // Written out, or sparsely: { "length": N, "at": { "I": value } }.
+            std::vector<const Node*> sparseElements;
+            if (value.kind == NodeKind::Object) {
+                if (!sparse(value, value.keyLine, sparseElements)) return;
+            } else if (value.kind != NodeKind::Array) {
                 fault(value.keyLine, std::string("expected an array, got ") + describe(value));
                 return;
+            } else {
+                for (const Node& element : t_.kids(value)) sparseElements.push_back(&element);
             }
-            auto list = t_.kids(value);
-            if (list.empty()) return;  // a new behaviour's lists start empty
+            checkEntryCount(field, sparseElements.size(), value.keyLine, false);
+            if (sparseElements.empty()) return;  // a new behaviour's lists start empty
             bool ok = true;
             std::size_t i = 0;
-            for (const Node& element : list) {
+            for (const Node* element : sparseElements) {
                 PathScope scope(path_);
                 appendIndex(path_, i++);
                 scenefile::Item item;
                 Refusal why;
-                if (field.element == FieldKind::Vec3) {
-                    ok = vec3(element, element.line, item.v) && ok;
-                } else if (!scalar(element, wantFor(field.element), field.refType, item, why)) {
-                    refuse(element.line, why);
+                // An entry the sparse list leaves out is the empty value.
+                const std::uint32_t line = element ? element->line : value.keyLine;
+                if (!element) {
+                    item.hole = true;
+                    if (field.carries && *field.carries) {
+                        fault(line, "expected an object with a " + (*field.carries)->name + ", got an empty entry");
+                        ok = false;
+                    } else {
+                        ok = inBounds(&field, field.element, item, line) && ok;
+                    }
+                } else if (field.element == FieldKind::Vec3) {
+                    ok = vec3(*element, line, item.v) && ok;
+                } else if (!scalar(*element, wantFor(field.element), field.refType, item, why)) {
+                    refuse(line, why);
                     ok = false;
                 } else if (field.carries && *field.carries) {
                     const TypeInfo& carried = **field.carries;
                     if (item.object == kNone) {
-                        fault(element.line, "expected an object with a " + carried.name + ", got null");
+                        fault(line, "expected an object with a " + carried.name + ", got null");
                         ok = false;
                     } else if (findComponent(item.object, &carried) == kNone) {
-                        fault(element.line,
-                              "object " + quoted(t_.text(out_.objects[item.object].id)) + " has no " + carried.name);
+                        fault(line, objectLabel(item.object) + " has no " + carried.name);
                         ok = false;
                     }
                 } else {
-                    ok = inBounds(&field, field.element, item, element.line) && ok;
+                    ok = inBounds(&field, field.element, item, line) && ok;
                 }
                 out_.items.push_back(item);
             }
@@ -186,6 +234,7 @@ void Checker::checkBinding(const Node& binding) {
         scenefile::Item item;
         Refusal why;
         if (target.kind == NodeKind::Null || !scalar(target, Want::ObjectRef, nullptr, item, why)) {
+            if (why.silent) return;
             if (why.message.empty())
                 fault(target.keyLine, "target: expected \"#id\", got " + (why.got.empty() ? "null" : why.got));
             else
@@ -206,8 +255,7 @@ void Checker::checkBinding(const Node& binding) {
     if (type != sceneObjectType_) {
         plan.component = findComponent(plan.object, type);
         if (plan.component == kNone) {
-            fault(typeName.keyLine,
-                  "object " + quoted(t_.text(out_.objects[plan.object].id)) + " has no " + type->name);
+            fault(typeName.keyLine, objectLabel(plan.object) + " has no " + type->name);
             return;
         }
     }
@@ -240,6 +288,7 @@ void Checker::checkBinding(const Node& binding) {
         const auto k = static_cast<std::size_t>(kind);
         Refusal why;
         if (!scalar(*arg, kWants[k], plan.op->argType, plan.arg, why)) {
+            if (why.silent) return;
             if (why.message.empty())
                 fault(argLine, plan.op->name + " takes " + why.expected + ", got " + why.got);
             else
@@ -247,16 +296,67 @@ void Checker::checkBinding(const Node& binding) {
             return;
         }
         plan.argKind = kKinds[k];
+        // An argument that picks an entry of a list of the target's is
+        // checked against that list once every field is.
+        if (kind == ArgKind::Int && !plan.op->picksEntryOf.empty() && plan.component != kNone)
+            picks_.push_back({static_cast<std::uint32_t>(out_.bindings.size()), scope_, argLine, where()});
     }
     out_.bindings.push_back(plan);
 }
 
+void Checker::checkPicks() {
+    for (const Pick& p : picks_) {
+        const BindingPlan& b = out_.bindings[p.binding];
+        const TypeInfo* type = out_.components[b.component].type;
+        const FieldInfo* list = type->field(b.op->picksEntryOf);
+        if (!list || list->kind != FieldKind::List) continue;  // a registration slip, not the scene's
+        const int k = b.arg.integer;
+        std::size_t count = 0;
+        bool empty = false;
+        const auto [first, end] = componentWrites_[b.component];
+        auto written = std::find_if(out_.writes.begin() + first, out_.writes.begin() + end,
+                                    [&](const WritePlan& w) { return w.field == list; });
+        if (written != out_.writes.begin() + end) {
+            if (isNested(*list)) {
+                count = static_cast<std::size_t>(out_.items[written->items.off].integer);
+            } else {
+                count = written->items.len;
+                const bool references = list->element == FieldKind::ObjectRef || list->element == FieldKind::BehaviourRef;
+                empty = references && k >= 0 && static_cast<std::size_t>(k) < count &&
+                        out_.items[written->items.off + static_cast<std::uint32_t>(k)].object == kNone;
+            }
+        } else {
+            std::unique_ptr<Behaviour> probe(type->create());
+            count = list->value->size(list->address(*probe));
+        }
+        const std::string target = objectLabel(out_.components[b.component].object);
+        std::string what = b.op->name + " " + std::to_string(k) + ": ";
+        if (k < 0 || static_cast<std::size_t>(k) >= count)
+            what += type->name + "." + list->name + " of " + target + " has " + std::to_string(count) +
+                    (count == 1 ? " entry" : " entries");
+        else if (empty)
+            what += type->name + "." + list->name + "[" + std::to_string(k) + "] of " + target + " is empty";
+        else
+            continue;
+        faults_.push_back({p.scope, p.line, p.where + what});
+    }
+}
+
 bool Checker::report(std::vector<std::string>& errors) {
     if (faults_.empty()) return false;
-    std::stable_sort(faults_.begin(), faults_.end(), [](const Fault& a, const Fault& b) { return a.line < b.line; });
+    // The scene's faults first, then each file's in the order it was read;
+    // within a file by line, then in the order its placements were met.
+    std::stable_sort(faults_.begin(), faults_.end(), [&](const Fault& a, const Fault& b) {
+        const std::uint32_t sa = scopes_[a.scope].source, sb = scopes_[b.scope].source;
+        return sa != sb ? sa < sb : a.line < b.line;
+    });
     // Values echoed from the file may be secrets the log masks.
-    for (const Fault& f : faults_)
-        errors.push_back(Log::masked(out_.fileName + ":" + std::to_string(f.line) + ": " + f.text));
+    for (const Fault& f : faults_) {
+        std::string line = sources_[scopes_[f.scope].source].shown;
+        if (f.line) line += ":" + std::to_string(f.line);
+        line += ": " + f.text + placement(f.scope);
+        errors.push_back(Log::masked(line));
+    }
     return true;
 }
 }  // namespace scenefile
