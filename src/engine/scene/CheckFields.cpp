@@ -7,6 +7,7 @@
 //   report         the faults, each file's in line order, as FILE:LINE lines
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "engine/scene/Checker.h"
 #include "platform/Log.h"
@@ -23,16 +24,32 @@ void Checker::checkFields(std::uint32_t component) {
     const auto writesBefore = static_cast<std::uint32_t>(out_.writes.size());
 
     // The fields written, each by the last source that writes it: the entry,
-    // then each override in turn. Faults in a source are reported there.
+    // then each override in turn. An override may also replace one value
+    // inside a field by its path. Faults in a source are reported there.
     winners_.clear();
-    auto gather = [&](std::uint32_t fields, std::uint32_t scope, bool overriding) {
+    pathOverrides_.clear();
+    std::uint32_t sourceIndex = 0;
+    auto gather = [&](std::uint32_t fields, std::uint32_t scope) {
         scope_ = scope;
         std::vector<const FieldInfo*>& seen = seenFields_;
         seen.clear();
         const Node& object = t_.nodes[fields];
+        const std::size_t pathsBefore = pathOverrides_.size();
         for (std::uint32_t i = fields + 1; i < object.num.kids.end; i = t_.skip(i)) {
             const Node& m = t_.nodes[i];
             std::string_view name = t_.key(m);
+            const std::size_t split = sourceIndex ? name.find_first_of(".[") : std::string_view::npos;
+            if (split != std::string_view::npos) {
+                const FieldInfo* field = type->field(name.substr(0, split));
+                const bool twice = std::any_of(pathOverrides_.begin() + static_cast<std::ptrdiff_t>(pathsBefore),
+                                               pathOverrides_.end(),
+                                               [&](const PathOverride& p) { return t_.key(t_.nodes[p.node]) == name; });
+                if (!field || twice)
+                    fault(m.keyLine, (field ? "duplicate field " : "unknown field ") + quoted(name));
+                else
+                    pathOverrides_.push_back({field, i, scope, sourceIndex, name.substr(split)});
+                continue;
+            }
             // A key names the same field each time it meets the same type.
             auto& cached = fieldByKey_[m.key];
             if (cached.first != type) cached = {type, type->field(name)};
@@ -42,27 +59,48 @@ void Checker::checkFields(std::uint32_t component) {
                 continue;
             }
             seen.push_back(field);
-            if (overriding) {
+            if (sourceIndex) {
                 auto earlier = std::find_if(winners_.begin(), winners_.end(),
                                             [&](const Winner& w) { return w.field == field; });
                 if (earlier != winners_.end()) {
-                    *earlier = {field, i, scope};
+                    *earlier = {field, i, scope, sourceIndex};
                     continue;
                 }
             }
-            winners_.push_back({field, i, scope});
+            winners_.push_back({field, i, scope, sourceIndex});
         }
+        ++sourceIndex;
     };
-    gather(cd.fields, cd.scope, false);
+    gather(cd.fields, cd.scope);
     for (std::uint32_t x = cd.firstExtra; x != kNone; x = fieldSources_[x].next)
-        gather(fieldSources_[x].fields, fieldSources_[x].scope, true);
+        gather(fieldSources_[x].fields, fieldSources_[x].scope);
     for (const Winner& w : winners_) {
         PathScope scope(path_);
         path_ += '.';
         path_ += w.field->name;
+        // The values replaced inside it: by overrides after the one that wrote it whole.
+        patches_.clear();
+        for (const PathOverride& p : pathOverrides_) {
+            if (p.field != w.field || p.source < w.source) continue;
+            const std::uint32_t target = valueAt(w.node, p.path);
+            if (target == kNone) {
+                scope_ = p.scope;
+                fault(t_.nodes[p.node].keyLine, quoted(t_.key(t_.nodes[p.node])) +
+                                                    " names no value the template writes (override the field whole)");
+                continue;
+            }
+            patches_.push_back({target, p.node, p.scope});
+        }
         scope_ = w.scope;
         checkField(component, *w.field, t_.nodes[w.node]);
+        patches_.clear();
     }
+    for (const PathOverride& p : pathOverrides_)
+        if (std::none_of(winners_.begin(), winners_.end(), [&](const Winner& w) { return w.field == p.field; })) {
+            scope_ = p.scope;
+            fault(t_.nodes[p.node].keyLine,
+                  quoted(t_.key(t_.nodes[p.node])) + " names no value the template writes (override the field whole)");
+        }
 
     // A list the file leaves out keeps the code's default, which must do too.
     scope_ = cd.scope;
@@ -80,6 +118,45 @@ void Checker::checkFields(std::uint32_t component) {
         }
     path_.clear();
     componentWrites_[component] = {writesBefore, static_cast<std::uint32_t>(out_.writes.size())};
+}
+
+std::uint32_t Checker::valueAt(std::uint32_t value, std::string_view path) const {
+    while (!path.empty()) {
+        const Node& n = t_.nodes[value];
+        std::uint32_t next = kNone;
+        if (path[0] == '[') {
+            const std::size_t close = path.find(']');
+            if (close == std::string_view::npos || close == 1) return kNone;
+            const std::string_view digits = path.substr(1, close - 1);
+            std::size_t index = 0;
+            for (char c : digits) {
+                if (c < '0' || c > '9' || index > 1'000'000) return kNone;
+                index = index * 10 + static_cast<std::size_t>(c - '0');
+            }
+            if (n.kind == NodeKind::Array) {
+                std::uint32_t at = value + 1;
+                for (std::size_t k = 0; k < index && at < n.num.kids.end; ++k) at = t_.skip(at);
+                if (at < n.num.kids.end) next = at;
+            } else if (const std::uint32_t at = t_.member(value, kAt); at != kNone) {
+                // A sparse list: the entry it writes at that index.
+                for (std::uint32_t k = at + 1; k < t_.nodes[at].num.kids.end; k = t_.skip(k))
+                    if (t_.key(t_.nodes[k]) == digits) next = k;
+            }
+            path.remove_prefix(close + 1);
+        } else if (path[0] == '.') {
+            path.remove_prefix(1);
+            const std::string_view name = path.substr(0, path.find_first_of(".["));
+            if (n.kind == NodeKind::Object)
+                for (std::uint32_t k = value + 1; k < n.num.kids.end; k = t_.skip(k))
+                    if (t_.key(t_.nodes[k]) == name) next = k;
+            path.remove_prefix(name.size());
+        } else {
+            return kNone;
+        }
+        if (next == kNone) return kNone;
+        value = next;
+    }
+    return value;
 }
 
 void Checker::checkEntryCount(const FieldInfo& field, std::size_t count, std::uint32_t line, bool byDefault) {
@@ -131,9 +208,12 @@ void Checker::checkField(std::uint32_t component, const FieldInfo& field, const 
             if (sparseElements.empty()) return;  // a new behaviour's lists start empty
             bool ok = true;
             std::size_t i = 0;
-            for (const Node* element : sparseElements) {
+            for (const Node* written : sparseElements) {
                 PathScope scope(path_);
                 appendIndex(path_, i++);
+                std::optional<Patched> patched;
+                if (written) patched.emplace(*this, *written);
+                const Node* element = written ? &**patched : nullptr;
                 scenefile::Item item;
                 Refusal why;
                 // An entry the sparse list leaves out is the empty value.
@@ -192,10 +272,11 @@ bool Checker::checkBindings(const Node& value, std::uint32_t line, scenefile::Sp
     const std::size_t faultsBefore = faults_.size();
     out.off = static_cast<std::uint32_t>(out_.bindings.size());
     std::size_t i = 0;
-    for (const Node& binding : t_.kids(value)) {
+    for (const Node& written : t_.kids(value)) {
         PathScope scope(path_);
         appendIndex(path_, i++);
-        checkBinding(binding);
+        Patched binding(*this, written);
+        checkBinding(*binding);
     }
     out.len = static_cast<std::uint32_t>(out_.bindings.size()) - out.off;
     return faults_.size() == faultsBefore;
@@ -207,6 +288,7 @@ void Checker::checkBinding(const Node& binding) {
         return;
     }
     const Node* parts[4] = {};  // target, type, op, arg
+    std::uint32_t partScopes[4] = {scope_, scope_, scope_, scope_};
     bool ok = true;
     for (const Node& m : t_.kids(binding)) {
         const bool known = m.key >= kTarget && m.key <= kArg;
@@ -214,9 +296,15 @@ void Checker::checkBinding(const Node& binding) {
             fault(m.keyLine, (known ? "duplicate key " : "unknown key ") + quoted(t_.key(m)));
             ok = false;
         } else {
-            parts[m.key - kTarget] = &m;
+            // An override may replace one of them: its value, where it is written.
+            Patched value(*this, m);
+            parts[m.key - kTarget] = &*value;
+            partScopes[m.key - kTarget] = scope_;
         }
     }
+    const std::uint32_t bindingScope = scope_;
+    // Each part is checked where it is written.
+    auto in = [&](int part) { scope_ = partScopes[part]; };
     for (std::uint32_t k = 0; k < 3; ++k)
         if (!parts[k]) {
             fault(binding.line, "missing " + quoted(kFormatKeyText[kTarget + k]));
@@ -230,6 +318,7 @@ void Checker::checkBinding(const Node& binding) {
 
     scenefile::BindingPlan plan;
     plan.line = binding.line;
+    in(0);
     {
         scenefile::Item item;
         Refusal why;
@@ -243,6 +332,7 @@ void Checker::checkBinding(const Node& binding) {
         }
         plan.object = item.object;
     }
+    in(1);
     if (typeName.kind != NodeKind::String) {
         fault(typeName.keyLine, std::string("type: expected a type name, got ") + describe(typeName));
         return;
@@ -259,6 +349,7 @@ void Checker::checkBinding(const Node& binding) {
             return;
         }
     }
+    in(2);
     if (opName.kind != NodeKind::String) {
         fault(opName.keyLine, std::string("op: expected an operation name, got ") + describe(opName));
         return;
@@ -271,6 +362,10 @@ void Checker::checkBinding(const Node& binding) {
 
     const ArgKind kind = plan.op->arg;
     const std::uint32_t argLine = arg ? arg->keyLine : binding.line;
+    if (arg)
+        in(3);
+    else
+        scope_ = bindingScope;
     if (kind == ArgKind::None) {
         if (arg && arg->kind != NodeKind::Null) {
             fault(argLine, plan.op->name + " takes no argument, got " + describe(*arg));
@@ -353,8 +448,13 @@ bool Checker::report(std::vector<std::string>& errors) {
     // Values echoed from the file may be secrets the log masks.
     for (const Fault& f : faults_) {
         std::string line = sources_[scopes_[f.scope].source].shown;
-        if (f.line) line += ":" + std::to_string(f.line);
-        line += ": " + f.text + placement(f.scope);
+        if (f.line) {
+            line += ':';
+            line += std::to_string(f.line);
+        }
+        line += ": ";
+        line += f.text;
+        line += placement(f.scope);
         errors.push_back(Log::masked(line));
     }
     return true;

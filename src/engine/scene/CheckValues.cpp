@@ -31,7 +31,8 @@ bool Checker::nested(const ValueInfo& v, const FieldInfo* bound, const Node& n, 
                     PathScope scope(path_);
                     appendIndex(path_, i++);
                     if (element) {
-                        ok = nested(*v.element, bound, *element, element->line) && ok;
+                        Patched value(*this, *element);
+                        ok = nested(*v.element, bound, *value, value->line) && ok;
                     } else {
                         scenefile::Item hole;
                         hole.hole = true;
@@ -52,7 +53,8 @@ bool Checker::nested(const ValueInfo& v, const FieldInfo* bound, const Node& n, 
             for (const Node& element : list) {
                 PathScope scope(path_);
                 appendIndex(path_, i++);
-                ok = nested(*v.element, bound, element, element.line) && ok;
+                Patched value(*this, element);
+                ok = nested(*v.element, bound, *value, value->line) && ok;
             }
             return ok;
         }
@@ -122,7 +124,9 @@ bool Checker::record(const TypeInfo& type, const Node& n, std::uint32_t line) {
         PathScope scope(path_);
         path_ += '.';
         path_ += field->name;
-        ok = nested(*field->value, field, m, m.keyLine) && ok;
+        // An override may replace the value: its own, under the record's key.
+        Patched value(*this, m);
+        ok = nested(*field->value, field, *value, value->keyLine) && ok;
     }
     out_.items[head].integer = given;
     return ok;
@@ -227,7 +231,9 @@ bool Checker::color(const Node& n, std::uint32_t line, float out[4]) {
     }
     bool ok = true;
     std::size_t i = 0;
-    for (const Node& c : channels) {
+    for (const Node& written : channels) {
+        Patched channel(*this, written);
+        const Node& c = *channel;
         PathScope scope(path_);
         appendIndex(path_, i);
         scenefile::Item item;

@@ -650,7 +650,9 @@ bool Checker::vec3(const Node& n, std::uint32_t line, float out[3]) {
     }
     bool ok = true;
     std::size_t i = 0;
-    for (const Node& c : xyz) {
+    for (const Node& written : xyz) {
+        Patched element(*this, written);
+        const Node& c = *element;
         Item item;
         Refusal why;
         if (scalar(c, Want::Float, nullptr, item, why)) {

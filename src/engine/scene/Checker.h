@@ -263,6 +263,37 @@ private:
         std::uint32_t activities = kNone;
         std::vector<std::uint32_t> perLevelParents;  // resolved
     };
+    // A value inside a template's field that an override replaces, by its
+    // path ("clips[0].events[0].call[0].arg"): the template's node, and the
+    // override's value with where it resolves.
+    struct Patch {
+        std::uint32_t target, node, scope;
+    };
+    // The value to check in place of `n`: the override's, if it replaces it,
+    // checked where the override is written.
+    class Patched {
+    public:
+        Patched(Checker& c, const Node& n) : c_(c), node_(&n), scope_(c.scope_) {
+            if (c.patches_.empty()) return;
+            const auto index = static_cast<std::uint32_t>(&n - c.t_.nodes.data());
+            for (const Patch& p : c.patches_)
+                if (p.target == index) {
+                    node_ = &c.t_.nodes[p.node];
+                    c.scope_ = p.scope;
+                    break;
+                }
+        }
+        ~Patched() { c_.scope_ = scope_; }
+        Patched(const Patched&) = delete;
+        Patched& operator=(const Patched&) = delete;
+        const Node& operator*() const { return *node_; }
+        const Node* operator->() const { return node_; }
+
+    private:
+        Checker& c_;
+        const Node* node_;
+        std::uint32_t scope_;
+    };
     // Restores the path when a nested check is done.
     class PathScope {
     public:
@@ -327,6 +358,8 @@ private:
     // A list of `count` entries against the field's least and greatest number.
     void checkEntryCount(const FieldInfo& field, std::size_t count, std::uint32_t line, bool byDefault);
     void checkPicks();
+    // The node `path` ("[0].events[1].arg") names inside `value`; kNone if it names nothing written.
+    std::uint32_t valueAt(std::uint32_t value, std::string_view path) const;
 
     bool scalar(const Node& n, Want want, const TypeInfo* const* refType, scenefile::Item& out, Refusal& why);
     bool vec3(const Node& n, std::uint32_t line, float out[3]);
@@ -385,8 +418,16 @@ private:
     struct Winner {
         const FieldInfo* field;
         std::uint32_t node, scope;
+        std::uint32_t source;  // which of the fields objects wrote it: 0 the entry's, then each override's
     };
     std::vector<Winner> winners_;
+    struct PathOverride {
+        const FieldInfo* field;
+        std::uint32_t node, scope, source;
+        std::string_view path;  // after the field's name
+    };
+    std::vector<PathOverride> pathOverrides_;
+    std::vector<Patch> patches_;  // those in force for the field being checked
 };
 
 }  // namespace scenefile

@@ -9,6 +9,8 @@
 
 #include "SceneFiles.h"
 #include "TestSupport.h"
+#include "platform/Animation.h"
+#include "platform/Render.h"
 #include "player/EventWiring.h"
 #include "surgery/OperationHandlerScript.h"
 
@@ -155,6 +157,37 @@ TEST_F(Templates, OverridesReachIntoNestedTemplatesAndTheOutermostWins) {
     EXPECT_EQ(at("Pair/Left/LeftCutter").tag(), "outer") << "the pair's name stays, the scene's tag wins";
     EXPECT_EQ(at("Pair/Right").localPosition(), (Vec3{5, 0, 0}));
     EXPECT_EQ(at("Pair/Right/Cutter").tag(), "Untagged");
+}
+
+// One value deep inside a field, by the path the loader's messages give it:
+// the organ number the scissors' clip passes, a binding's target.
+TEST_F(Templates, AnOverrideReplacesOneValueInsideAFieldByItsPath) {
+    files.put("templates/clip.jsonc", R"({ "objects": [
+      { "id": "tool", "name": "Tool", "components": { "Animator": { "clips": [
+          { "state": "Open", "length": 0.6, "events": [
+              { "time": 0.3, "call": [ { "target": "#tool", "type": "Text", "op": "SetText", "arg": "0" } ] } ] } ] },
+          "Text": {}, "MeshSize": { "size": [1, 2, 3] } } } ] })");
+    ASSERT_TRUE(build(R"({ "objects": [
+      { "id": "other", "name": "Other", "components": { "Text": {} } },
+      { "id": "plain", "template": "templates/clip.jsonc", "name": "Plain" },
+      { "id": "one", "template": "templates/clip.jsonc", "name": "One", "overrides": { "tool": { "components": {
+          "Animator": { "clips[0].events[0].call[0].arg": "1", "clips[0].length": 2 },
+          "MeshSize": { "size[1]": 5 } } } } },
+      { "id": "two", "template": "templates/clip.jsonc", "name": "Two", "overrides": { "tool": { "components": {
+          "Animator": { "clips[0].events[0].call[0].target": "#other" } } } } }
+    ] })"));
+    auto call = [&](std::string_view name) -> const EventBinding& {
+        return at(name).getComponent<Animator>()->clips.at(0).events.at(0).call.bindings().at(0);
+    };
+    EXPECT_EQ(call("Plain").arg.s, "0");
+    EXPECT_EQ(call("Plain").target, at("Plain").getComponent<Text>()->handle());
+    EXPECT_EQ(call("One").arg.s, "1");
+    EXPECT_EQ(call("One").target, at("One").getComponent<Text>()->handle()) << "the rest of the binding stays";
+    EXPECT_EQ(at("One").getComponent<Animator>()->clips.at(0).length, 2.f);
+    EXPECT_EQ(at("One").getComponent<Animator>()->clips.at(0).state, "Open");
+    EXPECT_EQ(at("One").getComponent<MeshSize>()->size, (Vec3{1, 5, 3}));
+    EXPECT_EQ(call("Two").target, at("Other").getComponent<Text>()->handle()) << "resolved where the override is";
+    EXPECT_EQ(call("Two").arg.s, "0");
 }
 
 TEST_F(Templates, ACopyOfAnInstanceAtRunTimeIsAnyCopy) {
@@ -386,6 +419,19 @@ std::vector<FaultCase> faultCases() {
           "scene.jsonc:6: object \"m/cut\": BoxCollider: unknown field \"sise\"",
           "scene.jsonc:6: object \"m/cut\": BoxCollider.isTrigger: expected a bool, got a string",
           "scene.jsonc:7: object \"m\": overrides.mark: \"name\" is given on the instance already"}},
+        {"a path override naming nothing the template writes, and one of the wrong type",
+         {{"templates/clip.jsonc", R"({ "objects": [ { "id": "tool", "components": { "Animator": { "clips": [
+  { "state": "Open", "events": [ { "time": 0.3, "call": [] } ] } ] } } } ] })"}},
+         R"({ "objects": [ { "id": "t", "template": "templates/clip.jsonc", "overrides": { "tool": { "components": {
+  "Animator": { "clips[1].state": "x",
+                "clips[0].events[0].time": "late",
+                "clips[0].speed": 2, "speedz[0]": 1 } } } } } ] })",
+         {"scene.jsonc:2: object \"t\": Animator.clips: \"clips[1].state\" names no value the template writes "
+          "(override the field whole)",
+          "scene.jsonc:3: object \"t\": Animator.clips[0].events[0].time: expected a number, got a string",
+          "scene.jsonc:4: object \"t\": Animator: unknown field \"speedz[0]\"",
+          "scene.jsonc:4: object \"t\": Animator.clips: \"clips[0].speed\" names no value the template writes "
+          "(override the field whole)"}},
         {"a template with no root and one with two",
          {{"templates/none.jsonc", R"({ "objects": [ { "id": "a", "parent": "b" }, { "id": "b", "parent": "a" } ] })"},
           {"templates/two.jsonc", R"({ "objects": [
