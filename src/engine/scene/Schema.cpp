@@ -240,13 +240,15 @@ std::string sceneSchema(const TypeRegistry& registry) {
                                          {"minItems", 3},
                                          {"maxItems", 4}},
                                     Json{{"type", "string"}, {"pattern", "^#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$"}}})}};
-    defs["reference"] = Json{{"description", "\"#id\" of an object in this file, or null"},
+    defs["reference"] = Json{{"description", "\"#id\" of an object (\"#instance/id\" inside a placed template, \"#/id\" "
+                                             "the scene's own), or null"},
                              {"type", Json::array({"string", "null"})},
                              {"pattern", "^#."}};
 
     SchemaWriter writer(defs);
     Json typeNames = Json::array();
     Json components = Json::object();
+    Json overridden = Json::object();  // an override's: fields, or values inside them by path
     for (const auto& t : registry.types()) {
         typeNames.push_back(t->name);
         if (!t->create) continue;
@@ -254,6 +256,13 @@ std::string sceneSchema(const TypeRegistry& registry) {
         const std::string name = "type " + t->name;
         defs[name] = writer.fields(*t, sample.get());
         components[t->name] = Json{{"oneOf", Json::array({ref(name), Json{{"type", "array"}, {"items", ref(name)}}})}};
+        Json paths = defs[name];
+        const Json byPath{{"description", "a value inside the field, by its path: \"clips[0].length\""}};
+        paths["patternProperties"] = Json{{"^[A-Za-z0-9_]+[.\\[]", byPath}};
+        const std::string overrideName = "override " + t->name;
+        defs[overrideName] = paths;
+        overridden[t->name] =
+            Json{{"oneOf", Json::array({ref(overrideName), Json{{"type", "array"}, {"items", ref(overrideName)}}})}};
     }
     // Each type's operations, for completion and checking once "type" is known.
     Json opsByType = Json::array();
@@ -274,6 +283,8 @@ std::string sceneSchema(const TypeRegistry& registry) {
                            {"required", Json::array({"target", "type", "op"})},
                            {"additionalProperties", false}};
     defs["components"] = Json{{"type", "object"}, {"properties", components}, {"additionalProperties", false}};
+    defs["override components"] =
+        Json{{"type", "object"}, {"properties", overridden}, {"additionalProperties", false}};
     Json nameOrNull{{"type", Json::array({"string", "null"})}};
     const Json id{{"type", "string"}, {"minLength", 1}, {"pattern", "^[^/]+$"}};
     defs["object"] = Json{{"type", "object"},
@@ -301,7 +312,7 @@ std::string sceneSchema(const TypeRegistry& registry) {
                                                 {"position", ref("vector")},
                                                 {"rotation", ref("vector")},
                                                 {"scale", ref("vector")},
-                                                {"components", ref("components")},
+                                                {"components", ref("override components")},
                                                 {"addComponents", ref("components")}}},
                             {"additionalProperties", false}};
     defs["instance"] = Json{
