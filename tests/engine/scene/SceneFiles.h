@@ -1,6 +1,8 @@
 // Scene files kept in memory for tests: the templates and level files a scene
 // names, found as the content root would find them (the same refusals of
-// absolute paths and of paths leaving the root), without touching the disk.
+// absolute paths and of paths leaving the root). What is not kept in memory
+// is read from `fallback` when one is given: a test edits one shipped level
+// file and reads the rest as shipped.
 #pragma once
 
 #include <filesystem>
@@ -16,8 +18,9 @@ namespace scenetest {
 
 class Files {
 public:
-    Files()
-        : reader_{[](std::string_view written, std::string& shown, std::string& error) {
+    explicit Files(std::filesystem::path fallback = {})
+        : fallback_(std::move(fallback)),
+          reader_{[](std::string_view written, std::string& shown, std::string& error) {
                       std::filesystem::path ignored;
                       if (!engine::content::resolve(written, ignored, error)) return false;
                       shown = std::filesystem::path(std::string(written)).lexically_normal().string();
@@ -25,12 +28,13 @@ public:
                   },
                   [this](const std::string& shown, std::string& text, std::string& error) {
                       auto it = files_.find(shown);
-                      if (it == files_.end()) {
-                          error = shown + ": cannot open";
-                          return false;
+                      if (it != files_.end()) {
+                          text = it->second;
+                          return true;
                       }
-                      text = it->second;
-                      return true;
+                      if (!fallback_.empty() && engine::readRegularFile(fallback_ / shown, text, error)) return true;
+                      error = shown + ": cannot open";
+                      return false;
                   }} {}
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
@@ -45,6 +49,7 @@ public:
     }
 
 private:
+    std::filesystem::path fallback_;
     std::map<std::string, std::string> files_;
     engine::ContentReader reader_;
 };
