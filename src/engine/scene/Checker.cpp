@@ -219,12 +219,7 @@ void Checker::checkEntry(std::uint32_t index) {
             fault(id.keyLine, "id: must not be empty");
         } else {
             plan.id = plan.name = id.span;
-            if (!d.hasId && !d.isRoot) {
-                // Named by what it wrote, to say what is wrong with it.
-                d.label = {static_cast<std::uint32_t>(idText_.size()), id.span.len};
-                idText_ += t_.str(id);
-                fault(id.keyLine, "id: must not hold '/' (it parts the ids of placed templates)");
-            }
+            if (!d.hasId) fault(id.keyLine, "id: must not hold '/' (it parts the ids of placed templates)");
         }
     }
 

@@ -103,14 +103,17 @@ void Checker::addDraft(std::uint32_t entry, std::uint32_t scope) {
         d.parent = p;
     if (const std::uint32_t id = t_.member(entry, kId); id != kNone && t_.nodes[id].kind == NodeKind::String) {
         const std::string_view text = t_.str(t_.nodes[id]);
-        if (validId(text)) {
+        // Named in messages even when the id is refused (it holds '/'); only
+        // a good one is filed. Every id's text is written here, before the
+        // id table takes views of it.
+        if (!text.empty()) {
             const std::string_view prefix = idText(scopes_[scope].prefix);
             d.fullId = {static_cast<std::uint32_t>(idText_.size()), static_cast<std::uint32_t>(prefix.size() + text.size())};
             scratch_.assign(prefix);
             idText_ += scratch_;
             idText_ += text;
             d.label = d.fullId;
-            d.hasId = true;
+            d.hasId = validId(text);
         }
     }
     drafts_.push_back(d);
@@ -652,6 +655,8 @@ void Checker::placePerLevel() {
                 drafts_.push_back(filler);
                 ObjectPlan plan;
                 const std::string name = "Level" + std::to_string(level);
+                // Nothing holds a view of the arena by now: the names only
+                // grow the plan's strings.
                 plan.name = {static_cast<std::uint32_t>(t_.arena.size()), static_cast<std::uint32_t>(name.size())};
                 t_.arena += name;
                 plan.parent = parent;
