@@ -3,7 +3,10 @@
 // line each bad file gets, naming the file and line of the fault and where
 // the template is placed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -266,6 +269,34 @@ TEST_F(Templates, ASparseListHasItsLengthWithTheUnwrittenEntriesEmpty) {
     EXPECT_EQ(ops.audioClips, (List<std::string>{"a", "b"}));
 }
 
+// Through the content root on disk, as the game reads a scene: the files it
+// names are read under the root, and named by their path there.
+TEST_F(Templates, TheFilesAScenePlacesAreReadUnderTheContentRoot) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("surgeon-content-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "templates" / "folder.jsonc");
+    std::ofstream(root / "templates" / "box.jsonc") << R"({ "objects": [ { "id": "box", "name": "Box" } ] })";
+    const std::filesystem::path before = engine::content::root();
+    engine::content::setRoot(root);
+    std::vector<std::string> errs;
+    auto good = engine::parseScene(R"({ "objects": [ { "id": "b", "template": "templates/box.jsonc" } ] })", "s.jsonc",
+                                   errs);
+    EXPECT_TRUE(good) << ::testing::PrintToString(errs);
+    EXPECT_FALSE(engine::parseScene(R"({ "objects": [
+  { "id": "m", "template": "templates/missing.jsonc" },
+  { "id": "f", "template": "templates/folder.jsonc" } ] })",
+                                    "s.jsonc", errs));
+    engine::content::setRoot(before);
+    std::filesystem::remove_all(root);
+    const std::string shown = (root / "templates").string();
+    EXPECT_EQ(errs, (std::vector<std::string>{
+                        "s.jsonc:2: object \"m\": template \"templates/missing.jsonc\": " + shown +
+                            "/missing.jsonc: cannot open",
+                        "s.jsonc:3: object \"f\": template \"templates/folder.jsonc\": " + shown +
+                            "/folder.jsonc: not a regular file"}));
+}
+
 // ---- Faults ----------------------------------------------------------------
 
 struct FaultCase {
@@ -432,6 +463,16 @@ std::vector<FaultCase> faultCases() {
           "scene.jsonc:4: object \"t\": Animator: unknown field \"speedz[0]\"",
           "scene.jsonc:4: object \"t\": Animator.clips: \"clips[0].speed\" names no value the template writes "
           "(override the field whole)"}},
+        {"an id holding '/', which parts the ids of placed templates",
+         {{"templates/slash.jsonc", R"({ "objects": [ { "id": "r" },
+  { "id": "a/b", "parent": "r" } ] })"}},
+         R"({ "objects": [ { "id": "x/y" },
+  { "id": "s", "template": "templates/slash.jsonc" },
+  { "id": "i/j", "template": "templates/slash.jsonc" } ] })",
+         {"scene.jsonc:1: object \"x/y\": id: must not hold '/' (it parts the ids of placed templates)",
+          "scene.jsonc:3: object \"i/j\": id: must not hold '/' (it parts the ids of placed templates)",
+          "templates/slash.jsonc:2: object \"s/a/b\": id: must not hold '/' (it parts the ids of placed templates) "
+          "(placed at scene.jsonc:2)"}},
         {"a template with no root and one with two",
          {{"templates/none.jsonc", R"({ "objects": [ { "id": "a", "parent": "b" }, { "id": "b", "parent": "a" } ] })"},
           {"templates/two.jsonc", R"({ "objects": [
