@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/Render.h"
 #include "player/EventWiring.h"
 #include "surgery/OperationHandlerScript.h"
+#include "surgery/Scissor.h"
 
 namespace {
 
@@ -295,6 +297,40 @@ TEST_F(Templates, TheFilesAScenePlacesAreReadUnderTheContentRoot) {
                             "/missing.jsonc: cannot open",
                         "s.jsonc:3: object \"f\": template \"templates/folder.jsonc\": " + shown +
                             "/folder.jsonc: not a regular file"}));
+}
+
+// The guide's example of a template placed twice is a scene that builds as it says.
+TEST_F(Templates, TheGuidesExampleBuildsAsItSays) {
+    std::ifstream in(std::string(SURGEON_SOURCE_DIR) + "/docs/scene-format.md");
+    const std::string guide{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The two code blocks after the templates' "A complete example": the template, then the scene.
+    std::size_t from = guide.find("### A complete example", guide.find("## Templates"));
+    std::vector<std::string> blocks;
+    for (int i = 0; i < 2 && from != std::string::npos; ++i) {
+        const std::size_t open = guide.find("```jsonc\n", from);
+        const std::size_t close = guide.find("```", open + 9);
+        if (open == std::string::npos || close == std::string::npos) break;
+        blocks.push_back(guide.substr(open + 9, close - open - 9));
+        from = close + 3;
+    }
+    ASSERT_EQ(blocks.size(), 2u) << "the guide's example changed";
+    files.put("templates/marker.jsonc", blocks[0]);
+    ASSERT_TRUE(build(blocks[1]));
+    EXPECT_EQ(names(at("Table")), (std::vector<std::string>{"MaskMark0", "MaskMark1"}));
+    SceneObject& first = at("Table/MaskMark0/MaskCutterSprite");
+    SceneObject& second = at("Table/MaskMark1/MaskCutterSprite");
+    EXPECT_FALSE(first.getComponent<BoxCollider>()->isTrigger);
+    EXPECT_TRUE(second.getComponent<BoxCollider>()->isTrigger);
+    EXPECT_EQ(second.getComponent<BoxCollider>()->size, (Vec3{0.8f, 0.2f, 0.5f}));
+    EXPECT_EQ(second.localPosition(), (Vec3{0, 0.1f, 0}));
+    EXPECT_TRUE(second.getComponent<Text>());
+    EXPECT_FALSE(first.getComponent<Text>());
+    for (SceneObject* cutter : {&first, &second})
+        EXPECT_EQ(cutter->getComponent<ButtonEventsAssign>()->OnButtonClick.bindings().at(0).target,
+                  at("Scissors").getComponent<NewScissor>()->handle());
+    const auto& ops = *at("Operation").getComponent<OperationHandlerScript>();
+    ASSERT_EQ(ops.organType.size(), 7u);
+    EXPECT_EQ(ops.organType[0].organSprites.at(1).get(), &second);
 }
 
 // ---- Faults ----------------------------------------------------------------
