@@ -434,14 +434,8 @@ void Checker::overrideComponents(const Node& components) {
             continue;
         }
         auto add = [&](std::uint32_t component, std::uint32_t fields) {
-            const auto source = static_cast<std::uint32_t>(fieldSources_.size());
-            fieldSources_.push_back({fields, scope_, kNone});
             ComponentDraft& cd = componentDrafts_[component];
-            if (cd.lastExtra == kNone)
-                cd.firstExtra = source;
-            else
-                fieldSources_[cd.lastExtra].next = source;
-            cd.lastExtra = source;
+            appendLinked(fieldSources_, cd.firstExtra, cd.lastExtra, FieldSource{fields, scope_, kNone});
         };
         path_ = "override.components." + std::string(name);
         if (m.kind == NodeKind::Object) {

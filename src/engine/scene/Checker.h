@@ -11,6 +11,7 @@
 
 #include <string>
 #include <charconv>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -174,6 +175,19 @@ private:
     std::size_t start(std::string_view id) const { return std::hash<std::string_view>{}(id)&mask(); }
     std::vector<Slot> slots_;
 };
+
+// Appends `item` to `list`, linked after the run [first, last] of items
+// through their `next` (the run starts when it is empty).
+template <class T>
+void appendLinked(std::vector<T>& list, std::uint32_t& first, std::uint32_t& last, T item) {
+    const auto at = static_cast<std::uint32_t>(list.size());
+    list.push_back(item);
+    if (last == kNone)
+        first = at;
+    else
+        list[last].next = at;
+    last = at;
+}
 
 // What keeps a small file from asking for an endless or enormous scene.
 inline constexpr std::uint32_t kMaxTemplateDepth = 32;         // templates placed inside templates
@@ -395,7 +409,7 @@ private:
     std::unordered_map<std::string, std::uint32_t> sourceByName_;
     std::unordered_map<std::string, std::uint32_t> instanceIds_;  // each instance's full id, and its entry's line
     std::vector<std::uint32_t> chain_;  // the sources being placed, outermost first
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> reportedSites_;  // (scope's source, line) of loop faults
+    std::set<std::pair<std::uint32_t, std::uint32_t>> reportedSites_;  // (source, line) of cycle and depth faults
     std::uint32_t expandedObjects_ = 0;
     std::uint64_t expandedValues_ = 0, sparseEntries_ = 0;
     bool stop_ = false;  // a limit was passed: nothing more is placed

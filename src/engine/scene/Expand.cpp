@@ -51,14 +51,8 @@ void Checker::poison(std::uint32_t scope, std::string_view id) {
 }
 
 void Checker::addLayer(std::uint32_t object, std::uint32_t node, std::uint32_t scope, bool instance) {
-    const auto at = static_cast<std::uint32_t>(layers_.size());
-    layers_.push_back({node, scope, kNone, instance});
     ObjectDraft& d = drafts_[object];
-    if (d.lastLayer == kNone)
-        d.firstLayer = at;
-    else
-        layers_[d.lastLayer].next = at;
-    d.lastLayer = at;
+    appendLinked(layers_, d.firstLayer, d.lastLayer, Layer{node, scope, kNone, instance});
 }
 
 std::uint32_t Checker::checkTopLevel() {
@@ -319,9 +313,7 @@ void Checker::expandInstance(std::uint32_t entry, std::uint32_t scope, std::uint
     const std::string written(t_.str(t_.nodes[templateNode]));
     const std::uint32_t line = t_.nodes[templateNode].keyLine;
     if (depth + 1 > kMaxTemplateDepth) {
-        if (std::find(reportedSites_.begin(), reportedSites_.end(),
-                      std::pair{scopes_[scope].source, line}) == reportedSites_.end()) {
-            reportedSites_.emplace_back(scopes_[scope].source, line);
+        if (reportedSites_.emplace(scopes_[scope].source, line).second) {
             fault(line, "template " + scenefile::quoted(written) + ": templates placed more than " +
                             std::to_string(kMaxTemplateDepth) + " deep");
         }
@@ -335,9 +327,7 @@ void Checker::expandInstance(std::uint32_t entry, std::uint32_t scope, std::uint
         return;
     }
     if (auto loop = std::find(chain_.begin(), chain_.end(), source); loop != chain_.end()) {
-        if (std::find(reportedSites_.begin(), reportedSites_.end(),
-                      std::pair{scopes_[scope].source, line}) == reportedSites_.end()) {
-            reportedSites_.emplace_back(scopes_[scope].source, line);
+        if (reportedSites_.emplace(scopes_[scope].source, line).second) {
             std::string names;
             for (auto at = loop; at != chain_.end(); ++at) names += sources_[*at].shown + " -> ";
             fault(line, "template cycle " + names + sources_[source].shown);
