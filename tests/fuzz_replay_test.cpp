@@ -31,8 +31,8 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.kind << " file " << c.file.filename().string(); }
 
 // One folder of seeds, and one of regressions, per reader.
-constexpr const char* kKinds[] = {"scene", "input", "store", "schedule", "catalogue", "settings", "clips", "model",
-                                 "clientid", "sound", "jsonl"};
+constexpr const char* kKinds[] = {"scene",    "template", "input", "store",    "schedule", "catalogue",
+                                 "settings", "clips",    "model", "clientid", "sound",    "jsonl"};
 
 std::vector<Case> corpus() {
     const fs::path root = fs::path(SURGEON_SOURCE_DIR) / "tests" / "corpus";
@@ -67,6 +67,7 @@ TEST_P(CorpusReplay, RunsThroughAndKeepsTheRules) {
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string fault;
     if (c.kind == "scene") fault = fuzz::sceneFile(bytes);
+    else if (c.kind == "template") fault = fuzz::templateFiles(bytes);
     else if (c.kind == "input") fault = fuzz::inputFile(bytes);
     else if (c.kind == "store") fault = fuzz::storeFile(bytes);
     else if (c.kind == "schedule") fault = fuzz::scheduleFile(bytes);

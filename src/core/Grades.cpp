@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/SaveManager.h"
+#include "core/Store.h"
 #include "platform/PreferenceStore.h"
 
 namespace Grades {
@@ -15,7 +15,7 @@ Result& lastResult() {
     static Result r;
     return r;
 }
-bool isLevel(int level) { return level >= 0 && level <= SaveManager::kLastLevel; }
+bool isLevel(int level) { return level >= 0 && level <= kLastLevel; }
 }  // namespace
 
 int stars(double seconds, double parTime, int retries) {
@@ -26,13 +26,13 @@ int stars(double seconds, double parTime, int retries) {
 
 std::string key(const char* prefix, int level) { return prefix + std::to_string(level); }
 
-int retries(int level) { return isLevel(level) ? preferences().getInt(key(kRetriesKey, level)) : 0; }
-int best(int level) { return isLevel(level) ? preferences().getInt(key(kBestKey, level)) : 0; }
+int retries(int level) { return isLevel(level) ? preferences().getInt(key(StoreKeys::LevelRetriesPrefix, level)) : 0; }
+int best(int level) { return isLevel(level) ? preferences().getInt(key(StoreKeys::LevelGradePrefix, level)) : 0; }
 
 void prepare(int level) {
     if (!isLevel(level)) return;
     PreferenceStore& p = preferences();
-    for (const char* prefix : {kRetriesKey, kBestKey}) {
+    for (const char* prefix : {StoreKeys::LevelRetriesPrefix, StoreKeys::LevelGradePrefix}) {
         const std::string k = key(prefix, level);
         if (!p.hasKey(k)) p.setInt(k, 0);
     }
@@ -40,7 +40,7 @@ void prepare(int level) {
 
 void countRetry(int level) {
     if (!isLevel(level)) return;
-    const std::string k = key(kRetriesKey, level);
+    const std::string k = key(StoreKeys::LevelRetriesPrefix, level);
     // A damaged store may hold anything; the count never wraps.
     const int now = preferences().getInt(k);
     preferences().setInt(k, now < 0 ? 1 : now == INT32_MAX ? now : now + 1);
@@ -56,9 +56,9 @@ const Result& complete(int level, double seconds, double parTime, const std::str
     r.levelName = levelName;
     if (isLevel(level)) {
         PreferenceStore& p = preferences();
-        const std::string bestKey = key(kBestKey, level);
+        const std::string bestKey = key(StoreKeys::LevelGradePrefix, level);
         if (p.getInt(bestKey) < r.stars || p.getInt(bestKey) > kMaxStars) p.setInt(bestKey, r.stars);
-        p.setInt(key(kRetriesKey, level), 0);
+        p.setInt(key(StoreKeys::LevelRetriesPrefix, level), 0);
     }
     return r;
 }

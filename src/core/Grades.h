@@ -18,10 +18,8 @@
 
 namespace Grades {
 
-// "LevelRetries<N>": retries of level N since it was last completed.
-// "LevelGrade<N>": the best grade level N was ever completed with (0: never).
-inline constexpr const char* kRetriesKey = "LevelRetries";
-inline constexpr const char* kBestKey = "LevelGrade";
+// The store keys: StoreKeys::LevelRetriesPrefix and LevelGradePrefix, with
+// the level index after them.
 inline constexpr int kMaxStars = 3;
 
 int stars(double seconds, double parTime, int retries);

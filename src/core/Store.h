@@ -19,4 +19,7 @@ inline constexpr const char* RateUs = "RateUs";
 inline constexpr const char* SkipTimeline = "skipTimeline";
 inline constexpr const char* RewardState = "RewardState";
 inline constexpr const char* AmazonAds = "AmazonAds";
+// Per level, the level index written after the prefix ("LevelGrade7").
+inline constexpr const char* LevelRetriesPrefix = "LevelRetries";  // retries since the level was last completed
+inline constexpr const char* LevelGradePrefix = "LevelGrade";      // the best grade, 1 to 3 stars; 0 never completed
 }  // namespace StoreKeys
