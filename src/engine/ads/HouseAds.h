@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/ads/Pacing.h"
 #include "platform/Ads.h"
 #include "platform/ScreenOverlay.h"
 
@@ -115,6 +116,8 @@ struct HouseAds : ScreenOverlay {
     double lastPump = -1;  // real time of the previous pump
     // The mediation debugger's panel, made on its first opening.
     Handle debugger{};
+    // The frequency cap of the full-screen formats, started with the SDK.
+    Pacing pacing;
     AttributionWriter writer;
 
     HouseAds() = default;
@@ -136,6 +139,10 @@ bool closeCoveringAd(Engine& e, bool watchedToEnd, std::string& why);
 bool clickAd(Engine& e, std::string& why);
 // A click on one shown view (banner or medium rectangle) with a creative.
 bool clickView(Engine& e, Ads::Format format, std::string& why);
+
+// Seconds the pacing still holds the full-screen formats back; 0 when it
+// does not (off, or not started yet).
+double pacedFor(const HouseAds& h);
 
 // The real time from which the shown full-screen advert's close button works.
 double closeLiveAt(const HouseAds& h);
