@@ -145,7 +145,8 @@ inline bool advertNumberOk(std::string_view key, const std::string& value) {
     if (key.substr(0, 3) != "ads") return true;
     double most = -1;
     for (auto [suffix, limit] : {std::pair<std::string_view, double>{"Fill", 1}, {"Latency", HUGE_VAL},
-                                 {"CloseAfter", HUGE_VAL}, {"Refresh", HUGE_VAL}})
+                                 {"CloseAfter", HUGE_VAL}, {"Refresh", HUGE_VAL}, {"Interval", HUGE_VAL},
+                                 {"Seconds", HUGE_VAL}})
         if (key.size() > suffix.size() && key.substr(key.size() - suffix.size()) == suffix) most = limit;
     if (most < 0) return true;
     double v = 0;
