@@ -91,7 +91,7 @@ void readCatalogueFile(HouseAds& h, const std::string& path) {
             continue;
         }
         HouseCreative hc{c["name"].get<std::string>(), c["image"].get<std::string>(), c["link"].get<std::string>(),
-                         c.value("revenue", 0.0), {}, {}};
+                         c.value("revenue", 0.0), {}, {}, {}, {}};
         std::string why;
         if (!checkLink(hc.link, why)) {
             Log::error(path + ": creative \"" + hc.name + "\": " + why);
@@ -108,6 +108,25 @@ void readCatalogueFile(HouseAds& h, const std::string& path) {
             continue;
         }
         hc.file = (folder / hc.image).string();
+        // The views' own pictures, each optional and held to the same rules as the image.
+        bool viewsOk = true;
+        for (auto [key, out] : {std::pair{"banner", &hc.bannerFile}, std::pair{"mrec", &hc.mrecFile}}) {
+            if (!viewsOk || !c.contains(key)) continue;
+            const std::string where = path + ": creative \"" + hc.name + "\": " + key + ": ";
+            if (!c[key].is_string()) {
+                Log::error(where + "a text naming an image beside the catalogue");
+                viewsOk = false;
+            } else if (!content::checkPath(c[key].get<std::string>(), why)) {
+                Log::error(where + why);
+                viewsOk = false;
+            } else if (!std::filesystem::is_regular_file(folder / c[key].get<std::string>())) {
+                Log::error(where + "no image file " + c[key].get<std::string>());
+                viewsOk = false;
+            } else {
+                *out = (folder / c[key].get<std::string>()).string();
+            }
+        }
+        if (!viewsOk) continue;
         hc.what = "advert creative \"" + hc.name + "\"";
         h.catalogue.push_back(std::move(hc));
     }

@@ -27,6 +27,9 @@ struct HouseCreative {
     double revenue = 0;
     std::string file;  // the image's file, beside the catalogue
     std::string what;  // how an error line about its image names it
+    // The pictures drawn at the banner's and the medium rectangle's own
+    // shapes; empty: the full-screen image, fitted in.
+    std::string bannerFile, mrecFile;
 };
 
 // Appends revenue records, one JSON line each, on a thread of its own.
