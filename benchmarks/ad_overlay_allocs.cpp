@@ -1,6 +1,7 @@
 // Heap allocations per frame of the window's loop while adverts are drawn:
 // a banner and a medium rectangle, then a full-screen interstitial, first
-// with its close button waiting and then live. Each frame is run and drawn
+// with its close button waiting (counting down its seconds) and then live;
+// every creative with its "Ad" mark. Each frame is run and drawn
 // (1280x720, Mesa's software renderer under Xvfb). Counts operator new on
 // the loop's own thread (the GL driver's worker threads are not the game's).
 // Prints "figure: ad_overlay_allocs V allocs" (the worst window, per frame).

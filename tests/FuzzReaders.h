@@ -1,6 +1,6 @@
 // More harnesses in the manner of FuzzHarness.h, for the smaller readers of
-// outside data: the reminders' schedule, the advert catalogue, the settings
-// file, the table of clip lengths, the client-id file, sound files, the
+// outside data: the reminders' schedule, the advert catalogue, the adverts'
+// pacing times, the settings file, the table of clip lengths, the client-id file, sound files, the
 // JSON-lines records and (in builds that read them) glTF models.
 // Each returns the first broken rule, or an empty string.
 #pragma once
@@ -22,6 +22,7 @@
 #include "engine/Platform.h"
 #include "engine/StateFolderSetting.h"
 #include "engine/ads/HouseAds.h"
+#include "engine/ads/Pacing.h"
 #include "engine/audio/SoundFile.h"
 #include "engine/fs/Files.h"
 #include "engine/fs/JsonLines.h"
@@ -137,6 +138,46 @@ inline std::string catalogueFile(std::string_view bytes) {
     return {};
 }
 
+// ---- The adverts' pacing times -----------------------------------------------------
+
+// The bytes as "ads-pacing.json" in a fresh state folder, pacing on: at most
+// one line, naming the file; the adverts are held back no longer than the
+// longer of the two settings; and the file left behind is a record that
+// reads back as what pacing holds.
+inline std::string pacingFile(std::string_view bytes) {
+    ScratchDir dir;
+    if (dir.path().empty()) return {};
+    const std::string path = (dir.path() / "ads-pacing.json").string();
+    if (!writeFile(path, bytes)) return {};
+    struct Restore {
+        ~Restore() { engine::setStateFolder(""); }
+    } restore;
+    engine::setStateFolder(dir.path().string());
+    Stage stage;
+    engine::resetSettings(stage.e);
+    engine::setSetting(stage.e, "adsGraceSeconds", "30");
+    engine::setSetting(stage.e, "adsFullscreenInterval", "60");
+    std::vector<std::string> said;
+    engine::LogSink previous = engine::setLogSink([&](bool, std::string_view line) { said.emplace_back(line); });
+    constexpr double kNow = 1767258000;
+    engine::Pacing pacing;
+    pacing.start(kNow);
+    engine::setLogSink(std::move(previous));
+    if (said.size() > 1) return "the state file took " + std::to_string(said.size()) + " lines to say";
+    if (!said.empty() && !mentions(said[0], logged(path))) return "a pacing line does not name the file: " + said[0];
+    const double held = pacing.heldFor(kNow);
+    if (!(held >= 0 && held <= 60)) return "adverts held back for " + std::to_string(held) + " s";
+    std::ifstream in(path, std::ios::binary);
+    const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    engine::PacingTimes back;
+    std::string why;
+    if (!engine::parsePacing(now, back, why)) return "the file left behind is no record (" + why + "): " + now;
+    if (back.firstRun != pacing.times().firstRun || back.hasLast != pacing.times().hasLast ||
+        (back.hasLast && back.lastFullscreen != pacing.times().lastFullscreen))
+        return "the file left behind is not what pacing holds";
+    return {};
+}
+
 // ---- The settings file ----------------------------------------------------------
 
 // Whether `key` is one of the house network's numbers, and `value` one it can
@@ -145,7 +186,8 @@ inline bool advertNumberOk(std::string_view key, const std::string& value) {
     if (key.substr(0, 3) != "ads") return true;
     double most = -1;
     for (auto [suffix, limit] : {std::pair<std::string_view, double>{"Fill", 1}, {"Latency", HUGE_VAL},
-                                 {"CloseAfter", HUGE_VAL}, {"Refresh", HUGE_VAL}})
+                                 {"CloseAfter", HUGE_VAL}, {"Refresh", HUGE_VAL}, {"Interval", HUGE_VAL},
+                                 {"Seconds", HUGE_VAL}})
         if (key.size() > suffix.size() && key.substr(key.size() - suffix.size()) == suffix) most = limit;
     if (most < 0) return true;
     double v = 0;

@@ -19,6 +19,8 @@ surgeon_packages+=(libimgui-dev)
 surgeon_packages+=(libcurl4-openssl-dev libcpp-httplib-dev)
 # Sound in the window, and reminders on the desktop's notification service.
 surgeon_packages+=(libsdl2-mixer-dev libnotify-dev)
+# The advert creatives' script (tools/make_creatives.py) draws with Pillow.
+surgeon_packages+=(python3-pil)
 # The Debian package (cpack -G DEB: dpkg-shlibdeps, file) and the checks of
 # what it installs (objdump, desktop-file-validate).
 surgeon_packages+=(dpkg-dev file binutils desktop-file-utils)

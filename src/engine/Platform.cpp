@@ -102,7 +102,7 @@ const char* kindName(scenefile::NodeKind kind) {
 }
 
 // The settings that hold a number in their text: the house network's fill,
-// latency, close delay and refresh, per format. A text that is no such
+// latency, close delay and refresh, per format, and its pacing. A text that is no such
 // number would silently become the reader's fallback, so it is refused here,
 // where the file and the line are known.
 struct NumberRule {
@@ -115,6 +115,8 @@ constexpr NumberRule kNumberRules[] = {
     {"Latency", HUGE_VAL, "a number of seconds of at least 0"},
     {"CloseAfter", HUGE_VAL, "a number of seconds of at least 0"},
     {"Refresh", HUGE_VAL, "a number of seconds of at least 0"},
+    {"Interval", HUGE_VAL, "a number of seconds of at least 0"},
+    {"Seconds", HUGE_VAL, "a number of seconds of at least 0"},
 };
 
 const NumberRule* numberRule(std::string_view key) {
@@ -198,6 +200,24 @@ void loadSettings(Engine& e, const std::string& path) {
         it->second = value;
         if (key == "adsSdkKey" && !it->second.empty()) Log::registerSecret(it->second);
     }
+    e.app().platform.reviewRequestError = Settings::get("reviewError");
+}
+
+bool checkSetting(std::string_view key, std::string_view value, std::string& why) {
+    const bool known = std::any_of(std::begin(Settings::kDefaults), std::end(Settings::kDefaults),
+                                   [&](const Settings::Default& d) { return d.key == key; });
+    if (!known) return why = "unknown setting \"" + std::string(key) + "\"", false;
+    if (const NumberRule* rule = numberRule(key); rule && !withinRule(value, *rule))
+        return why = "setting \"" + std::string(key) + "\" is \"" + std::string(value) + "\", not " + rule->what, false;
+    return true;
+}
+
+void setSetting(Engine& e, std::string_view key, std::string_view value) {
+    if (key == "adsSdkKey" && !value.empty()) Log::registerSecret(value);
+    auto& settings = e.app().platform.settings;
+    if (settings.empty()) resetSettings(e);
+    for (auto& [k, v] : settings)
+        if (k == key) v = std::string(value);
     e.app().platform.reviewRequestError = Settings::get("reviewError");
 }
 

@@ -98,6 +98,7 @@ void prepareSession(Engine& e, const SessionSetup& setup, const InputScript& scr
     // on the built-in ones.
     if (!setup.settingsPath.empty()) loadSettings(e, setup.settingsPath);
     else if (fs::exists(root / "settings.jsonc", ec)) loadSettings(e, (root / "settings.jsonc").string());
+    for (const auto& [key, value] : script.settings) setSetting(e, key, value);
     setStateFolder(setup.stateDir);
 
     prefs.load();

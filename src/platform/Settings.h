@@ -58,6 +58,10 @@ inline constexpr Default kDefaults[] = {
     {"adsAppOpenCloseAfter", "3"},
     {"adsBannerRefresh", "0"},
     {"adsMRecRefresh", "0"},
+    // The house network's pacing: real seconds between two full-screen
+    // adverts, and from a state folder's first run to its first one.
+    {"adsFullscreenInterval", "0"},
+    {"adsGraceSeconds", "0"},
     {"adsFailures", ""},
 };
 

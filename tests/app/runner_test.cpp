@@ -19,7 +19,9 @@ const std::string kWidgets = "scene Widgets.jsonc\n";
 const std::string kFixtures = " --content " + (kSourceDir / "tests/app/fixtures").string();
 
 // A new level is a scene edit and an input file: each file under
-// content/input/ plays the scene it names, on a fresh store, and must pass.
+// content/input/ plays the scene it names, on a fresh store and a fresh state
+// folder (the adverts' pacing counts from a state folder's first run), and
+// must pass.
 TEST(ContentInput, EveryShippedInputFilePassesItsOwnExpectations) {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(kContent / "input"))
@@ -29,7 +31,8 @@ TEST(ContentInput, EveryShippedInputFilePassesItsOwnExpectations) {
     for (const auto& file : files) {
         std::filesystem::remove_all(store);
         std::filesystem::create_directories(store);
-        RunResult run = runSurgeon("--headless --input " + file.string() + " --prefs " + (store / "p.txt").string());
+        RunResult run = runSurgeon("--headless --input " + file.string() + " --prefs " + (store / "p.txt").string() +
+                                   " --state " + (store / "state").string());
         EXPECT_EQ(run.status, 0) << file.filename() << ":\n" << run.out;
     }
     std::filesystem::remove_all(store);

@@ -152,6 +152,8 @@ TEST_F(SettingsFile, AnAdvertNumberThatIsNoUsableNumberIsOneLineAndTheBuiltInVal
         {"adsInterstitialCloseAfter", "", false, "5"},     {"adsRewardedFill", "0x1", false, "1"},
         {"adsMRecFill", "0.25", true, ""},                 {"adsAppOpenLatency", "0", true, ""},
         {"adsMRecRefresh", "45", true, ""},                {"adsRewardedCloseAfter", "1e3", true, ""},
+        {"adsFullscreenInterval", "-180", false, "0"},     {"adsGraceSeconds", "three minutes", false, "0"},
+        {"adsFullscreenInterval", "90.5", true, ""},       {"adsGraceSeconds", "180", true, ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.key) + " = \"" + r.value + "\"");

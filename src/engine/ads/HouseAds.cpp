@@ -91,7 +91,7 @@ void readCatalogueFile(HouseAds& h, const std::string& path) {
             continue;
         }
         HouseCreative hc{c["name"].get<std::string>(), c["image"].get<std::string>(), c["link"].get<std::string>(),
-                         c.value("revenue", 0.0), {}, {}};
+                         c.value("revenue", 0.0), {}, {}, {}, {}};
         std::string why;
         if (!checkLink(hc.link, why)) {
             Log::error(path + ": creative \"" + hc.name + "\": " + why);
@@ -108,6 +108,25 @@ void readCatalogueFile(HouseAds& h, const std::string& path) {
             continue;
         }
         hc.file = (folder / hc.image).string();
+        // The views' own pictures, each optional and held to the same rules as the image.
+        bool viewsOk = true;
+        for (auto [key, out] : {std::pair{"banner", &hc.bannerFile}, std::pair{"mrec", &hc.mrecFile}}) {
+            if (!viewsOk || !c.contains(key)) continue;
+            const std::string where = path + ": creative \"" + hc.name + "\": " + key + ": ";
+            if (!c[key].is_string()) {
+                Log::error(where + "a text naming an image beside the catalogue");
+                viewsOk = false;
+            } else if (!content::checkPath(c[key].get<std::string>(), why)) {
+                Log::error(where + why);
+                viewsOk = false;
+            } else if (!std::filesystem::is_regular_file(folder / c[key].get<std::string>())) {
+                Log::error(where + "no image file " + c[key].get<std::string>());
+                viewsOk = false;
+            } else {
+                *out = (folder / c[key].get<std::string>()).string();
+            }
+        }
+        if (!viewsOk) continue;
         hc.what = "advert creative \"" + hc.name + "\"";
         h.catalogue.push_back(std::move(hc));
     }
@@ -131,6 +150,8 @@ void queue(HouseAds& h, Ads::Format f, Ads::Event ev, std::string_view unit, int
     h.pending.push_back(std::move(p));
 }
 
+bool paced(const HouseAds& h, Ads::Format f) { return fullScreen(f) && pacedFor(h) > 0; }
+
 // The outcome of a load that has come due.
 void finishLoad(HouseAds& h, Ads::Format f) {
     HouseAds::FormatState& s = h.formats[index(f)];
@@ -140,6 +161,7 @@ void finishLoad(HouseAds& h, Ads::Format f) {
     Ads::ErrorCode code = Ads::ErrorCode::NoFill;
     bool filled = false;
     if (!Application::isNetworkReachable()) code = Ads::ErrorCode::NoNetwork;
+    else if (paced(h, f)) code = Ads::ErrorCode::NoFill;  // the network's cap: nothing to serve yet
     else if (s.scriptedFailures > 0) {
         --s.scriptedFailures;
         code = s.scriptedCode;
@@ -279,6 +301,8 @@ bool scriptAdFailures(Engine& e, Ads::Format f, int count, Ads::ErrorCode code, 
     s.scriptedCode = code;
     return true;
 }
+
+double pacedFor(const HouseAds& h) { return h.pacing.started() ? h.pacing.heldFor(pacingClock()) : 0; }
 
 double closeLiveAt(const HouseAds& h) { return h.covering.closeAt; }
 
@@ -430,6 +454,7 @@ void Ads::initialize() {
     h.initStarted = true;
     engine::readCatalogue(h);
     engine::readScriptedFailures(h);
+    h.pacing.start(engine::pacingClock());
     std::string flags = "ads sdk: starting with consent ";
     flags += AdConsent::consentWasSet() ? (AdConsent::hasUserConsent() ? "true" : "false") : "unset";
     flags += ", age restricted ";
@@ -504,6 +529,9 @@ std::string debuggerLine(const HouseAds& h, Ads::Format f) {
     std::string line = formatName(f);
     line += s.unit.empty() ? " unused" : s.loading ? " loading" : s.ready ? " ready" : " not loaded";
     if (!s.unit.empty() && !s.loading && !s.ready && s.failed) line += std::string(", last load failed ") + Ads::errorName(s.lastError);
+    if (fullScreen(f) && !s.unit.empty())
+        if (const double held = pacedFor(h); held > 0)
+            line += ", paced for " + std::to_string(static_cast<long long>(std::ceil(held))) + " s more";
     if (s.created) line += s.visible ? ", shown" : ", hidden";
     return line;
 }
@@ -533,8 +561,9 @@ void Ads::load(Format format, std::string_view adUnitId) {
     engine::startLoad(state(), format, adUnitId);
 }
 bool Ads::isReady(Format format, std::string_view adUnitId) {
-    const auto& s = state().formats[engine::index(format)];
-    return s.ready && s.unit == adUnitId;
+    const HouseAds& h = state();
+    const auto& s = h.formats[engine::index(format)];
+    return s.ready && s.unit == adUnitId && !engine::paced(h, format);
 }
 void Ads::show(Format format, std::string_view adUnitId, std::string_view placement) {
     HouseAds& h = state();
@@ -543,11 +572,12 @@ void Ads::show(Format format, std::string_view adUnitId, std::string_view placem
         engine::queue(h, format, Event::DisplayFailed, adUnitId, -1, ErrorCode::FullscreenAdAlreadyShowing);
         return;
     }
-    if (!engine::fullScreen(format) || !s.ready || s.unit != adUnitId) {
+    if (!engine::fullScreen(format) || !s.ready || s.unit != adUnitId || engine::paced(h, format)) {
         engine::queue(h, format, Event::DisplayFailed, adUnitId, -1, ErrorCode::FullscreenAdNotReady);
         return;
     }
     s.ready = false;
+    h.pacing.impression(engine::pacingClock());
     const double shownAt = engine::now();
     h.covering = {true, format, std::string(adUnitId), std::string(placement), s.creative, shownAt,
                   shownAt + engine::formatNumber(format, "CloseAfter", 5)};

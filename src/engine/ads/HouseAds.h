@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/ads/Pacing.h"
 #include "platform/Ads.h"
 #include "platform/ScreenOverlay.h"
 
@@ -26,6 +27,9 @@ struct HouseCreative {
     double revenue = 0;
     std::string file;  // the image's file, beside the catalogue
     std::string what;  // how an error line about its image names it
+    // The pictures drawn at the banner's and the medium rectangle's own
+    // shapes; empty: the full-screen image, fitted in.
+    std::string bannerFile, mrecFile;
 };
 
 // Appends revenue records, one JSON line each, on a thread of its own.
@@ -115,6 +119,8 @@ struct HouseAds : ScreenOverlay {
     double lastPump = -1;  // real time of the previous pump
     // The mediation debugger's panel, made on its first opening.
     Handle debugger{};
+    // The frequency cap of the full-screen formats, started with the SDK.
+    Pacing pacing;
     AttributionWriter writer;
 
     HouseAds() = default;
@@ -136,6 +142,10 @@ bool closeCoveringAd(Engine& e, bool watchedToEnd, std::string& why);
 bool clickAd(Engine& e, std::string& why);
 // A click on one shown view (banner or medium rectangle) with a creative.
 bool clickView(Engine& e, Ads::Format format, std::string& why);
+
+// Seconds the pacing still holds the full-screen formats back; 0 when it
+// does not (off, or not started yet).
+double pacedFor(const HouseAds& h);
 
 // The real time from which the shown full-screen advert's close button works.
 double closeLiveAt(const HouseAds& h);

@@ -29,6 +29,7 @@ namespace engine::desktop {
 
 class Renderer;
 void drawAdOverlay(Renderer& renderer, const Canvas& canvas);
+void drawAdMark(Renderer& renderer, const ScreenRect& creative, const Canvas& canvas);
 
 class Renderer {
 public:
@@ -58,6 +59,7 @@ public:
 
 private:
     friend void drawAdOverlay(Renderer& renderer, const Canvas& canvas);
+    friend void drawAdMark(Renderer& renderer, const ScreenRect& creative, const Canvas& canvas);
     static constexpr int kMaxGlyphs = 512;  // per label; more is cut off
     struct Glyph {
         float u0, v0, u1, v1;

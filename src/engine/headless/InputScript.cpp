@@ -11,6 +11,7 @@
 
 #include "engine/ContentRoot.h"
 #include "engine/Internals.h"
+#include "engine/Platform.h"
 #include "engine/services/AnalyticsService.h"
 #include "engine/services/NotificationSchedule.h"
 #include "engine/ads/HouseAds.h"
@@ -393,6 +394,13 @@ bool parseInputScript(std::string_view text, const std::string& fileName, InputS
             int v;
             if (!parseNumber(w[2], v)) return fail("a stored value is a whole number, got \"" + w[2] + "\"");
             out.prefs.emplace_back(unquote(w[1]), v);
+            continue;
+        }
+        if (w[0] == "setting") {
+            if (w.size() != 3) return fail("usage: setting KEY VALUE");
+            const std::string key = unquote(w[1]), value = unquote(w[2]);
+            if (!checkSetting(key, value, why)) return fail(why);
+            out.settings.emplace_back(key, value);
             continue;
         }
         if (w[0] == "analytics-deps") {

@@ -4,6 +4,7 @@
 //
 //   scene scenes/Gameplay.jsonc                the scene (relative to the content root)
 //   pref Level 1                               a stored value before the first frame
+//   setting adsGraceSeconds 0                  a build setting over the settings file's
 //   60  press Hud/ActionButton                 a command, just before frame 60 runs
 //   160 expect log "level 1"                   a check, just after frame 160 ran
 //
@@ -61,6 +62,8 @@ struct InputScript {
     std::string fileName;  // as given, for messages
     std::string scene;     // empty when the file names none
     std::vector<std::pair<std::string, int>> prefs;
+    // Build settings that stand over the settings file's for this run, in order.
+    std::vector<std::pair<std::string, std::string>> settings;
     // The analytics service's dependency answers (`analytics-deps`): the
     // first check's and every later one's; empty: Available.
     std::string analyticsFirst, analyticsRecheck;

@@ -237,6 +237,7 @@ void put(Schedule& s, int id, const Notifications::Notification& n, std::string_
 
 namespace engine::notifications {
 void useRealClock(bool on) { schedule().realClock = on; }
+bool usingRealClock() { return schedule().realClock; }
 void advanceClock(std::int64_t seconds) {
     schedule().fixedNow += seconds;
     deliverDue();

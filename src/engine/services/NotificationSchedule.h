@@ -19,6 +19,7 @@ inline constexpr std::int64_t kHeadlessStart = 1767258000;
 // Fixed clock (the default): starts at kHeadlessStart; moved by advanceClock.
 // Real clock: the system's local time.
 void useRealClock(bool on);
+bool usingRealClock();
 void advanceClock(std::int64_t seconds);
 // Shows what has come due. Cheap when nothing has: no allocation.
 void deliverDue();
