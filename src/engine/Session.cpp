@@ -10,6 +10,7 @@
 #include "engine/Audio.h"
 #include "engine/ContentRoot.h"
 #include "engine/Engine.h"
+#include "engine/LogSink.h"
 #include "engine/Platform.h"
 #include "engine/StateFolderSetting.h"
 #include "engine/headless/InputScript.h"
@@ -136,6 +137,7 @@ void RunOutput::print(bool isError, std::string_view line) const {
 }
 
 void ExpectationRun::checkThrough(std::uint64_t frame) {
+    const auto hold = holdLog();  // the lines may grow from a worker meanwhile
     played_ = frame;
     for (; next_ < script_.expectations.size() && script_.expectations[next_].frame <= frame; ++next_) {
         const Expectation& x = script_.expectations[next_];
@@ -144,6 +146,10 @@ void ExpectationRun::checkThrough(std::uint64_t frame) {
 }
 
 void ExpectationRun::finish() {
+    // What the analytics writer still has to say about its file belongs to
+    // this run: wait for it, so no line lands after the run has ended.
+    analytics::flush();
+    const auto hold = holdLog();
     const std::string ran = std::to_string(played_) + (played_ == 1 ? " frame" : " frames");
     for (; next_ < script_.expectations.size(); ++next_) {
         const Expectation& x = script_.expectations[next_];
