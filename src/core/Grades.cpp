@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/SaveManager.h"
+#include "core/Store.h"
 #include "platform/PreferenceStore.h"
 
 namespace Grades {
@@ -15,7 +16,7 @@ Result& lastResult() {
     static Result r;
     return r;
 }
-bool isLevel(int level) { return level >= 0 && level <= SaveManager::kLastLevel; }
+bool isLevel(int level) { return level >= 0 && level <= kLastLevel; }
 }  // namespace
 
 int stars(double seconds, double parTime, int retries) {
