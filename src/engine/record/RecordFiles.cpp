@@ -80,10 +80,12 @@ void RecordFiles::put(std::string_view line) {
 void RecordFiles::handOver() {
     if (chunks_[static_cast<std::size_t>(current_)].size == 0) return;
     {
-        std::lock_guard lock(m_);
+        std::unique_lock lock(m_);
+        // Every chunk waits for the disk: the frame waits a little for one,
+        // then, rather than hold the game up longer or leave a hole in the
+        // middle, the recording ends with what is in.
+        if (freeCount_ == 0) freed_.wait_for(lock, kWaitForDisk, [&] { return freeCount_ > 0; });
         if (freeCount_ == 0) {
-            // Every chunk waits for the disk: rather than hold the game up or
-            // leave a hole in the middle, the recording ends with what is in.
             stopped_ = true;
             failures_.push_back("recording: the files fall behind the game; the recording stops here");
             failed_ = true;
@@ -154,6 +156,7 @@ void RecordFiles::run() {
             if (!f->done) write(*f, chunks_[static_cast<std::size_t>(i)]);
         lock.lock();
         free_[freeCount_++] = i;
+        freed_.notify_all();
     }
 }
 

@@ -5,11 +5,15 @@
 // allocates. A file may have a size limit: the chunk that would pass it is
 // not written, a last comment line says where the recording stops, and what
 // is there replays up to it. A file that cannot be written is one error line
-// (on the frame loop) and is left alone from then on; the game goes on.
+// (on the frame loop) and is left alone from then on; the game goes on. When
+// the disk falls so far behind that every chunk waits for it, the frame
+// waits for one a little, then the recording stops there, whole, with a
+// last line saying so.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -25,6 +29,9 @@ namespace engine::record {
 
 inline constexpr std::size_t kChunkBytes = 64 * 1024;
 inline constexpr std::size_t kChunks = 8;
+// How long a frame waits for the disk when every chunk is still being
+// written, before the recording stops.
+inline constexpr std::chrono::milliseconds kWaitForDisk{500};
 
 // The state folder's recordings of the last runs: "recordings/last.txt",
 // and the ones before it as last-1.txt and last-2.txt, each at most this big.
@@ -82,7 +89,7 @@ private:
     bool stopped_ = false;  // the writer fell behind: nothing more is taken
 
     std::mutex m_;
-    std::condition_variable wake_, idle_;
+    std::condition_variable wake_, freed_;
     std::array<int, kChunks> queue_{};  // chunks to write, in order
     std::size_t queueHead_ = 0, queued_ = 0;
     std::array<int, kChunks> free_{};

@@ -31,6 +31,8 @@ const InputSource::NamedButton* findButton(const InputSource& s, std::string_vie
 
 }  // namespace
 
+// The line in the making keeps its buffer for the whole run: it is only ever
+// assigned into, never replaced.
 Recorder::Recorder(LineSink& out) : out_(out) {
     line_.reserve(1024);
     held_.reserve(4096);
@@ -60,11 +62,13 @@ void Recorder::start(const RecordingStart& s) {
     emit();
     width_ = s.screenWidth;
     height_ = s.screenHeight;
-    line_ = "clock-start " + wallClockText(s.clockStart);
+    line_ = "clock-start ";
+    line_ += wallClockText(s.clockStart);
     emit();
     out_.put("pointer-clicks off");
     if (!s.analyticsFirst.empty()) {
-        line_ = "analytics-deps " + s.analyticsFirst + " " + s.analyticsRecheck;
+        line_ = "analytics-deps ";
+        line_ += s.analyticsFirst + " " + s.analyticsRecheck;
         emit();
     }
     for (const auto& [key, value] : s.prefs) {
@@ -300,7 +304,7 @@ void Recorder::adClick(std::string_view view) {
 }
 
 void Recorder::command(const InputCommand& c) {
-    line_ = commandLine(c);
+    line_.assign(commandLine(c));  // into the buffer there is, never taking a smaller one
     act();
 }
 
