@@ -118,6 +118,7 @@ TEST_F(RecorderTest, ARecordedRunReplaysToTheSameInputEveryFrame) {
              in.touch.keys[static_cast<int>(KeyCode::Alpha1)] = false;
              in.touch.mouse[1] = false;
              in.touch.setAxis("Vertical", -1);
+             in.pointer.y = 100;  // across only
          },
          0.1f},
     };
