@@ -239,13 +239,21 @@ void Recorder::input(const InputState& in, bool networkReachable) {
     putHeld();
 }
 
+// The path of `o` into name_; when no path names it, line_ is the comment
+// that says what went unrecorded instead.
+bool Recorder::named(const SceneObject& o, const char* what) {
+    if (objectPath(o, name_)) return true;
+    line_ = "# ";
+    appendNumber(line_, static_cast<std::int64_t>(frame_));
+    line_ += ": ";
+    line_ += what;
+    line_ += " no path names: ";
+    appendWord(line_, o.name());
+    return false;
+}
+
 void Recorder::pressing(const SceneObject& button) {
-    if (!objectPath(button, name_)) {
-        line_ = "# ";
-        appendNumber(line_, static_cast<std::int64_t>(frame_));
-        line_ += ": a press on a button no path names: ";
-        appendWord(line_, button.name());
-    } else {
+    if (named(button, "a press on a button")) {
         begin("press");
         word(name_);
     }
@@ -261,34 +269,22 @@ void Recorder::pressed(bool fired) {
 }
 
 void Recorder::choose(const SceneObject& dropdown, int option) {
-    if (!objectPath(dropdown, name_)) {
-        line_ = "# ";
-        appendNumber(line_, static_cast<std::int64_t>(frame_));
-        line_ += ": a choice on a drop-down no path names: ";
-        appendWord(line_, dropdown.name());
-        act();
-        return;
+    if (named(dropdown, "a choice on a drop-down")) {
+        begin("choose");
+        word(name_);
+        number(std::int64_t{option});
     }
-    begin("choose");
-    word(name_);
-    number(std::int64_t{option});
     act();
 }
 
 void Recorder::slide(const SceneObject& slider, float value) {
     if (!finite(value, "slider")) return;
-    if (!objectPath(slider, name_)) {
-        line_ = "# ";
-        appendNumber(line_, static_cast<std::int64_t>(frame_));
-        line_ += ": a slider no path names moved: ";
-        appendWord(line_, slider.name());
-        act();
-        return;
+    if (named(slider, "a drag of a slider")) {
+        begin("call");
+        word(name_);
+        line_ += " Slider SetValue";
+        number(value);
     }
-    begin("call");
-    word(name_);
-    line_ += " Slider SetValue";
-    number(value);
     act();
 }
 

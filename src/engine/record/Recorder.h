@@ -108,6 +108,7 @@ private:
     void emit();  // line_ out now
     void act();   // line_ out now, or held back until input()
     void putHeld();
+    bool named(const SceneObject& o, const char* what);
     void source(const InputSource& now, InputSource& known, bool touch);
 
     LineSink& out_;
