@@ -118,5 +118,42 @@ TEST_F(FileRecording, ARunFromAnInputFileRecordsToo) {
     EXPECT_TRUE(has(read("rec.txt"), "\nscreen 320 180\n")) << read("rec.txt");
 }
 
+// The window's clicks on adverts reach the game through the advert layer, not
+// the widgets: the recording writes each as the command that does the same.
+TEST_F(FileRecording, ClicksOnAdvertsAreRecordedAsTheCommandsThatDoThem) {
+    write("Adverts.jsonc", R"({ "name": "Adverts", "objects": [
+  { "id": "ads", "name": "Ads", "components": { "AdMediationManager": { "InitSdk": true,
+      "RewardedAdUnitId_Android": "", "BannerAdUnitId_Android": "", "AppOpenAdUnitId_Android": "",
+      "selectMRectBannerPosition": "BottomRight" } } } ] })");
+    // Shown on frame 60, the interstitial's close button works from about
+    // frame 360; the medium rectangle sits at the bottom right.
+    const std::string input = write("adverts.txt", R"(scene Adverts.jsonc
+40 call Ads AdMediationManager ToggleMRecVisibility
+60 call Ads AdMediationManager ShowInterstitial
+120 pointer 640 360
+121 pointer-down 0
+122 pointer-up 0
+400 pointer 1228 668
+401 pointer-down 0
+402 pointer-up 0
+430 pointer 1130 125
+431 pointer-down 0
+432 pointer-up 0
+440 quit
+)");
+    const std::string rec = (dir / "rec.txt").string();
+    auto files = [&](const std::string& who) {
+        return " --log-frames --prefs " + (dir / who / "prefs.txt").string() + " --state " + (dir / who / "state").string();
+    };
+    const RunResult window = runSurgeon("--window --input " + input + " --record " + rec + contentRoot() + files("window"));
+    ASSERT_EQ(window.status, 0) << window.out;
+    for (const char* line : {"121 ads click\n", "401 ads close\n", "431 ads click mrec\n"})
+        EXPECT_TRUE(has(read("rec.txt"), line)) << line << " in\n" << read("rec.txt");
+    EXPECT_TRUE(has(window.out, "[frame 431] ads sdk: mrec clicked")) << window.out;
+    const RunResult headless = runSurgeon("--headless --input " + rec + contentRoot() + files("headless"));
+    EXPECT_EQ(headless.status, 0) << headless.out;
+    EXPECT_EQ(headless.out, window.out);
+}
+
 }  // namespace
 #endif
