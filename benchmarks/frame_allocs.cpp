@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@
 #include "engine/ads/HouseAds.h"
 #include "engine/LogSink.h"
 #include "engine/prefs/FilePreferenceStore.h"
+#include "engine/record/RecordFiles.h"
+#include "engine/record/Recorder.h"
 #include "platform/PreferenceStore.h"
 
 // ---- Counting allocator ------------------------------------------------------
@@ -347,6 +350,10 @@ struct Window {
     bool pointer = false;  // the pointer circles the screen with "Fire1" held from the first frame
     const char* startLine = nullptr;  // the line that shows the scene started; nullptr: "level N"
     bool ads = false;  // the house-ad network serves the content folder's catalogue
+    // The run is recorded as a window records a played one: the frame time
+    // and the look change every frame, so lines are written and chunks
+    // handed to the writer thread throughout.
+    bool record = false;
 };
 
 // Level 0: idle after the subtitle has been written out and the button is live.
@@ -394,6 +401,10 @@ constexpr Window kWindows[] = {
     // alternation handing over to an in-house banner at about frame 1830.
     {"frame_allocs_menu_banner", 0, 120, 1900, "the main menu with a banner shown and alternating", false,
      "Splash.jsonc", false, "Ads SDK initialized", true},
+    // The operating theatre played and recorded: the scalpel on the circling
+    // pointer, the look moving and the frame time changing every frame.
+    {"frame_allocs_recording", 0, 100, 2000, "surgery level 0 recorded, pointer, look and frame time changing", false,
+     "Surgery.jsonc", true, nullptr, false, true},
 };
 
 struct Outcome {
@@ -453,6 +464,13 @@ Outcome play(const Window& w, bool trace) {
         if (e.loadSceneNow(sceneDir() / w.scene, &errors)) {
             if (w.walk) e.touchInput().setAxis("Vertical", 1);
             if (w.pointer) e.input().setButton("Fire1", true);
+            std::optional<engine::record::RecordFiles> files;
+            std::optional<engine::record::Recorder> recorder;
+            if (w.record) {
+                const std::string file = (std::filesystem::temp_directory_path() / "surgeon-bench-recording.txt").string();
+                files.emplace(std::vector<engine::record::RecordTarget>{{file, 0}});
+                recorder.emplace(*files).start(engine::record::RecordingStart{});
+            }
             std::uint64_t startNew = 0, startMalloc = 0;
             std::chrono::steady_clock::time_point t0;
             for (std::uint64_t f = 1; f <= w.to; ++f) {
@@ -471,12 +489,26 @@ Outcome play(const Window& w, bool trace) {
                 }
                 g_traceFrame = f;
                 if (w.pointer) e.input().pointer = circlingPointer(f);
-                e.frame(kDt);
+                float dt = kDt;
+                if (recorder) {
+                    const float look = std::sin(static_cast<float>(f) * 0.05f);
+                    e.input().setAxis("Mouse X", look);
+                    e.input().setAxis("Mouse Y", -look);
+                    e.touchInput().setAxis("Mouse X", look);
+                    e.touchInput().setAxis("Mouse Y", -look);
+                    dt = kDt * (1 + static_cast<float>(f % 7) * 1e-3f);
+                    recorder->frame(f);
+                    recorder->input(e.input(), true);
+                    recorder->step(dt);
+                }
+                e.frame(dt);
             }
             out.allocations = bench::newCalls() - startNew;
             out.otherHeap = g_mallocCalls.load() - startMalloc;
             out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             g_tracing = false;
+            if (recorder) recorder->end(w.to);
+            if (files) files->close();
             out.frames = w.to - w.from + 1;
             out.ok = true;
         } else {

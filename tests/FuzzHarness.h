@@ -13,13 +13,16 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -33,6 +36,8 @@
 #include "engine/scene/SceneFile.h"  // the scene reader; its one include here
 #include "engine/headless/InputScript.h"
 #include "engine/prefs/FilePreferenceStore.h"
+#include "engine/record/Lines.h"
+#include "engine/record/Recorder.h"
 
 namespace fuzz {
 
@@ -298,6 +303,81 @@ inline std::string checkCallKeepsArgument(const std::string& text, const engine:
     return {};
 }
 
+// Every value of the input the game can read, and the application's state
+// that commands set, as text: bit for bit, so two runs compare exactly.
+inline std::string heldInput(engine::Engine& e) {
+    std::string out;
+    auto bits = [&](float v) {
+        std::uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        out += std::to_string(b) + ' ';
+    };
+    for (const engine::InputSource* s :
+         {static_cast<const engine::InputSource*>(&e.input()), static_cast<const engine::InputSource*>(&e.touchInput())}) {
+        out += s == &e.touchInput() ? "touch:" : "device:";
+        for (const auto& a : s->axes)
+            if (a.value != 0 || std::signbit(a.value)) out += a.name + '=', bits(a.value);
+        for (const auto& b : s->buttons)
+            if (b.down) out += b.name + ' ';
+        for (int k = 0; k < engine::InputSource::kKeys; ++k)
+            if (s->keys[k]) out += 'k' + std::to_string(k) + ' ';
+        for (int b = 0; b < engine::InputSource::kPointerButtons; ++b)
+            if (s->mouse[b]) out += 'p' + std::to_string(b) + ' ';
+    }
+    bits(e.input().pointer.x);
+    bits(e.input().pointer.y);
+    const engine::ApplicationState& app = e.app();
+    out += std::to_string(app.paused) + std::to_string(app.networkReachable) + std::to_string(app.screenWidth) + 'x' +
+           std::to_string(app.screenHeight);
+    return out;
+}
+
+// The commands a recording writes as they are; the rest it writes as the
+// state they leave.
+inline bool recordedAsItIs(engine::InputCommand::Kind k) {
+    using K = engine::InputCommand::Kind;
+    return k == K::Call || k == K::App || k == K::Clock || k == K::DialogAnswer || k == K::ReviewOutcome ||
+           k == K::AdFail || k == K::AdClose || k == K::AdClick || k == K::AdWatchToEnd || k == K::Screen;
+}
+
+// Plays the file on the input stage: the held input after each frame's
+// commands, and, when `recording`, what a window recording the run writes.
+inline std::string playOnStage(const engine::InputScript& script, std::vector<std::string>& held,
+                               engine::record::TextSink* recording) {
+    Stage stage;
+    std::vector<std::string> errors;
+    if (!stage.e.loadSceneText(kInputStage, "InputStage.jsonc", &errors))
+        return "the input stage scene is refused: " + (errors.empty() ? std::string() : errors.front());
+    std::optional<engine::record::Recorder> recorder;
+    if (recording) recorder.emplace(*recording).start({});
+    std::size_t cursor = 0;
+    // Expectations are checked too (against an empty log): whether they hold
+    // is the file's business, but checking one must never fail the game.
+    engine::LogLines noLines;
+    std::size_t logCursor = 0;
+    std::string failure;
+    float dt = kDt;
+    std::uint64_t f = 1;
+    for (; f <= kFrames; ++f) {
+        const std::size_t from = cursor;
+        engine::applyInput(stage.e, script.commands, f, cursor, &dt);
+        if (recorder) {
+            recorder->frame(f);
+            for (std::size_t i = from; i < cursor; ++i)
+                if (recordedAsItIs(script.commands[i].kind)) recorder->command(script.commands[i]);
+            recorder->input(stage.e.input(), stage.e.app().networkReachable);
+            recorder->step(dt);
+        }
+        held.push_back(heldInput(stage.e));
+        stage.e.frame(dt);
+        for (const engine::Expectation& x : script.expectations)
+            if (x.frame == f) engine::checkExpectation(x, noLines, logCursor, failure);
+        if (stage.e.app().quitRequested) break;
+    }
+    if (recorder) recorder->end(std::min<std::uint64_t>(f, kFrames));
+    return {};
+}
+
 inline std::string inputFile(std::string_view bytes) {
     static const std::string kName = "fuzz.txt";
     QuietLog quiet;
@@ -309,23 +389,32 @@ inline std::string inputFile(std::string_view bytes) {
     for (const engine::InputCommand& c : commands)
         if (std::string fault = checkCallKeepsArgument(text, c); !fault.empty()) return fault;
 
-    Stage stage;
-    std::vector<std::string> errors;
-    if (!stage.e.loadSceneText(kInputStage, "InputStage.jsonc", &errors))
-        return "the input stage scene is refused: " + (errors.empty() ? std::string() : errors.front());
-    std::size_t cursor = 0;
-    // Expectations are checked too (against an empty log): whether they hold
-    // is the file's business, but checking one must never fail the game.
-    engine::LogLines noLines;
-    std::size_t logCursor = 0;
-    std::string failure;
-    for (std::uint64_t f = 1; f <= kFrames; ++f) {
-        engine::applyInput(stage.e, commands, f, cursor);
-        stage.e.frame(kDt);
-        for (const engine::Expectation& x : script.expectations)
-            if (x.frame == f) engine::checkExpectation(x, noLines, logCursor, failure);
-        if (stage.e.app().quitRequested) break;
+    // Each command written back as a line reads as one command again.
+    for (const engine::InputCommand& c : commands) {
+        const std::string line = engine::record::commandLine(c);
+        engine::InputScript back;
+        if (!engine::parseInputScript(line, kName, back, error) || back.commands.size() != 1)
+            return "line " + std::to_string(c.line) + " written back as \"" + line + "\" does not read: " + error;
+        const engine::InputCommand& b = back.commands[0];
+        if (b.kind != c.kind || b.path != c.path || b.type != c.type || b.op != c.op || b.arg != c.arg ||
+            b.number != c.number || b.on != c.on || std::memcmp(&b.x, &c.x, sizeof b.x) != 0 ||
+            std::memcmp(&b.y, &c.y, sizeof b.y) != 0)
+            return "line " + std::to_string(c.line) + " written back as \"" + line + "\" reads otherwise";
     }
+
+    // A recording of the run reads, and its replay holds the same input on
+    // every frame.
+    std::vector<std::string> played, replayed;
+    engine::record::TextSink recording;
+    if (std::string fault = playOnStage(script, played, &recording); !fault.empty()) return fault;
+    engine::InputScript recorded;
+    if (!engine::parseInputScript(recording.text, "recording.txt", recorded, error))
+        return "the recording of the run is refused: " + error;
+    if (std::string fault = playOnStage(recorded, replayed, nullptr); !fault.empty()) return fault;
+    for (std::size_t i = 0; i < played.size(); ++i)
+        if (i >= replayed.size() || played[i] != replayed[i])
+            return "the recording replays frame " + std::to_string(i + 1) + " otherwise: " + played[i] + " against " +
+                   (i < replayed.size() ? replayed[i] : std::string("no frame"));
     return {};
 }
 

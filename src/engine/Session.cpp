@@ -16,6 +16,7 @@
 #include "engine/headless/InputScript.h"
 #include "engine/prefs/FilePreferenceStore.h"
 #include "engine/services/AnalyticsService.h"
+#include "engine/services/NotificationSchedule.h"
 #include "platform/Log.h"
 
 namespace engine {
@@ -58,6 +59,7 @@ bool planRun(const RunOptions& o, void (*registerGame)(TypeRegistry&), const cha
         plan.scene = file.string();
     }
     plan.frames = o.frames >= 0 ? o.frames : scripted ? static_cast<long long>(plan.script.lastFrame) : -1;
+    plan.seed = o.seedGiven ? o.seed : plan.script.seed.value_or(0);
     if (plan.scene.empty()) {
         if (scripted) std::fprintf(stderr, "surgeon: no scene: give --scene or a scene line in the input file\n");
         std::fputs(usage, stderr);
@@ -85,7 +87,7 @@ OptionRead readRunOption(int argc, char** argv, int& i, RunOptions& o) {
     const char* v = argv[++i];
     if (text) *text = v;
     else if (a == "--frames") return number(v, o.frames) && o.frames >= 0 ? OptionRead::Taken : OptionRead::Bad;
-    else if (a == "--seed") return number(v, o.seed) ? OptionRead::Taken : OptionRead::Bad;
+    else if (a == "--seed") return (o.seedGiven = number(v, o.seed)) ? OptionRead::Taken : OptionRead::Bad;
     else return number(v, o.level) && o.level >= 0 ? OptionRead::Taken : OptionRead::Bad;
     return OptionRead::Taken;
 }
@@ -106,6 +108,11 @@ void prepareSession(Engine& e, const SessionSetup& setup, const InputScript& scr
     e.setPreferences(&prefs);
     for (const auto& [key, value] : script.prefs) prefs.setInt(key, value);
     if (setup.level >= 0) prefs.setInt(kLevelKey, setup.level);
+    if (script.clockStart) notifications::setClock(*script.clockStart);
+    if (script.screenWidth > 0) {
+        e.app().screenWidth = script.screenWidth;
+        e.app().screenHeight = script.screenHeight;
+    }
     if (!script.analyticsFirst.empty())
         analytics::setCheckOutcomes(*analytics::statusFromName(script.analyticsFirst),
                                     *analytics::statusFromName(script.analyticsRecheck));

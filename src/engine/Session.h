@@ -32,6 +32,7 @@ struct RunOptions {
     std::string contentDir;    // empty: found as engine/ContentRoot.h says
     long long frames = -1;
     std::uint32_t seed = 0;
+    bool seedGiven = false;  // --seed was on the command line: it wins over the file's `seed` line
     int level = -1;
     bool logFrames = false;
 };
@@ -47,11 +48,13 @@ OptionRead readRunOption(int argc, char** argv, int& i, RunOptions& o);
 // may name them), the scene (--scene, relative to the working directory,
 // over the file's scene line, relative to the content root, so one file can
 // be replayed against a variant of its scene) and the number of frames
-// (--frames, else the file's last frame, else -1: until the game quits).
+// (--frames, else the file's last frame, else -1: until the game quits),
+// and the seed of the game's random numbers (--seed, else the file's, else 0).
 struct RunPlan {
     InputScript script;
     std::string scene;
     long long frames = -1;
+    std::uint32_t seed = 0;
 };
 // False, with the reason (and `usage` on standard error when no scene is
 // named), when there is no content root or the input file cannot be read.
@@ -65,7 +68,8 @@ struct SessionSetup {
 };
 
 // The settings (the given file, else the content root's settings.jsonc when
-// there is one, else the built-in ones) and the root's table of clip lengths.
+// there is one, else the built-in ones) and the root's table of clip lengths;
+// the input file's wall-clock start and screen size, when it gives them.
 // `prefs` is loaded here and must outlive the run; the caller hands it back
 // (setPreferences(nullptr)) when the run ends.
 void prepareSession(Engine& e, const SessionSetup& setup, const InputScript& script, FilePreferenceStore& prefs);

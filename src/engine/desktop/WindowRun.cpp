@@ -3,12 +3,15 @@
 // file's checks), with a window around it. Each frame also takes the
 // keyboard and mouse, and draws. With an input file the step is fixed and
 // the file alone drives the game, so a run replays exactly as headless.
+// A recording (engine/record/) keeps what each frame brought as an input
+// file, so a played run replays exactly too.
 #include "engine/desktop/WindowRun.h"
 
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,6 +21,7 @@
 #include "engine/Audio.h"
 #include "engine/ContentRoot.h"
 #include "engine/Internals.h"
+#include "engine/ads/HouseAds.h"
 #include "engine/desktop/Assets.h"
 #include "engine/desktop/Desktop.h"
 #include "engine/desktop/InputMap.h"
@@ -25,6 +29,7 @@
 #include "platform/Application.h"
 #include "platform/Cursor.h"
 #include "platform/Log.h"
+#include "platform/Notifications.h"
 #include "platform/ScreenOverlay.h"
 #include "platform/Settings.h"
 #include "platform/UI.h"
@@ -68,6 +73,11 @@ bool parseWindowOptions(int argc, char** argv, WindowOptions& o) {
                 ++i;
                 continue;
             }
+            if (a == "--record" && v && v[0] != '\0') {
+                o.record = v;
+                ++i;
+                continue;
+            }
             if (a == "--size" && v && size(v, o.width, o.height)) {
                 ++i;
                 continue;
@@ -82,7 +92,7 @@ bool parseWindowOptions(int argc, char** argv, WindowOptions& o) {
 const char* usage() {
     return "usage: surgeon --window [--scene FILE] [--input FILE] [--frames N] [--prefs FILE] [--screenshot FILE.png]\n"
            "                [--size WxH] [--seed N] [--level N] [--settings FILE] [--state DIR] [--log-frames]\n"
-           "                [--content DIR] [--overlay]\n";
+           "                [--content DIR] [--overlay] [--record FILE]\n";
 }
 
 int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
@@ -110,8 +120,14 @@ WindowRun::RendererStop::~RendererStop() {
 int WindowRun::open(void (*registerGame)(TypeRegistry&)) {
     if (!planRun(opt_, registerGame, usage(), plan_)) return kBadUsage;
     scripted_ = !opt_.inputPath.empty();
+    using K = InputCommand::Kind;
     for (const InputCommand& c : plan_.script.commands)
-        (c.kind == InputCommand::Kind::Press || c.kind == InputCommand::Kind::Choose ? presses_ : commands_).push_back(c);
+        (c.kind == K::Press || c.kind == K::Choose ? presses_ : c.kind == K::Screen ? screens_ : commands_).push_back(c);
+    if (plan_.script.screenWidth > 0) {
+        fileWidth_ = plan_.script.screenWidth;
+        fileHeight_ = plan_.script.screenHeight;
+    }
+    fileClicks_ = plan_.script.pointerClicks;
     if (const int status = openWindow(); status != kPlayed) return status;
     if (const int status = openSession(); status != kPlayed) return status;
     return loadFirstScene();
@@ -152,7 +168,7 @@ int WindowRun::openSession() {
     }
     services_.emplace(!scripted_, linux_desktop::libnotifySender());
     Engine& e = engine_.emplace();
-    e.seed(opt_.seed);
+    e.seed(plan_.seed);
     adLayer_.emplace(renderer_);
     FilePreferenceStore& prefs = prefs_.emplace(opt_.prefsPath.empty() ? FilePreferenceStore::defaultPath()
                                                                        : std::filesystem::path(opt_.prefsPath));
@@ -166,8 +182,48 @@ int WindowRun::openSession() {
     SDL_GL_GetDrawableSize(win_.window, &width_, &height_);
     e.app().screenWidth = width_;
     e.app().screenHeight = height_;
+    startRecording();
     return kPlayed;
 }
+
+// --record's file, and played by hand the state folder's last run: what the
+// run starts from, as the store holds it before the first scene loads.
+void WindowRun::startRecording() {
+    std::vector<record::RecordTarget> targets;
+    if (!opt_.record.empty()) targets.push_back({opt_.record, 0});
+    if (!scripted_)
+        for (record::RecordTarget& t : record::lastRunTarget()) targets.push_back(std::move(t));
+    if (targets.empty()) return;
+    record::RecordFiles& files = recordFiles_.emplace(std::move(targets));
+    if (!files.writing()) return;
+    record::Recorder& r = recorder_.emplace(files);
+    recordedActs_.recorder = &r;
+    pointer_.acts = &recordedActs_;
+
+    namespace fs = std::filesystem;
+    record::RecordingStart start;
+    std::error_code ec;
+    const fs::path scene = fs::weakly_canonical(plan_.scene, ec).lexically_relative(fs::weakly_canonical(content::root(), ec));
+    if (!scene.empty() && *scene.begin() != "..") start.scene = scene.generic_string();
+    else start.notes.push_back("the scene lies outside the content root: replay with --scene " + plan_.scene);
+    if (!opt_.contentDir.empty()) start.notes.push_back("played from --content " + opt_.contentDir + ": replay with it");
+    if (!opt_.settingsPath.empty())
+        start.notes.push_back("played with --settings " + opt_.settingsPath + ": replay with them");
+    start.seed = plan_.seed;
+    start.screenWidth = width_;
+    start.screenHeight = height_;
+    start.clockStart = Notifications::now();
+    start.analyticsFirst = plan_.script.analyticsFirst;
+    start.analyticsRecheck = plan_.script.analyticsRecheck;
+    start.settings = plan_.script.settings;
+    for (const auto& [key, value] : prefs_->entries()) start.prefs.emplace_back(key, value);
+    r.start(start);
+}
+
+void WindowRun::RecordedActs::pressing(Button& button) { recorder->pressing(button.object()); }
+void WindowRun::RecordedActs::pressed(bool fired) { recorder->pressed(fired); }
+void WindowRun::RecordedActs::choosing(Dropdown& dropdown, int option) { recorder->choose(dropdown.object(), option); }
+void WindowRun::RecordedActs::sliding(Slider& slider, float value) { recorder->slide(slider.object(), value); }
 
 void WindowRun::readWindowSettings() {
     if (std::string bad; !parseMouseSensitivity(Settings::get("mouseSensitivity"), sensitivity_, bad))
@@ -197,20 +253,26 @@ bool WindowRun::frame() {
     if (frames >= 0 && frameNumber_ >= frames) return false;
     const auto f = static_cast<std::uint64_t>(++frameNumber_);
     out_->frame = f;
+    if (recorder_) recorder_->frame(f);
+    if (const std::int64_t moved = services_->followClock(); moved != 0 && recorder_) recorder_->clock(moved);
     const FrameEvents events = pollEvents();
     if (events.closed || events.lost) {
         endByWindow(events.lost);
         return false;
     }
     const Canvas canvas = followWindowSize();
+    if (recorder_) recorder_->screen(width_, height_);
     if (scripted_) scriptedInput(canvas);
     else playedInput(events, canvas);
     Engine& e = *engine_;
+    if (recorder_) recorder_->input(e.input(), e.app().networkReachable);
     if (const int esc = static_cast<int>(KeyCode::Escape); e.input().keys[esc] && !e.input().keysBefore[esc])
         pointer_.closeList();
     filePresses(canvas);
     const float dt = stepSeconds();
+    if (recorder_) recorder_->step(dt);
     step(dt);
+    lastStepped_ = frameNumber_;
     checks_->checkThrough(f);
     followCapture();
     const bool last = e.app().quitRequested || (frames >= 0 && frameNumber_ == frames);
@@ -224,7 +286,11 @@ FrameEvents WindowRun::pollEvents() {
     while (SDL_PollEvent(&ev)) {
         if (overlay_.handle(ev)) continue;
         if (ev.type == SDL_QUIT) got.closed = true;
-        else if (ev.type == SDL_WINDOWEVENT) services_->windowEvent(*engine_, ev.window);
+        else if (ev.type == SDL_WINDOWEVENT) {
+            const bool paused = engine_->app().paused;
+            services_->windowEvent(*engine_, ev.window);
+            if (recorder_ && engine_->app().paused != paused) recorder_->app(!paused);
+        }
         else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) {
             fullscreen_ = !fullscreen_;
             SDL_SetWindowFullscreen(win_.window, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -294,17 +360,42 @@ void WindowRun::playedInput(const FrameEvents& events, const Canvas& canvas) {
     else pointerStep(p, buttons & SDL_BUTTON(SDL_BUTTON_LEFT), events.clicked, canvas);
 }
 
-// The file's pointer is in reference pixels (1280x720), scaled to the
-// window; its primary button clicks through the same hit test as the mouse.
+// The file's pointer is in pixels of its screen (1280x720 unless it says),
+// scaled to the window; its primary button clicks through the same hit test
+// as the mouse, unless the file says its presses are written out
+// (`pointer-clicks off`, as a recording does): then it only points.
 void WindowRun::scriptedInput(const Canvas& canvas) {
     Engine& e = *engine_;
     InputState& in = e.input();
+    const auto f = static_cast<std::uint64_t>(frameNumber_);
+    for (; screenCursor_ < screens_.size() && screens_[screenCursor_].frame <= f; ++screenCursor_) {
+        fileWidth_ = static_cast<int>(screens_[screenCursor_].x);
+        fileHeight_ = static_cast<int>(screens_[screenCursor_].y);
+    }
     in.pointer = scriptPointer_;
-    applyInput(e, commands_, static_cast<std::uint64_t>(frameNumber_), commandCursor_);
+    const std::size_t from = commandCursor_;
+    applyInput(e, commands_, f, commandCursor_, &fileStep_);
+    if (recorder_) recordFileCommands(from);
     scriptPointer_ = in.pointer;
-    in.pointer = {scriptPointer_.x * static_cast<float>(width_) / kReferenceWidth,
-                  scriptPointer_.y * static_cast<float>(height_) / kReferenceHeight};
-    pointerStep(in.pointer, in.mouse[0], in.mouse[0] && !in.mouseBefore[0], canvas);
+    in.pointer = {scriptPointer_.x * static_cast<float>(width_) / static_cast<float>(fileWidth_),
+                  scriptPointer_.y * static_cast<float>(height_) / static_cast<float>(fileHeight_)};
+    if (fileClicks_) pointerStep(in.pointer, in.mouse[0], in.mouse[0] && !in.mouseBefore[0], canvas);
+    else pointerStep(in.pointer, false, false, canvas);
+}
+
+// The file's commands that no held state shows go into the recording as they are.
+void WindowRun::recordFileCommands(std::size_t from) {
+    using K = InputCommand::Kind;
+    for (std::size_t i = from; i < commandCursor_; ++i) {
+        const InputCommand& c = commands_[i];
+        switch (c.kind) {
+            case K::Call: case K::App: case K::Clock: case K::DialogAnswer: case K::ReviewOutcome:
+            case K::AdFail: case K::AdClose: case K::AdClick: case K::AdWatchToEnd:
+                recorder_->command(c);
+                break;
+            default: break;  // held state, the frame time, the end: written as the window sees them
+        }
+    }
 }
 
 // The touch controls take a press before the widgets, unless a drop-down's
@@ -312,13 +403,31 @@ void WindowRun::scriptedInput(const Canvas& canvas) {
 void WindowRun::pointerStep(Vec2 p, bool down, bool pressed, const Canvas& canvas) {
     // The platform's layers (adverts) lie over everything else and take the
     // clicks that land on them.
-    if (pressed && ScreenOverlays::takePress(p)) pressed = false;
+    if (pressed && screenLayersTake(p)) pressed = false;
     if (!pointer_.openDropdown() && touch_.step(p, down, pressed, widgetAt(p, canvas) != nullptr, canvas))
         down = pressed = false;
     touch_.feed(engine_->touchInput(), sensitivity_);
     pointer_.step(p, down, pressed, canvas);
     renderer_.hovered = pointer_.hovered();
     renderer_.held = pointer_.held();
+}
+
+// The layers over the game take a press first; what it did to an advert goes
+// into the recording as the command that does it.
+bool WindowRun::screenLayersTake(Vec2 p) {
+    const HouseAds* ads = engine_->app().platform.ads.get();
+    const bool covering = ads && ads->covering.on;
+    const std::size_t told = ads ? ads->pending.size() : 0;
+    if (!ScreenOverlays::takePress(p)) return false;
+    ads = engine_->app().platform.ads.get();
+    if (!recorder_ || !ads) return true;
+    if (covering && !ads->covering.on) recorder_->adClose();
+    for (std::size_t i = told; i < ads->pending.size(); ++i) {
+        if (ads->pending[i].event != Ads::Event::Clicked) continue;
+        const Ads::Format f = ads->pending[i].format;
+        recorder_->adClick(f == Ads::Format::Banner ? "banner" : f == Ads::Format::MRec ? "mrec" : "");
+    }
+    return true;
 }
 
 // The file's `press` and `choose` lines due by this frame, through the hit test.
@@ -340,23 +449,40 @@ void WindowRun::pressFromFile(const InputCommand& c, const Canvas& canvas) {
     }
     Ref<Button> b = o ? o->getComponent<Button>() : Ref<Button>();
     ScreenRect r;
-    if (!b) refuse("no button \"" + c.path + "\"");
-    else if (!layoutRect(*o, canvas, r)) refuse("button \"" + c.path + "\" has no place on screen");
-    else if (buttonAt(r.centre(), canvas) != b.get()) {
+    if (!b) {
+        refuse("no button \"" + c.path + "\"");
+        return;
+    }
+    if (!layoutRect(*o, canvas, r)) {
+        refuse("button \"" + c.path + "\" has no place on screen");
+        return;
+    }
+    // A recorded press lands where the player's did, under the pointer, when
+    // the button is still there; any other at the button's centre.
+    const Vec2 pointer = engine_->input().pointer;
+    const Vec2 at = !fileClicks_ && buttonAt(pointer, canvas) == b.get() ? pointer : r.centre();
+    if (buttonAt(at, canvas) != b.get()) {
         // Inactive, covered or off-screen: what a click there would not reach.
         if (!o->activeInHierarchy() || !b->isActiveAndEnabled()) refuse("button \"" + c.path + "\" is not live");
         else refuse("button \"" + c.path + "\" is covered or off screen");
-    } else if (!b->click()) {
-        refuse("button \"" + c.path + "\" is not live");
+        return;
     }
+    if (recorder_) recorder_->pressing(*o);
+    const bool fired = b->click();
+    if (recorder_) recorder_->pressed(fired);
+    if (!fired) refuse("button \"" + c.path + "\" is not live");
 }
 
-// A file's run steps a fixed 1/60 s; a played one the real time since the
-// last frame, within bounds.
+// A file's run steps its fixed time (1/60 s, or its `dt` lines); a played one
+// the real time since the last frame, within bounds, in whole microseconds
+// (all a frame needs, in the few digits a recording writes).
 float WindowRun::stepSeconds() {
-    float dt = 1.f / 60;
+    float dt = fileStep_;
     const Uint64 now = SDL_GetPerformanceCounter();
-    if (!scripted_) dt = std::clamp(static_cast<float>(static_cast<double>(now - lastCounter_) / ticksPerSecond_), 1e-4f, 0.1f);
+    if (!scripted_) {
+        const double real = std::round(static_cast<double>(now - lastCounter_) / ticksPerSecond_ * 1e6) / 1e6;
+        dt = std::clamp(static_cast<float>(real), 1e-4f, 0.1f);
+    }
     lastCounter_ = now;
     return dt;
 }
@@ -396,6 +522,8 @@ void WindowRun::screenshot() {
 // ---- Close -----------------------------------------------------------------------
 
 int WindowRun::close() {
+    if (recorder_) recorder_->end(static_cast<std::uint64_t>(lastStepped_));
+    if (recordFiles_) recordFiles_->close();
     checks_->finish();
     engine_->shutdown();
     engine_->setPreferences(nullptr);

@@ -28,6 +28,8 @@
 #include "engine/desktop/TouchControls.h"
 #include "engine/desktop/Window.h"
 #include "engine/prefs/FilePreferenceStore.h"
+#include "engine/record/RecordFiles.h"
+#include "engine/record/Recorder.h"
 
 class TypeRegistry;
 
@@ -36,6 +38,7 @@ namespace engine::desktop {
 // The window's command line: the options every back-end takes, and its own.
 struct WindowOptions : RunOptions {
     std::string screenshot;
+    std::string record;  // --record FILE: the run as an input file
     int width = 1280, height = 720;
     bool overlay = false;
 };
@@ -70,13 +73,16 @@ private:
     int openSession();
     int loadFirstScene();
     void readWindowSettings();
+    void startRecording();
     // ---- one frame
     FrameEvents pollEvents();
     void endByWindow(bool lost);
     Canvas followWindowSize();
     void playedInput(const FrameEvents& events, const Canvas& canvas);
     void scriptedInput(const Canvas& canvas);
+    void recordFileCommands(std::size_t from);
     void pointerStep(Vec2 p, bool down, bool pressed, const Canvas& canvas);
+    bool screenLayersTake(Vec2 p);
     void filePresses(const Canvas& canvas);
     void pressFromFile(const InputCommand& c, const Canvas& canvas);
     float stepSeconds();
@@ -88,8 +94,9 @@ private:
     WindowOptions opt_;
     RunPlan plan_;
     bool scripted_ = false;
-    // The file's presses go through the hit test, the rest as headless applies them.
-    std::vector<InputCommand> commands_, presses_;
+    // The file's presses go through the hit test, its screen sizes scale its
+    // pointer, the rest is applied as headless applies it.
+    std::vector<InputCommand> commands_, presses_, screens_;
 
     Window win_;
     std::optional<RunOutput> out_;
@@ -111,6 +118,18 @@ private:
     // The layers this back-end draws over the game and lets take presses first.
     std::optional<AdLayer> adLayer_;
     std::optional<FilePreferenceStore> prefs_;
+    // What this run's recording goes to, and what writes it: --record's file,
+    // and played by hand the state folder's recording of the last run.
+    std::optional<record::RecordFiles> recordFiles_;
+    std::optional<record::Recorder> recorder_;
+    // Tells the recording what the pointer did to the widgets.
+    struct RecordedActs final : WidgetActs {
+        record::Recorder* recorder = nullptr;
+        void pressing(Button& button) override;
+        void pressed(bool fired) override;
+        void choosing(Dropdown& dropdown, int option) override;
+        void sliding(Slider& slider, float value) override;
+    } recordedActs_;
     Sound sound_;
     float sensitivity_ = 1;
     TouchControls touch_;
@@ -122,7 +141,11 @@ private:
     bool drawn_ = false;  // a frame has been drawn and shown
     int width_ = 0, height_ = 0;  // the drawable's pixels
     bool fullscreen_ = false, pointerCaptured_ = false;
-    std::size_t commandCursor_ = 0, pressCursor_ = 0;
+    std::size_t commandCursor_ = 0, pressCursor_ = 0, screenCursor_ = 0;
+    float fileStep_ = 1.f / 60;               // the file's frame time (its `dt` lines)
+    int fileWidth_ = 1280, fileHeight_ = 720;  // the screen the file's pointer is in
+    bool fileClicks_ = true;                   // false: the file's pointer only points
+    long long lastStepped_ = 0;                // the last frame that ran
     Uint64 lastCounter_ = 0;
     double ticksPerSecond_ = 1;
     Vec2 scriptPointer_{};

@@ -6,13 +6,19 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/LogSink.h"
 #include "engine/Session.h"
+#include "engine/fs/Files.h"
 #include "engine/headless/InputScript.h"
+#include "engine/record/ExpectWriter.h"
 #include "engine/services/NotificationSchedule.h"
 #include "engine/prefs/FilePreferenceStore.h"
 #include "platform/Log.h"
@@ -30,6 +36,8 @@ bool number(const char* text, T& out) {
 struct Options : RunOptions {
     float dt = 1.f / 60;
     bool headless = false;
+    std::string expectOut;               // --record-expect FILE
+    std::vector<std::uint64_t> expectAt; // --expect-at F,F,...
 };
 // Reads the options; on a bad one, says so on standard error.
 bool parseOptions(int argc, char** argv, Options& o) {
@@ -43,8 +51,34 @@ bool parseOptions(int argc, char** argv, Options& o) {
                 continue;
             }
             if (a == "--dt" && i + 1 < argc && number(argv[++i], o.dt) && o.dt > 0 && o.dt < 1e6f) continue;
+            if (a == "--record-expect" && i + 1 < argc && argv[i + 1][0] != '\0') {
+                o.expectOut = argv[++i];
+                continue;
+            }
+            if (a == "--expect-at" && i + 1 < argc && record::parseFrameList(argv[++i], o.expectAt)) continue;
         }
         std::fprintf(stderr, "surgeon: bad or incomplete option \"%s\"\n", Log::masked(a).c_str());
+        return false;
+    }
+    return true;
+}
+
+// The input file as it was, then the checks of the run's chosen frames, so
+// that its own lines keep their numbers.
+bool writeWithExpectations(const std::string& input, const std::string& to, const std::string& lines, RunOutput& out) {
+    std::ifstream in(input, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string bytes = text.str();
+    if (!in) {
+        out.say(true, to + ": not written: " + input + " cannot be read again");
+        return false;
+    }
+    if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
+    bytes += "\n# Checks of the run at chosen frames (surgeon --record-expect): keep what the level must do.\n";
+    bytes += lines;
+    if (const files::Problem problem = files::replace(to, bytes)) {
+        out.say(true, to + ": not written (" + *problem + ")");
         return false;
     }
     return true;
@@ -54,7 +88,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
 
 const char* usage() {
     return "usage: surgeon --headless [--scene FILE] [--input FILE] [--frames N] [--dt SECONDS] [--prefs FILE]\n"
-           "                [--seed N] [--level N] [--settings FILE] [--state DIR] [--content DIR] [--log-frames]\n";
+           "                [--seed N] [--level N] [--settings FILE] [--state DIR] [--content DIR] [--log-frames]\n"
+           "                [--record-expect FILE [--expect-at F,F,...]]\n";
 }
 
 int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
@@ -65,6 +100,11 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     }
     if (!opt.headless) {
         std::fprintf(stderr, "surgeon: say how to play: --headless, or --window for the desktop window\n");
+        return kBadUsage;
+    }
+    if ((!opt.expectOut.empty() || !opt.expectAt.empty()) && (opt.expectOut.empty() || opt.inputPath.empty())) {
+        std::fprintf(stderr, "surgeon: --record-expect FILE writes the --input file with checks added; "
+                             "--expect-at goes with it\n");
         return kBadUsage;
     }
 
@@ -94,7 +134,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     }
 
     Engine e;
-    e.seed(opt.seed);
+    e.seed(plan.seed);
     FilePreferenceStore prefs(opt.prefsPath.empty() ? FilePreferenceStore::defaultPath()
                                                     : std::filesystem::path(opt.prefsPath));
     prepareSession(e, {scene, opt.settingsPath, opt.stateDir, opt.level}, script, prefs);
@@ -106,19 +146,25 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     }
 
     ExpectationRun checks(script, out);
+    std::optional<record::ExpectWriter> expects;
+    if (!opt.expectOut.empty()) expects.emplace(script, opt.expectAt, prefs.entries()).begin();
     std::size_t commandCursor = 0;
+    float dt = opt.dt;  // the file's `dt` lines change it from their frame on
     for (long long f = 1; f <= frames; ++f) {
         const auto frame = static_cast<std::uint64_t>(f);
         out.frame = frame;
-        applyInput(e, script.commands, frame, commandCursor);
-        e.frame(opt.dt);
+        applyInput(e, script.commands, frame, commandCursor, &dt);
+        e.frame(dt);
         notifications::deliverDue();
         checks.checkThrough(frame);
-        if (e.app().quitRequested) break;
+        const bool last = e.app().quitRequested || f == frames;
+        if (expects) expects->after(frame, last);
+        if (last) break;
     }
     checks.finish();
     e.shutdown();
     e.setPreferences(nullptr);
+    if (expects && !writeWithExpectations(opt.inputPath, opt.expectOut, expects->lines(), out)) return kBadUsage;
     return checks.failed() ? kExpectationFailed : kPlayed;
 }
 

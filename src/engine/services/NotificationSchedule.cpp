@@ -242,6 +242,13 @@ void advanceClock(std::int64_t seconds) {
     schedule().fixedNow += seconds;
     deliverDue();
 }
+void setClock(std::int64_t localSeconds) { schedule().fixedNow = localSeconds; }
+std::int64_t systemNow() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    return static_cast<std::int64_t>(t) + local.tm_gmtoff;
+}
 void deliverDue() {
     Schedule& s = schedule();
     if (!s.loaded || s.nextDue == INT64_MAX) return;
@@ -257,11 +264,7 @@ namespace Notifications {
 
 std::int64_t now() {
     const Schedule& s = schedule();
-    if (!s.realClock) return s.fixedNow;
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    return static_cast<std::int64_t>(t) + local.tm_gmtoff;
+    return s.realClock ? engine::notifications::systemNow() : s.fixedNow;
 }
 
 void registerChannel(const Channel& channel) {

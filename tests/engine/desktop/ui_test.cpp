@@ -109,6 +109,8 @@ constexpr const char* kScene = R"({ "objects": [
       "RectTransform": { "sizeDelta": [300, 40, 0] },
       "Dropdown": { "options": ["Low", "Medium", "High"], "value": 0,
         "onValueChanged": [ { "target": "#changed", "type": "Text", "op": "SetText", "arg": "yes" } ] } } },
+  { "id": "volume", "name": "Volume", "components": { "Slider": {},
+      "RectTransform": { "anchoredPosition": [0, 250, 0], "sizeDelta": [400, 40, 0] } } },
   { "id": "cover", "name": "Cover", "active": false, "components": { "Image": {},
       "RectTransform": { "anchorMin": [0, 0, 0], "anchorMax": [1, 1, 0], "sizeDelta": [0, 0, 0] } } }
 ] })";
@@ -183,6 +185,41 @@ TEST_F(PointerTest, ChoosingGoesThroughTheSameHitTest) {
     EXPECT_TRUE(changed());
     EXPECT_EQ(pointer.openDropdown(), nullptr);
     EXPECT_FALSE(object("Hit").activeSelf());
+}
+
+// A recording is told of each act before it happens (so it can name the
+// widget as it is then), and of a press whether it fired.
+TEST_F(PointerTest, WhatThePointerDoesIsToldBeforeItHappens) {
+    struct Told final : WidgetActs {
+        SceneObject& hit;  // what the press switches on
+        std::vector<std::string> acts;
+        explicit Told(SceneObject& switched) : hit(switched) {}
+        void pressing(Button& b) override {
+            acts.push_back("pressing " + b.object().name() + (hit.activeSelf() ? " after" : " before"));
+        }
+        void pressed(bool fired) override { acts.push_back(fired ? "fired" : "not fired"); }
+        void choosing(Dropdown& d, int option) override {
+            acts.push_back("choosing " + std::to_string(option) + " of " + std::to_string(d.value()));
+        }
+        void sliding(Slider& s, float v) override {
+            acts.push_back("sliding to " + std::to_string(v) + " from " + std::to_string(s.value()));
+        }
+    } told(object("Hit"));
+    pointer.acts = &told;
+    click(kRow1);
+    component<Button>("Under").interactable = false;
+    click(kRow1);
+    click(kField);
+    click(kRow2);
+    const Vec2 middle{640, 610}, right{840, 610};
+    pointer.step(middle, true, true, canvas);
+    pointer.step(middle, true, false, canvas);  // held still: nothing moves
+    pointer.step(right, true, false, canvas);
+    pointer.step(right, false, false, canvas);
+    EXPECT_EQ(told.acts, (std::vector<std::string>{"pressing Under before", "fired", "pressing Under after", "not fired",
+                                                   "choosing 2 of 0", "sliding to 0.500000 from 0.000000",
+                                                   "sliding to 1.000000 from 0.500000"}));
+    EXPECT_FLOAT_EQ(component<Slider>("Volume").value(), 1);
 }
 
 TEST_F(PointerTest, ADisabledButtonDoesNotFireAndShowsDisabled) {
