@@ -66,10 +66,15 @@ std::string pacingRecord(const PacingTimes& t) {
     return j.dump() + "\n";
 }
 
+// The reminders' wall clock: a played window moves it after the system's a
+// second at a time and records each step, so a replay of the run is paced
+// exactly as the run was; an input file moves it with its `clock` steps.
+// Frames alone do not move it (adding the run's real time would count a
+// played window's seconds twice).
 double pacingClock() {
     if (notifications::usingRealClock())
         return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    return static_cast<double>(Notifications::now()) + Engine::current().clock().realTime;
+    return static_cast<double>(Notifications::now());
 }
 
 void Pacing::start(double now) {
