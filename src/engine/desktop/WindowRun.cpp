@@ -203,13 +203,15 @@ bool WindowRun::frame() {
         return false;
     }
     const Canvas canvas = followWindowSize();
-    if (scripted_) scriptedInput(canvas);
-    else playedInput(events, canvas);
+    // Taken before the input, which turns the mouse's motion over this
+    // frame's time into the look axes.
+    const float dt = stepSeconds();
+    if (scripted_) scriptedInput(canvas, dt);
+    else playedInput(events, canvas, dt);
     Engine& e = *engine_;
     if (const int esc = static_cast<int>(KeyCode::Escape); e.input().keys[esc] && !e.input().keysBefore[esc])
         pointer_.closeList();
     filePresses(canvas);
-    const float dt = stepSeconds();
     step(dt);
     checks_->checkThrough(f);
     followCapture();
@@ -270,7 +272,7 @@ Canvas WindowRun::followWindowSize() {
 
 // Played by hand: the keyboard and the mouse feed both input sources, and the
 // left button clicks through the hit test.
-void WindowRun::playedInput(const FrameEvents& events, const Canvas& canvas) {
+void WindowRun::playedInput(const FrameEvents& events, const Canvas& canvas, float dt) {
     Engine& e = *engine_;
     int mx = 0, my = 0;
     Uint32 buttons = SDL_GetMouseState(&mx, &my);
@@ -281,7 +283,7 @@ void WindowRun::playedInput(const FrameEvents& events, const Canvas& canvas) {
     // the look area looks.
     if (touch_.shown && !pointerCaptured_) motionX = motionY = 0;
     if (overlay_.wantsKeyboard()) std::fill(std::begin(keys_), std::end(keys_), false);
-    mapDeviceInput(e.input(), keys_, buttons, motionX, motionY, sensitivity_);
+    mapDeviceInput(e.input(), keys_, buttons, motionX, motionY, dt, sensitivity_);
     // Window points to drawable pixels (they differ on high-density screens).
     int ww = 1, wh = 1;
     SDL_GetWindowSize(win_.window, &ww, &wh);
@@ -290,13 +292,13 @@ void WindowRun::playedInput(const FrameEvents& events, const Canvas& canvas) {
                  h - static_cast<float>(my) * h / static_cast<float>(wh)};
     e.input().pointer = p;
     // A captured pointer turns the view; it clicks nothing.
-    if (pointerCaptured_) pointerStep({-1, -1}, false, false, canvas);
-    else pointerStep(p, buttons & SDL_BUTTON(SDL_BUTTON_LEFT), events.clicked, canvas);
+    if (pointerCaptured_) pointerStep({-1, -1}, false, false, canvas, dt);
+    else pointerStep(p, buttons & SDL_BUTTON(SDL_BUTTON_LEFT), events.clicked, canvas, dt);
 }
 
 // The file's pointer is in reference pixels (1280x720), scaled to the
 // window; its primary button clicks through the same hit test as the mouse.
-void WindowRun::scriptedInput(const Canvas& canvas) {
+void WindowRun::scriptedInput(const Canvas& canvas, float dt) {
     Engine& e = *engine_;
     InputState& in = e.input();
     in.pointer = scriptPointer_;
@@ -304,18 +306,18 @@ void WindowRun::scriptedInput(const Canvas& canvas) {
     scriptPointer_ = in.pointer;
     in.pointer = {scriptPointer_.x * static_cast<float>(width_) / kReferenceWidth,
                   scriptPointer_.y * static_cast<float>(height_) / kReferenceHeight};
-    pointerStep(in.pointer, in.mouse[0], in.mouse[0] && !in.mouseBefore[0], canvas);
+    pointerStep(in.pointer, in.mouse[0], in.mouse[0] && !in.mouseBefore[0], canvas, dt);
 }
 
 // The touch controls take a press before the widgets, unless a drop-down's
 // list is open over everything.
-void WindowRun::pointerStep(Vec2 p, bool down, bool pressed, const Canvas& canvas) {
+void WindowRun::pointerStep(Vec2 p, bool down, bool pressed, const Canvas& canvas, float dt) {
     // The platform's layers (adverts) lie over everything else and take the
     // clicks that land on them.
     if (pressed && ScreenOverlays::takePress(p)) pressed = false;
     if (!pointer_.openDropdown() && touch_.step(p, down, pressed, widgetAt(p, canvas) != nullptr, canvas))
         down = pressed = false;
-    touch_.feed(engine_->touchInput(), sensitivity_);
+    touch_.feed(engine_->touchInput(), dt, sensitivity_);
     pointer_.step(p, down, pressed, canvas);
     renderer_.hovered = pointer_.hovered();
     renderer_.held = pointer_.held();

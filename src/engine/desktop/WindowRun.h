@@ -74,9 +74,9 @@ private:
     FrameEvents pollEvents();
     void endByWindow(bool lost);
     Canvas followWindowSize();
-    void playedInput(const FrameEvents& events, const Canvas& canvas);
-    void scriptedInput(const Canvas& canvas);
-    void pointerStep(Vec2 p, bool down, bool pressed, const Canvas& canvas);
+    void playedInput(const FrameEvents& events, const Canvas& canvas, float dt);
+    void scriptedInput(const Canvas& canvas, float dt);
+    void pointerStep(Vec2 p, bool down, bool pressed, const Canvas& canvas, float dt);
     void filePresses(const Canvas& canvas);
     void pressFromFile(const InputCommand& c, const Canvas& canvas);
     float stepSeconds();
