@@ -80,9 +80,12 @@ bool parseWindowOptions(int argc, char** argv, WindowOptions& o) {
 }
 
 const char* usage() {
-    return "usage: surgeon --window [--scene FILE] [--input FILE] [--frames N] [--prefs FILE] [--screenshot FILE.png]\n"
-           "                [--size WxH] [--seed N] [--level N] [--settings FILE] [--state DIR] [--log-frames]\n"
-           "                [--content DIR] [--overlay]\n";
+    return "usage: surgeon --window [OPTION]...\n"
+           "  every option of --headless but --dt, and:\n"
+           "  --frames N         stops after N frames (default: when the window is closed)\n"
+           "  --screenshot FILE.png  writes the last frame drawn as a PNG file\n"
+           "  --size WxH         the window's first size in pixels (default 1280x720)\n"
+           "  --overlay          starts with the developer overlay (F1) shown\n";
 }
 
 int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
