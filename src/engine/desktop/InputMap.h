@@ -26,8 +26,8 @@ inline constexpr float kLookUnitsPerPixelSecond = 0.001f;
 // `sensitivity`; 0 for a frame of no time.
 float lookAxis(float pixels, float frameSeconds, float sensitivity);
 
-// The `mouseSensitivity` setting: how many times kLookUnitsPerPixelSecond one
-// pixel of motion gives, a number above 0 and at most 100. False, with the
+// The `mouseSensitivity` setting: how many times kLookUnitsPerPixelSecond a
+// pixel a second gives, a number above 0 and at most 100. False, with the
 // reason, for anything else.
 inline constexpr float kMaxMouseSensitivity = 100;
 bool parseMouseSensitivity(std::string_view text, float& out, std::string& why);
