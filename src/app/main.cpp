@@ -5,10 +5,12 @@
 //   surgeon --headless [--scene FILE] [--input FILE] [--frames N] ...   play (docs/runner.md)
 //   surgeon --window [--scene FILE] [--input FILE] [--screenshot FILE] ... play in a window (docs/desktop.md)
 //   surgeon validate [--content DIR] FILE...                          check scene files
+//   surgeon --help                                                    every command and option
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/RegisterBehaviours.h"
@@ -24,18 +26,31 @@
 
 namespace {
 
-int usage() {
-    std::fputs(engine::headless::usage(), stderr);
+// Every command and option, each with what it does.
+void printUsage(std::FILE* to) {
+    std::fputs("usage: surgeon [COMMAND] [OPTION]...\n"
+               "  (no command)       plays the game from its first scene: in a window, headless without a display\n"
+               "  --headless         plays a scene frame by frame without a window (options below)\n"
+               "  --window           plays a scene in a window (options below)\n"
+               "  validate [--content DIR] FILE...  checks scene files with what they place, and prints every fault\n"
+               "  types [NAME]       lists every behaviour type (or the one named) with its fields and operations\n"
+               "  schema             prints a JSON Schema of scene files, for editors\n"
+               "  --help, -h         prints this text\n"
+               "\n",
+               to);
+    std::fputs(engine::headless::usage(), to);
 #ifdef SURGEON_DESKTOP
-    std::fputs(engine::desktop::usage(), stderr);
+    std::fputs("\n", to);
+    std::fputs(engine::desktop::usage(), to);
 #endif
-    std::fputs("       surgeon                      (the game from its first scene)\n"
-               "       surgeon validate [--content DIR] FILE...\n"
-               "       surgeon types [NAME]\n"
-               "       surgeon schema\n",
-               stderr);
+}
+
+int usage() {
+    printUsage(stderr);
     return 2;
 }
+
+bool asksForHelp(std::string_view a) { return a == "--help" || a == "-h"; }
 
 int validate(int argc, char** argv) {
     int first = 2;
@@ -98,10 +113,20 @@ int playFromTheStart(char* self) {
 int main(int argc, char** argv) {
     if (argc < 2) return playFromTheStart(argv[0]);
     const std::string command = argv[1];
+    if (asksForHelp(command)) {
+        printUsage(stdout);
+        return 0;
+    }
     if (command == "validate") return validate(argc, argv);
     if (command == "types" || command == "schema") {
         engine::registerTypes(&registerGameBehaviours);
         return command == "schema" ? engine::printSchema() : engine::printTypes(argc > 2 ? argv[2] : nullptr);
+    }
+    // Asked for anywhere among a run's options, help is all the run does.
+    for (int i = 1; i < argc; ++i) {
+        if (!asksForHelp(argv[i])) continue;
+        printUsage(stdout);
+        return 0;
     }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--window") != 0) continue;

@@ -1,5 +1,7 @@
 #include "scenes/MainMenu.h"
 
+#include <algorithm>
+
 #include "ads/AddsCalling.h"
 #include "core/Store.h"
 #include "platform/Application.h"
@@ -19,7 +21,11 @@ Task MainMenu::loadScene(std::string scene) {
     co_await wait(0.3);
     Loading->setActive(true);
     operation = Scenes::loadAsync(scene);
-    while (!operation->isDone()) co_await nextFrame();
+    while (!operation->isDone()) {
+        // Loading reports up to 0.9 before the scene takes over: that is full.
+        if (LoadingSlider) LoadingSlider->setValue(std::clamp(operation->progress() / 0.9f, 0.f, 1.f));
+        co_await nextFrame();
+    }
     // A scene that could not be loaded leaves the menu playing: the panel
     // must not stay over it, or the player is stuck behind it.
     if (operation->failed()) Loading->setActive(false);
@@ -56,7 +62,7 @@ void MainMenu::GoogleAnalytic(std::string Msg) {
 }
 
 void MainMenu::reflect(Reflect<MainMenu>& r) {
-    r.field("Loading", &MainMenu::Loading);
+    r.field("Loading", &MainMenu::Loading).field("LoadingSlider", &MainMenu::LoadingSlider);
     r.op("SceneLoad", &MainMenu::SceneLoad)
         .op("RateUs", &MainMenu::RateUs)
         .op("REATE", &MainMenu::REATE)

@@ -20,6 +20,14 @@ void Setting::GraphicSetting() {
     Panel->setActive(false);
 }
 
+void Setting::onEnable() {
+    Dropdown& list = *DropDown;
+    const int stored = preferences().getInt(StoreKeys::Graphics);
+    const bool confirmed = preferences().getInt(StoreKeys::Graphic) == 1;
+    const bool listed = stored >= 0 && static_cast<std::size_t>(stored) < list.options.size();
+    list.setValue(confirmed && listed ? stored : Quality::kDefaultLevel);
+}
+
 void Setting::reflect(Reflect<Setting>& r) {
     r.field("DropDown", &Setting::DropDown).field("Panel", &Setting::Panel);
     r.op("GraphicSetting", &Setting::GraphicSetting);
@@ -60,17 +68,21 @@ void AudioManager::reflect(Reflect<AudioManager>& r) {
 
 // ---- AudioToggle ----------------------------------------------------------------------
 
+void AudioToggle::onEnable() { show(AudioListener::volume() > 0); }
+
 void AudioToggle::Toggle() {
-    Image& look = *ToggleButton->getComponent<Image>();
     if (soundToggle) {
-        look.setSprite(ToggleButtonSprite[0]);
+        show(false);
         AudioListener::setVolume(0);
-        soundToggle = false;
     } else {
-        look.setSprite(ToggleButtonSprite[1]);
+        show(true);
         AudioListener::setVolume(1);
-        soundToggle = true;
     }
+}
+
+void AudioToggle::show(bool on) {
+    ToggleButton->getComponent<Image>()->setSprite(ToggleButtonSprite[on ? 1 : 0]);
+    soundToggle = on;
 }
 
 void AudioToggle::reflect(Reflect<AudioToggle>& r) {

@@ -264,7 +264,7 @@ TEST_F(ChainScene, TheFirstTimeSettingsShowOnceAndAGraphicsChoiceIsStored) {
     }
 }
 
-TEST_F(ChainScene, TheSoundButtonMutesAndUnmutesAndANewSceneStartsAsOn) {
+TEST_F(ChainScene, TheSoundButtonMutesAndUnmutesAndANewSceneShowsTheMuteLeftInForce) {
     play("MainMenu");
     find("Settings")->setActive(true);
     Image& look = *find("Settings/SoundButton")->getComponent<Image>();
@@ -277,9 +277,11 @@ TEST_F(ChainScene, TheSoundButtonMutesAndUnmutesAndANewSceneStartsAsOn) {
     play("MainMenu");
     find("Settings")->setActive(true);
     EXPECT_EQ(AudioListener::volume(), 0) << "the listener keeps the mute across scenes";
-    EXPECT_EQ(find("Settings/SoundButton")->getComponent<Image>()->sprite(), "sound_on");
+    EXPECT_EQ(find("Settings/SoundButton")->getComponent<Image>()->sprite(), "sound_off")
+        << "the button shows the mute in force, not its scene data's look";
     ASSERT_TRUE(press("Settings/SoundButton"));
-    EXPECT_EQ(AudioListener::volume(), 0) << "the new scene's first press is a mute";
+    EXPECT_EQ(AudioListener::volume(), 1) << "so the new scene's first press unmutes";
+    EXPECT_EQ(find("Settings/SoundButton")->getComponent<Image>()->sprite(), "sound_on");
 }
 
 TEST_F(ChainScene, AnAudioGroupSetsTheVolumeAndPlaysOrPausesEverySource) {
@@ -338,11 +340,12 @@ TEST_F(ChainScene, TheConsentCanBeGivenAndWithdrawnLaterAndReachesTheSdkAtOnce) 
     play("MainMenu");
     find("Settings")->setActive(true);
     Text& state = *find("Settings/ConsentState")->getComponent<Text>();
-    EXPECT_EQ(state.text(), "Personalised ads: off");
+    // The menu's panel words the answer beside its "Personalised adverts" label.
+    EXPECT_EQ(state.text(), "Off");
     const std::tuple<const char*, int, bool, const char*> steps[] = {
-        {"Settings/GiveConsentButton", 1, true, "Personalised ads: on"},
-        {"Settings/WithdrawConsentButton", 2, false, "Personalised ads: off"},
-        {"Settings/GiveConsentButton", 1, true, "Personalised ads: on"},
+        {"Settings/GiveConsentButton", 1, true, "On"},
+        {"Settings/WithdrawConsentButton", 2, false, "Off"},
+        {"Settings/GiveConsentButton", 1, true, "On"},
     };
     for (const auto& [button, stored, consent, text] : steps) {
         ASSERT_TRUE(press(button));

@@ -90,9 +90,13 @@ bool parseWindowOptions(int argc, char** argv, WindowOptions& o) {
 }
 
 const char* usage() {
-    return "usage: surgeon --window [--scene FILE] [--input FILE] [--frames N] [--prefs FILE] [--screenshot FILE.png]\n"
-           "                [--size WxH] [--seed N] [--level N] [--settings FILE] [--state DIR] [--log-frames]\n"
-           "                [--content DIR] [--overlay] [--record FILE]\n";
+    return "usage: surgeon --window [OPTION]...\n"
+           "  every option of --headless but --dt, and:\n"
+           "  --frames N         stops after N frames (default: when the window is closed)\n"
+           "  --screenshot FILE.png  writes the last frame drawn as a PNG file\n"
+           "  --size WxH         the window's first size in pixels (default 1280x720)\n"
+           "  --overlay          starts with the developer overlay (F1) shown\n"
+           "  --record FILE      writes what the player did as an input file that replays the run\n";
 }
 
 int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
@@ -262,14 +266,15 @@ bool WindowRun::frame() {
     }
     const Canvas canvas = followWindowSize();
     if (recorder_) recorder_->screen(width_, height_);
-    if (scripted_) scriptedInput(canvas);
-    else playedInput(events, canvas);
+    // A played frame's time is taken before its input, which turns the
+    // mouse's motion over that time into the look axes; a file's run takes
+    // its step after the file's commands, which may set it (`dt`).
+    const float dt = scripted_ ? scriptedInput(canvas) : playedStep(events, canvas);
     Engine& e = *engine_;
     if (recorder_) recorder_->input(e.input(), e.app().networkReachable);
     if (const int esc = static_cast<int>(KeyCode::Escape); e.input().keys[esc] && !e.input().keysBefore[esc])
         pointer_.closeList();
     filePresses(canvas);
-    const float dt = stepSeconds();
     if (recorder_) recorder_->step(dt);
     step(dt);
     lastStepped_ = frameNumber_;
@@ -336,7 +341,13 @@ Canvas WindowRun::followWindowSize() {
 
 // Played by hand: the keyboard and the mouse feed both input sources, and the
 // left button clicks through the hit test.
-void WindowRun::playedInput(const FrameEvents& events, const Canvas& canvas) {
+float WindowRun::playedStep(const FrameEvents& events, const Canvas& canvas) {
+    const float dt = stepSeconds();
+    playedInput(events, canvas, dt);
+    return dt;
+}
+
+void WindowRun::playedInput(const FrameEvents& events, const Canvas& canvas, float dt) {
     Engine& e = *engine_;
     int mx = 0, my = 0;
     Uint32 buttons = SDL_GetMouseState(&mx, &my);
@@ -347,7 +358,7 @@ void WindowRun::playedInput(const FrameEvents& events, const Canvas& canvas) {
     // the look area looks.
     if (touch_.shown && !pointerCaptured_) motionX = motionY = 0;
     if (overlay_.wantsKeyboard()) std::fill(std::begin(keys_), std::end(keys_), false);
-    mapDeviceInput(e.input(), keys_, buttons, motionX, motionY, sensitivity_);
+    mapDeviceInput(e.input(), keys_, buttons, motionX, motionY, dt, sensitivity_);
     // Window points to drawable pixels (they differ on high-density screens).
     int ww = 1, wh = 1;
     SDL_GetWindowSize(win_.window, &ww, &wh);
@@ -356,15 +367,15 @@ void WindowRun::playedInput(const FrameEvents& events, const Canvas& canvas) {
                  h - static_cast<float>(my) * h / static_cast<float>(wh)};
     e.input().pointer = p;
     // A captured pointer turns the view; it clicks nothing.
-    if (pointerCaptured_) pointerStep({-1, -1}, false, false, canvas);
-    else pointerStep(p, buttons & SDL_BUTTON(SDL_BUTTON_LEFT), events.clicked, canvas);
+    if (pointerCaptured_) pointerStep({-1, -1}, false, false, canvas, dt);
+    else pointerStep(p, buttons & SDL_BUTTON(SDL_BUTTON_LEFT), events.clicked, canvas, dt);
 }
 
 // The file's pointer is in pixels of its screen (1280x720 unless it says),
 // scaled to the window; its primary button clicks through the same hit test
 // as the mouse, unless the file says its presses are written out
 // (`pointer-clicks off`, as a recording does): then it only points.
-void WindowRun::scriptedInput(const Canvas& canvas) {
+float WindowRun::scriptedInput(const Canvas& canvas) {
     Engine& e = *engine_;
     InputState& in = e.input();
     const auto f = static_cast<std::uint64_t>(frameNumber_);
@@ -379,8 +390,10 @@ void WindowRun::scriptedInput(const Canvas& canvas) {
     scriptPointer_ = in.pointer;
     in.pointer = {scriptPointer_.x * static_cast<float>(width_) / static_cast<float>(fileWidth_),
                   scriptPointer_.y * static_cast<float>(height_) / static_cast<float>(fileHeight_)};
-    if (fileClicks_) pointerStep(in.pointer, in.mouse[0], in.mouse[0] && !in.mouseBefore[0], canvas);
-    else pointerStep(in.pointer, false, false, canvas);
+    const float dt = stepSeconds();
+    if (fileClicks_) pointerStep(in.pointer, in.mouse[0], in.mouse[0] && !in.mouseBefore[0], canvas, dt);
+    else pointerStep(in.pointer, false, false, canvas, dt);
+    return dt;
 }
 
 // The file's commands that no held state shows go into the recording as they are.
@@ -400,13 +413,13 @@ void WindowRun::recordFileCommands(std::size_t from) {
 
 // The touch controls take a press before the widgets, unless a drop-down's
 // list is open over everything.
-void WindowRun::pointerStep(Vec2 p, bool down, bool pressed, const Canvas& canvas) {
+void WindowRun::pointerStep(Vec2 p, bool down, bool pressed, const Canvas& canvas, float dt) {
     // The platform's layers (adverts) lie over everything else and take the
     // clicks that land on them.
     if (pressed && screenLayersTake(p)) pressed = false;
     if (!pointer_.openDropdown() && touch_.step(p, down, pressed, widgetAt(p, canvas) != nullptr, canvas))
         down = pressed = false;
-    touch_.feed(engine_->touchInput(), sensitivity_);
+    touch_.feed(engine_->touchInput(), dt, sensitivity_);
     pointer_.step(p, down, pressed, canvas);
     renderer_.hovered = pointer_.hovered();
     renderer_.held = pointer_.held();

@@ -78,10 +78,12 @@ private:
     FrameEvents pollEvents();
     void endByWindow(bool lost);
     Canvas followWindowSize();
-    void playedInput(const FrameEvents& events, const Canvas& canvas);
-    void scriptedInput(const Canvas& canvas);
+    float playedStep(const FrameEvents& events, const Canvas& canvas);
+    void playedInput(const FrameEvents& events, const Canvas& canvas, float dt);
+    // Applies the file's commands of this frame; returns the frame's step.
+    float scriptedInput(const Canvas& canvas);
     void recordFileCommands(std::size_t from);
-    void pointerStep(Vec2 p, bool down, bool pressed, const Canvas& canvas);
+    void pointerStep(Vec2 p, bool down, bool pressed, const Canvas& canvas, float dt);
     bool screenLayersTake(Vec2 p);
     void filePresses(const Canvas& canvas);
     void pressFromFile(const InputCommand& c, const Canvas& canvas);

@@ -87,9 +87,20 @@ bool writeWithExpectations(const std::string& input, const std::string& to, cons
 }  // namespace
 
 const char* usage() {
-    return "usage: surgeon --headless [--scene FILE] [--input FILE] [--frames N] [--dt SECONDS] [--prefs FILE]\n"
-           "                [--seed N] [--level N] [--settings FILE] [--state DIR] [--content DIR] [--log-frames]\n"
-           "                [--record-expect FILE [--expect-at F,F,...]]\n";
+    return "usage: surgeon --headless [OPTION]...\n"
+           "  --scene FILE       the first scene (default: the input file's scene line)\n"
+           "  --input FILE       what the player does and what must hold, frame by frame\n"
+           "  --frames N         how many frames to run (default: the input file's last frame)\n"
+           "  --dt SECONDS       the fixed frame time (default 1/60)\n"
+           "  --prefs FILE       the preference store (default: the user's)\n"
+           "  --seed N           the seed of the game's random numbers (default 0)\n"
+           "  --level N          stores Level = N before the first frame, to start at level N\n"
+           "  --settings FILE    the build settings (default: settings.jsonc of the content root)\n"
+           "  --state DIR        the folder the game keeps its own files in (default: the user's)\n"
+           "  --content DIR      the content root: scenes, templates, models, sounds (default: found)\n"
+           "  --log-frames       prefixes every line with the frame at hand\n"
+           "  --record-expect FILE  writes the input file to FILE with expect lines for the state\n"
+           "                     before each press and at the end (and at --expect-at F,F,...)\n";
 }
 
 int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {

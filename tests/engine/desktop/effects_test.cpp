@@ -45,14 +45,17 @@ const std::string kTopView = R"(
     "components": { "Camera": {} } },
   { "id": "floor", "name": "Floor", "components": { "MeshRenderer": { "mesh": "Plane" } } })";
 
-// A settings choice made as the scene starts, through the settings behaviour.
+// A settings choice made as the scene starts, through the settings behaviour:
+// the entry chosen on its drop-down, then confirmed.
 std::string qualityChoice(int entry) {
     return R"(,
   { "id": "settings", "name": "Settings", "components": { "Setting": { "DropDown": "#quality", "Panel": "#panel" },
-      "EventTriggers": { "OnStartEvent": [ { "target": "#settings", "type": "Setting", "op": "GraphicSetting" } ] } } },
+      "EventTriggers": { "OnStartEvent": [
+        { "target": "#quality", "type": "Dropdown", "op": "SetValue", "arg": )" +
+           std::to_string(entry) + R"( },
+        { "target": "#settings", "type": "Setting", "op": "GraphicSetting" } ] } } },
   { "id": "panel", "name": "Panel" },
-  { "id": "quality", "name": "Quality", "components": { "Dropdown": { "options": ["Low", "Medium", "High"], "value": )" +
-           std::to_string(entry) + " } } }";
+  { "id": "quality", "name": "Quality", "components": { "Dropdown": { "options": ["Low", "Medium", "High"] } } })";
 }
 
 TEST_F(EffectsInWindow, TheShadowOfTheCastingLightDarkensTheFloorUnderAnObject) {

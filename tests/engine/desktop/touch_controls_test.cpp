@@ -24,7 +24,7 @@ protected:
     void frame(Vec2 p, bool down, bool pressed, bool overWidget = false) {
         frames(1);
         took = controls.step(p, down, pressed, overWidget, canvas);
-        controls.feed(e.touchInput(), 2);
+        controls.feed(e.touchInput(), kDt, 2);
     }
     const Canvas canvas = canvasFor(1280, 720);
     TouchControls controls;
@@ -90,9 +90,10 @@ TEST_F(TouchControlsTest, TheLookAreaFeedsTheDragAndTheJumpButtonItsPressOnce) {
     frame({900, 400}, true, true);
     EXPECT_EQ(TouchInput::getAxis("Mouse X"), 0.f) << "the press itself is no motion";
     frame({930, 390}, true, false);
-    // 0.1 per pixel, times the sensitivity of 2.
-    EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse X"), 6.f);
-    EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse Y"), -2.f);
+    // As the mouse's motion: 30 and -10 pixels in a sixtieth of a second,
+    // 0.001 per pixel a second, times the sensitivity of 2.
+    EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse X"), 3.6f);
+    EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse Y"), -1.2f);
     frame({930, 390}, true, false);
     EXPECT_EQ(TouchInput::getAxis("Mouse X"), 0.f) << "held still, it does not turn";
     frame({950, 390}, false, false);
