@@ -18,6 +18,7 @@
 #include "core/RegisterBehaviours.h"
 #include "engine/Engine.h"
 #include "engine/LogSink.h"
+#include "engine/desktop/Assets.h"
 #include "engine/desktop/Renderer.h"
 #include "engine/desktop/Window.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -62,7 +63,7 @@ public:
             std::fprintf(stderr, "  error: %.*s\n", static_cast<int>(line.size()), line.data());
         });
         engine::registerTypes(&registerGameBehaviours);
-        ready_ = renderer_.init(win_.glsl, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        ready_ = renderer_.init(win_.glsl, engine::desktop::fontFile().string());
         if (!ready_) std::printf("%s: the renderer did not start; no figure\n", name);
         return ready_;
     }

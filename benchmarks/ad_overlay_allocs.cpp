@@ -1,6 +1,7 @@
 // Heap allocations per frame of the window's loop while adverts are drawn:
 // a banner and a medium rectangle, then a full-screen interstitial, first
-// with its close button waiting and then live. Each frame is run and drawn
+// with its close button waiting (counting down its seconds) and then live;
+// every creative with its "Ad" mark. Each frame is run and drawn
 // (1280x720, Mesa's software renderer under Xvfb). Counts operator new on
 // the loop's own thread (the GL driver's worker threads are not the game's).
 // Prints "figure: ad_overlay_allocs V allocs" (the worst window, per frame).
@@ -16,26 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-std::atomic<unsigned long long> g_news{0};
-thread_local bool t_counted = false;  // set on the loop's thread only
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (t_counted) ++g_news;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (t_counted) ++g_news;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return ::operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "CountingNew.h"
 
 #ifdef SURGEON_DESKTOP
 #include <epoxy/gl.h>
@@ -47,6 +29,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #include "engine/Platform.h"
 #include "engine/StateFolderSetting.h"
 #include "engine/ads/HouseAds.h"
+#include "engine/desktop/Assets.h"
 #include "engine/desktop/Renderer.h"
 #include "engine/desktop/Window.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -100,9 +83,7 @@ int measure() {
         // Revenue records go to a folder of the benchmark's own, never the user's.
         engine::setStateFolder((std::filesystem::temp_directory_path() / "surgeon-bench-state").string());
         engine::resetSettings(e);
-        for (auto& [key, value] : e.app().platform.settings)
-            if (key == "adsCatalogue") value = SURGEON_SOURCE_DIR "/content/ads/catalogue.jsonc";
-        if (renderer.init(win.glsl, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") &&
+        if (renderer.init(win.glsl, engine::desktop::fontFile().string()) &&
             e.loadSceneText(kScene, "adverts.jsonc")) {
             Behaviour* manager = nullptr;
             for (SceneObject* o : e.objects())
@@ -112,24 +93,25 @@ int measure() {
                 ev.bindings().push_back({manager->handle(), manager->type()->op(op), {}, 0});
                 ev.invoke();
             };
-            unsigned long long start = 0;
+            std::uint64_t start = 0;
             std::size_t span = 0;
             for (int f = 1; f <= kSpans[std::size(kSpans) - 1].to; ++f) {
                 if (f == 60) call("ToggleMRecVisibility");
                 if (f == 420) call("ShowInterstitial");
                 if (f == kSpans[span].from) {
                     engine::flushAttribution(e);
-                    start = g_news.load();
+                    start = bench::newCalls();
                 }
-                t_counted = true;
-                e.frame(1.f / 60);
-                renderer.draw(1280, 720);
-                t_counted = false;
+                {
+                    const bench::CountNewHere counting;
+                    e.frame(1.f / 60);
+                    renderer.draw(1280, 720);
+                }
                 glFinish();
                 SDL_GL_SwapWindow(win.window);
                 covered = covered || engine::houseAds(e).covering.on;
                 if (f == kSpans[span].to) {
-                    const double perFrame = double(g_news.load() - start) / double(kSpans[span].to - kSpans[span].from + 1);
+                    const double perFrame = double(bench::newCalls() - start) / double(kSpans[span].to - kSpans[span].from + 1);
                     std::printf("  %s: %.3f allocs per frame\n", kSpans[span].what, perFrame);
                     worst = std::max(worst, perFrame);
                     ++span;

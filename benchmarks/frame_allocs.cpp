@@ -1,6 +1,6 @@
 // Heap allocations per frame while the demo game scene plays, in steady state.
-// This program replaces the global operator new and delete (every form) to
-// count allocations, and wraps malloc, calloc and realloc to see the heap
+// This program counts operator new (every form) with the benchmarks' one
+// counting allocator, on every thread, and wraps malloc, calloc and realloc to see the heap
 // allocations that do not go through operator new (the physics library's own
 // allocator). While a measured window runs it records the call stack of each
 // allocation, so a non-zero count comes with the code to blame. Prints one
@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +35,15 @@
 #include "engine/ads/HouseAds.h"
 #include "engine/LogSink.h"
 #include "engine/prefs/FilePreferenceStore.h"
+#include "engine/record/RecordFiles.h"
+#include "engine/record/Recorder.h"
 #include "platform/PreferenceStore.h"
 
 // ---- Counting allocator ------------------------------------------------------
+
+// operator new, every form, is the benchmarks' counting one; this program
+// counts it on every thread and also wraps malloc, calloc and realloc.
+#include "CountingNew.h"
 
 // glibc's own allocator, under the names it also exports: the wrappers below
 // forward to it, so memory from either side can be freed by the other. Under
@@ -67,7 +74,6 @@ namespace {
 
 enum class Source : int { OperatorNew, Malloc };
 
-std::atomic<std::uint64_t> g_newCalls{0};     // operator new, every form
 std::atomic<std::uint64_t> g_mallocCalls{0};  // malloc/calloc/realloc called directly, not by operator new
 
 // Call stacks of allocations made while tracing is on, kept in static storage
@@ -120,22 +126,9 @@ void recordStack(Source source, std::size_t size) {
     t_inTrace = false;
 }
 
-void* countedAllocate(std::size_t size) {
-    g_newCalls.fetch_add(1, std::memory_order_relaxed);
+// Told of every counted operator new call: its stack while a window is traced.
+void observeNew(std::size_t size) {
     if (g_tracing.load(std::memory_order_relaxed)) recordStack(Source::OperatorNew, size);
-    void* p = rawMalloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-void* countedAllocateAligned(std::size_t size, std::align_val_t alignment) {
-    g_newCalls.fetch_add(1, std::memory_order_relaxed);
-    if (g_tracing.load(std::memory_order_relaxed)) recordStack(Source::OperatorNew, size);
-    std::size_t a = static_cast<std::size_t>(alignment);
-    if (a < sizeof(void*)) a = sizeof(void*);
-    void* p = nullptr;
-    if (::posix_memalign(&p, a, size ? size : 1) != 0) throw std::bad_alloc();
-    return p;
 }
 
 #if SURGEON_WRAP_MALLOC
@@ -165,52 +158,6 @@ void free(void* p) noexcept { __libc_free(p); }
 }
 #endif
 
-void* operator new(std::size_t size) { return countedAllocate(size); }
-void* operator new[](std::size_t size) { return countedAllocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return countedAllocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return countedAllocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t a) { return countedAllocateAligned(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return countedAllocateAligned(size, a); }
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-    try {
-        return countedAllocateAligned(size, a);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-    try {
-        return countedAllocateAligned(size, a);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-void operator delete(void* p) noexcept { rawFree(p); }
-void operator delete[](void* p) noexcept { rawFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { rawFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { rawFree(p); }
-void operator delete(void* p, std::size_t) noexcept { rawFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { rawFree(p); }
-void operator delete(void* p, std::align_val_t) noexcept { rawFree(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { rawFree(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { rawFree(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { rawFree(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { rawFree(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { rawFree(p); }
-
 // ---- Where the recorded allocations come from ---------------------------------
 
 namespace {
@@ -225,7 +172,7 @@ struct Symbolizer {
 
     Symbolizer() {
         Dl_info info{};
-        if (::dladdr(reinterpret_cast<const void*>(&countedAllocate), &info)) selfBase = info.dli_fbase;
+        if (::dladdr(reinterpret_cast<const void*>(&observeNew), &info)) selfBase = info.dli_fbase;
     }
 
     bool inSelf(void* address) const {
@@ -328,7 +275,8 @@ struct Symbolizer {
 // The frames that belong to the counting allocator itself, at the top of every stack.
 bool isAllocatorFrame(const std::string& text) {
     const std::string name = text.substr(0, text.find_first_of(" ("));
-    return text.find("recordStack") != std::string::npos || text.find("countedAllocate") != std::string::npos ||
+    return text.find("recordStack") != std::string::npos || text.find("observeNew") != std::string::npos ||
+           text.find("bench::count") != std::string::npos ||
            text.find("countMalloc") != std::string::npos || text.find("operator new") != std::string::npos ||
            name == "malloc" || name == "calloc" || name == "realloc";
 }
@@ -388,7 +336,7 @@ void clearStacks() {
     g_untracedStacks = 0;
 }
 
-// ---- Playing the demo game scene ------------------------------------------------
+// ---- Playing the game scenes ----------------------------------------------------
 
 constexpr float kDt = 1.f / 60;
 
@@ -402,23 +350,31 @@ struct Window {
     bool pointer = false;  // the pointer circles the screen with "Fire1" held from the first frame
     const char* startLine = nullptr;  // the line that shows the scene started; nullptr: "level N"
     bool ads = false;  // the house-ad network serves the content folder's catalogue
+    // The run is recorded as a window records a played one: the frame time
+    // and the look change every frame, so lines are written and chunks
+    // handed to the writer thread throughout.
+    bool record = false;
 };
 
-// Level 0: idle after the subtitle has been written out and the button is live.
-// Level 1: the five-second countdown runs (it runs out at about frame 300).
-// Level 2: the delayed countdown, then the organ falls under physics into the tray.
-// Level 3: once its subtitle is written out, the player walks on the touch
-// joystick into the ward's trigger volume.
-// Level 4: after the centre ray's incision, the scalpel glides after the
-// pointer and casts down every frame. Level 5: the look and the centre ray
-// every frame.
+// The game scene's levels: level 0, the player walks on the touch joystick
+// into the ward's trigger volume; level 1 (and every level still to be
+// written) idles after its subtitle with the button live; level 4, after the
+// centre ray's incision, the scalpel glides after the pointer and casts down
+// every frame; level 13, the look and the centre ray every frame. Each
+// window starts once the lines written so far are whole and ends before the
+// next one starts: a line allocates as it starts and as its label grows.
+// The countdown and the physics drop have no shipped level of their own: the
+// tests' small game scene plays them (its level 1: the five-second countdown
+// runs, running out at about frame 300; level 2: the delayed countdown, then
+// the organ falls under physics into the tray).
+constexpr const char* kFlowScene = "../../tests/core/fixtures/Gameplay.jsonc";
 constexpr Window kWindows[] = {
-    {"frame_allocs_level0", 0, 120, 720, "level 0, idle after the subtitle"},
-    {"frame_allocs_level1", 1, 10, 250, "level 1, countdown running"},
-    {"frame_allocs_level2", 2, 10, 400, "level 2, delayed countdown then physics"},
-    {"frame_allocs_level3", 3, 60, 250, "level 3, walking to the ward after its subtitle, then completion", true},
-    {"frame_allocs_level4", 4, 60, 400, "level 4, the scalpel following the pointer and casting down, the centre ray"},
-    {"frame_allocs_level5", 5, 60, 400, "level 5, looking and the centre ray"},
+    {"frame_allocs_level0", 0, 55, 80, "level 0, walking down the corridor", true},
+    {"frame_allocs_level1", 1, 200, 720, "level 1, idle after the subtitle"},
+    {"frame_allocs_countdown", 1, 10, 250, "the tests' level 1, countdown running", false, kFlowScene},
+    {"frame_allocs_physics", 2, 10, 220, "the tests' level 2, delayed countdown then physics", false, kFlowScene},
+    {"frame_allocs_level4", 4, 90, 240, "level 4, the scalpel following the pointer and casting down, the centre ray"},
+    {"frame_allocs_level13", 13, 72, 95, "level 13, looking and the centre ray"},
     // The operating theatre: the scalpel follows the circling pointer while
     // the first mask marker waits to be cut; on the heart the scalpel follows
     // it with the button held while the suction bar fills (it is full on frame
@@ -449,6 +405,10 @@ constexpr Window kWindows[] = {
     // alternation handing over to an in-house banner at about frame 1830.
     {"frame_allocs_menu_banner", 0, 120, 1900, "the main menu with a banner shown and alternating", false,
      "Splash.jsonc", false, "Ads SDK initialized", true},
+    // The operating theatre played and recorded: the scalpel on the circling
+    // pointer, the look moving and the frame time changing every frame.
+    {"frame_allocs_recording", 0, 100, 2000, "surgery level 0 recorded, pointer, look and frame time changing", false,
+     "Surgery.jsonc", true, nullptr, false, true},
 };
 
 struct Outcome {
@@ -502,14 +462,19 @@ Outcome play(const Window& w, bool trace) {
             // Revenue records go to a folder of the benchmark's own, never the user's.
             engine::setStateFolder((std::filesystem::temp_directory_path() / "surgeon-bench-state").string());
             engine::resetSettings(e);
-            for (auto& [key, value] : e.app().platform.settings)
-                if (key == "adsCatalogue") value = SURGEON_SOURCE_DIR "/content/ads/catalogue.jsonc";
         }
         e.addSceneDirectory(sceneDir());
         std::vector<std::string> errors;
         if (e.loadSceneNow(sceneDir() / w.scene, &errors)) {
             if (w.walk) e.touchInput().setAxis("Vertical", 1);
             if (w.pointer) e.input().setButton("Fire1", true);
+            std::optional<engine::record::RecordFiles> files;
+            std::optional<engine::record::Recorder> recorder;
+            if (w.record) {
+                const std::string file = (std::filesystem::temp_directory_path() / "surgeon-bench-recording.txt").string();
+                files.emplace(std::vector<engine::record::RecordTarget>{{file, 0}});
+                recorder.emplace(*files).start(engine::record::RecordingStart{});
+            }
             std::uint64_t startNew = 0, startMalloc = 0;
             std::chrono::steady_clock::time_point t0;
             for (std::uint64_t f = 1; f <= w.to; ++f) {
@@ -523,17 +488,31 @@ Outcome play(const Window& w, bool trace) {
                         g_tracing = true;
                     }
                     t0 = std::chrono::steady_clock::now();
-                    startNew = g_newCalls.load();
+                    startNew = bench::newCalls();
                     startMalloc = g_mallocCalls.load();
                 }
                 g_traceFrame = f;
                 if (w.pointer) e.input().pointer = circlingPointer(f);
-                e.frame(kDt);
+                float dt = kDt;
+                if (recorder) {
+                    const float look = std::sin(static_cast<float>(f) * 0.05f);
+                    e.input().setAxis("Mouse X", look);
+                    e.input().setAxis("Mouse Y", -look);
+                    e.touchInput().setAxis("Mouse X", look);
+                    e.touchInput().setAxis("Mouse Y", -look);
+                    dt = kDt * (1 + static_cast<float>(f % 7) * 1e-3f);
+                    recorder->frame(f);
+                    recorder->input(e.input(), true);
+                    recorder->step(dt);
+                }
+                e.frame(dt);
             }
-            out.allocations = g_newCalls.load() - startNew;
+            out.allocations = bench::newCalls() - startNew;
             out.otherHeap = g_mallocCalls.load() - startMalloc;
             out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             g_tracing = false;
+            if (recorder) recorder->end(w.to);
+            if (files) files->close();
             out.frames = w.to - w.from + 1;
             out.ok = true;
         } else {
@@ -553,6 +532,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
+    bench::g_newCounting.allocate = &rawMalloc;
+    bench::g_newCounting.release = &rawFree;
+    bench::g_newCounting.observe = &observeNew;
+    bench::g_newCounting.everyThread = true;
     // The first backtrace loads the unwinder; do it before anything is traced.
     {
         void* frames[4];

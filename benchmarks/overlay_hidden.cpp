@@ -19,21 +19,7 @@
 #include "engine/desktop/Window.h"
 #endif
 
-namespace {
-bool counting = false;
-long long allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "CountingNew.h"
 
 #ifdef SURGEON_DESKTOP
 namespace {
@@ -81,6 +67,7 @@ int measure() {
         return 0;
     }
     long long taken = 0;
+    std::uint64_t start = 0, allocations = 0;
     {
         engine::desktop::Overlay overlay;
         overlay.init(win.window, win.context, win.glsl, false);
@@ -88,19 +75,25 @@ int measure() {
         for (int f = -30; f < kFrames; ++f) {
             pushFrameEvents(f);
             SDL_Event ev;
+            if (f == 0) start = bench::newCalls();
             while (SDL_PollEvent(&ev)) {
-                counting = f >= 0;
-                const bool kept = overlay.handle(ev);
-                counting = false;
+                bool kept = false;
+                {
+                    const bench::CountNewHere counting;
+                    kept = overlay.handle(ev);
+                }
                 if (f >= 0 && kept) ++taken;
             }
-            counting = f >= 0;
-            overlay.draw(1.f / 60, engine::desktop::RenderStats{});
-            const bool wants = overlay.wantsMouse() || overlay.wantsKeyboard();
-            counting = false;
+            bool wants = false;
+            {
+                const bench::CountNewHere counting;
+                overlay.draw(1.f / 60, engine::desktop::RenderStats{});
+                wants = overlay.wantsMouse() || overlay.wantsKeyboard();
+            }
             if (f >= 0 && wants) ++taken;
             SDL_GL_SwapWindow(win.window);
         }
+        allocations = bench::newCalls() - start;
     }
     std::printf("figure: overlay_hidden_allocs %.3f allocs\n", static_cast<double>(allocations) / kFrames);
     std::printf("figure: overlay_hidden_taken %lld events\n", taken);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "CountedNew.h"
+#include "CountingNew.h"
 
 #ifdef SURGEON_DESKTOP
 #include "RenderBench.h"
@@ -39,8 +39,8 @@ void addShadowLight(engine::Engine& e) {
 }
 
 int measure() {
-    counted_new::counting = true;
-    render_bench::Bench bench(&counted_new::count);
+    bench::t_countNew = true;
+    render_bench::Bench bench([] { return static_cast<long long>(bench::newCalls()); });
     if (!bench.open("render_frame")) return 0;
     const std::filesystem::path scenes = std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / "scenes";
     std::vector<render_bench::Run> runs;

@@ -1,8 +1,12 @@
 // Scene loading: reading, checking and building a generated scene file of
 // 10,000 objects with three behaviours each, timed from the file on disk to
 // the built (not yet activated) objects. Tearing the objects down again is
-// not timed. Prints "figure: scene_load_ms V ms" and then runs the Google
-// Benchmark cases.
+// not timed. Prints "figure: scene_load_ms V ms"; then the same for the
+// shipped game scene with its level files and templates
+// ("scene_load_game_ms") and for the one flat file the game scene was before
+// its levels and shared parts were split out ("scene_load_game_flat_ms",
+// benchmarks/data/gameplay-flat.jsonc, the yardstick the split must stay
+// within twice of); then runs the Google Benchmark cases.
 #include <benchmark/benchmark.h>
 
 #include "Timing.h"
@@ -18,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "core/RegisterBehaviours.h"
+#include "engine/ContentRoot.h"
 #include "engine/Engine.h"
 #include "engine/scene/SceneFile.h"
 #include "platform/Object.h"
@@ -108,13 +114,32 @@ bool destroyAll(engine::Engine& e, const std::vector<SceneObject*>& built) {
 }
 
 
+// The median of `loads` timed loads of `file`, built and torn down each time;
+// a negative value when the file is refused.
+double medianLoadMs(const std::filesystem::path& file, engine::Engine& e, int loads, std::size_t& objects) {
+    std::vector<SceneObject*> built;
+    if (!load(file, e, built)) return -1;  // the first load warms the caches
+    objects = built.size();
+    destroyAll(e, built);
+    std::vector<double> ms;
+    ms.reserve(static_cast<std::size_t>(loads));
+    for (int i = 0; i < loads; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!load(file, e, built)) return -1;
+        const auto t1 = std::chrono::steady_clock::now();
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        destroyAll(e, built);
+    }
+    return median(ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    engine::registerTypes(nullptr);
+    engine::registerTypes(&registerGameBehaviours);
     const TempScene scene(generateScene());
     engine::Engine e;
 
@@ -147,6 +172,20 @@ int main(int argc, char** argv) {
                 static_cast<std::size_t>(std::filesystem::file_size(scene.path)),
                 *std::min_element(ms.begin(), ms.end()));
     std::printf("figure: scene_load_ms %.2f ms\n", median(ms));
+
+    // The game scene names its templates and level files relative to the
+    // content root; the flat yardstick names none.
+    const std::filesystem::path source = SURGEON_SOURCE_DIR;
+    engine::content::setRoot(source / "content");
+    constexpr int kGameLoads = 101;
+    std::size_t gameObjects = 0, flatObjects = 0;
+    const double game = medianLoadMs(source / "content/scenes/Gameplay.jsonc", e, kGameLoads, gameObjects);
+    const double flat = medianLoadMs(source / "benchmarks/data/gameplay-flat.jsonc", e, kGameLoads, flatObjects);
+    if (game < 0 || flat < 0) return 1;
+    std::printf("game scene: %zu objects from its level files and templates, %zu in the flat file\n", gameObjects,
+                flatObjects);
+    std::printf("figure: scene_load_game_ms %.3f ms\n", game);
+    std::printf("figure: scene_load_game_flat_ms %.3f ms\n", flat);
     std::fflush(stdout);
 
     benchmark::RegisterBenchmark("scene_load/read_and_instantiate_10k_objects", [&](benchmark::State& state) {

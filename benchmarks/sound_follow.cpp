@@ -21,20 +21,7 @@
 #include "platform/Scenes.h"
 #endif
 
-namespace {
-std::atomic<std::uint64_t> g_news{0};
-}
-
-void* operator new(std::size_t size) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "CountingNew.h"
 
 int main() {
 #if defined(SURGEON_DESKTOP) && defined(SURGEON_SOUND)
@@ -73,9 +60,12 @@ int main() {
             if (f % 30 == 15) pausing->play();
             fading->volume = static_cast<float>(f % 100) / 100.f;
             e.frame(1.f / 60);
-            const std::uint64_t before = g_news.load();
-            sound.follow();
-            const std::uint64_t used = g_news.load() - before;
+            const std::uint64_t before = bench::newCalls();
+            {
+                const bench::CountNewHere counting;
+                sound.follow();
+            }
+            const std::uint64_t used = bench::newCalls() - before;
             if (f >= 10 && used > worst) worst = used;
         }
         sound.close();

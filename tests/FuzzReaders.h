@@ -1,13 +1,16 @@
 // More harnesses in the manner of FuzzHarness.h, for the smaller readers of
-// outside data: the reminders' schedule, the advert catalogue, the settings
-// file, the table of clip lengths, the client-id file and (in builds that
-// read them) glTF models.
+// outside data: the reminders' schedule, the advert catalogue, the adverts'
+// pacing times, the settings file, the table of clip lengths, the client-id file, sound files, the
+// JSON-lines records and (in builds that read them) glTF models.
 // Each returns the first broken rule, or an empty string.
 #pragma once
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -19,6 +22,10 @@
 #include "engine/Platform.h"
 #include "engine/StateFolderSetting.h"
 #include "engine/ads/HouseAds.h"
+#include "engine/ads/Pacing.h"
+#include "engine/audio/SoundFile.h"
+#include "engine/fs/Files.h"
+#include "engine/fs/JsonLines.h"
 #include "engine/services/Identity.h"
 #include "engine/services/NotificationSchedule.h"
 #include "platform/Identity.h"
@@ -131,10 +138,66 @@ inline std::string catalogueFile(std::string_view bytes) {
     return {};
 }
 
+// ---- The adverts' pacing times -----------------------------------------------------
+
+// The bytes as "ads-pacing.json" in a fresh state folder, pacing on: at most
+// one line, naming the file; the adverts are held back no longer than the
+// longer of the two settings; and the file left behind is a record that
+// reads back as what pacing holds.
+inline std::string pacingFile(std::string_view bytes) {
+    ScratchDir dir;
+    if (dir.path().empty()) return {};
+    const std::string path = (dir.path() / "ads-pacing.json").string();
+    if (!writeFile(path, bytes)) return {};
+    struct Restore {
+        ~Restore() { engine::setStateFolder(""); }
+    } restore;
+    engine::setStateFolder(dir.path().string());
+    Stage stage;
+    engine::resetSettings(stage.e);
+    engine::setSetting(stage.e, "adsGraceSeconds", "30");
+    engine::setSetting(stage.e, "adsFullscreenInterval", "60");
+    std::vector<std::string> said;
+    engine::LogSink previous = engine::setLogSink([&](bool, std::string_view line) { said.emplace_back(line); });
+    constexpr double kNow = 1767258000;
+    engine::Pacing pacing;
+    pacing.start(kNow);
+    engine::setLogSink(std::move(previous));
+    if (said.size() > 1) return "the state file took " + std::to_string(said.size()) + " lines to say";
+    if (!said.empty() && !mentions(said[0], logged(path))) return "a pacing line does not name the file: " + said[0];
+    const double held = pacing.heldFor(kNow);
+    if (!(held >= 0 && held <= 60)) return "adverts held back for " + std::to_string(held) + " s";
+    std::ifstream in(path, std::ios::binary);
+    const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    engine::PacingTimes back;
+    std::string why;
+    if (!engine::parsePacing(now, back, why)) return "the file left behind is no record (" + why + "): " + now;
+    if (back.firstRun != pacing.times().firstRun || back.hasLast != pacing.times().hasLast ||
+        (back.hasLast && back.lastFullscreen != pacing.times().lastFullscreen))
+        return "the file left behind is not what pacing holds";
+    return {};
+}
+
 // ---- The settings file ----------------------------------------------------------
 
-// The bytes as the settings file: every fault names the file, and the table
-// keeps exactly the known keys, each once, in their order.
+// Whether `key` is one of the house network's numbers, and `value` one it can
+// use: a plain decimal of at least 0, at most 1 for a fill.
+inline bool advertNumberOk(std::string_view key, const std::string& value) {
+    if (key.substr(0, 3) != "ads") return true;
+    double most = -1;
+    for (auto [suffix, limit] : {std::pair<std::string_view, double>{"Fill", 1}, {"Latency", HUGE_VAL},
+                                 {"CloseAfter", HUGE_VAL}, {"Refresh", HUGE_VAL}, {"Interval", HUGE_VAL},
+                                 {"Seconds", HUGE_VAL}})
+        if (key.size() > suffix.size() && key.substr(key.size() - suffix.size()) == suffix) most = limit;
+    if (most < 0) return true;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+    return ec == std::errc() && end == value.data() + value.size() && std::isfinite(v) && v >= 0 && v <= most;
+}
+
+// The bytes as the settings file: every fault names the file, the table
+// keeps exactly the known keys, each once, in their order, and every advert
+// number in it is one the house network can use.
 inline std::string settingsFile(std::string_view bytes) {
     ScratchDir dir;
     if (dir.path().empty()) return {};
@@ -151,6 +214,8 @@ inline std::string settingsFile(std::string_view bytes) {
     if (table.size() != kKnown) return "the settings table has " + std::to_string(table.size()) + " keys";
     for (std::size_t i = 0; i < kKnown; ++i)
         if (table[i].first != Settings::kDefaults[i].key) return "setting " + table[i].first + " out of its place";
+    for (const auto& [key, value] : table)
+        if (!advertNumberOk(key, value)) return "setting " + key + " kept as \"" + value + "\", no number it can use";
     return {};
 }
 
@@ -202,6 +267,88 @@ inline std::string clientIdFile(std::string_view bytes) {
     if (engine::isClientId(given) && first != given) return "the file's own client id was not used";
     engine::setClientIdOverride("");
     if (Identity::clientId() != first) return "the client id changed from one run to the next";
+    return {};
+}
+
+// ---- Sound files ---------------------------------------------------------------------
+
+// The bytes as a clip's sound file, read as Ogg Vorbis and as WAV, and checked
+// from a file against a table entry: a refusal is one line with a reason; a
+// sound taken has channels, a rate and a length, and one taken from the file
+// is as long as its entry.
+inline std::string soundFile(std::string_view bytes) {
+    using engine::audio::SoundFileInfo;
+    for (const SoundFileInfo& info : {engine::audio::readOggVorbis(bytes), engine::audio::readWave(bytes)}) {
+        if (!info.ok()) {
+            if (info.why.find('\n') != std::string::npos) return "a sound's reason runs over lines: " + info.why;
+            continue;
+        }
+        if (info.channels == 0 || info.rate == 0) return "a sound taken without channels or a rate";
+        if (!std::isfinite(info.seconds()) || info.seconds() < 0) return "a sound taken with a bad length";
+    }
+    ScratchDir dir;
+    if (dir.path().empty()) return {};
+    const std::filesystem::path file = dir.path() / "clip.ogg";
+    if (!writeFile(file.string(), bytes)) return {};
+    const std::string why = engine::audio::checkSoundFile(file, 1.0, "clips.jsonc");
+    const SoundFileInfo info = engine::audio::readOggVorbis(bytes);
+    if (why.empty() != (info.ok() && std::fabs(info.seconds() - 1.0) <= engine::audio::kLengthTolerance))
+        return "the file's check and the reading of its bytes disagree: " + (why.empty() ? info.why : why);
+    if (why.find('\n') != std::string::npos) return "a sound file's line runs over lines: " + why;
+    return {};
+}
+
+// ---- The JSON-lines records -------------------------------------------------------------
+
+// The bytes as a file of records (analytics.jsonl, attribution.jsonl): the
+// reader takes only whole JSON objects and says in one line naming the file
+// what it skipped; the appender keeps every whole line byte for byte, cuts a
+// cut-off end away, adds whole records only, and a record that fails to be
+// written part way leaves the file as it was.
+inline std::string jsonLinesFile(std::string_view bytes) {
+    ScratchDir dir;
+    if (dir.path().empty()) return {};
+    const std::string path = (dir.path() / "analytics.jsonl").string();
+    if (!writeFile(path, bytes)) return {};
+    struct Restore {
+        ~Restore() { engine::files::clearFailures(); }
+    } restore;
+    ErrorLines log;
+
+    const std::vector<nlohmann::json> records = engine::files::readJsonLines(path);
+    const engine::files::JsonLines parsed = engine::files::parseJsonLines(bytes);
+    std::vector<std::string> errors = log.take();
+    for (const nlohmann::json& r : records)
+        if (!r.is_object()) return "a record that is not an object: " + r.dump();
+    if (records.size() != parsed.records.size()) return "the file and its bytes read differently";
+    const bool skipped = parsed.cutOff || parsed.badLines > 0;
+    if (skipped != !errors.empty()) return skipped ? "lines skipped without a word" : "a line said of a whole file";
+    if (errors.size() > 1) return "what was skipped took " + std::to_string(errors.size()) + " lines to say";
+    if (!errors.empty() && errors[0].rfind(logged(path) + ": ", 0) != 0)
+        return "the line does not name the file: " + errors[0];
+
+    const std::size_t whole = bytes.rfind('\n') == std::string_view::npos ? 0 : bytes.rfind('\n') + 1;
+    const std::string kept(bytes.substr(0, whole));
+    engine::files::LineAppender out;
+    std::size_t cut = 0;
+    if (engine::files::Problem problem = out.open(path, &cut)) return "a file of records would not open: " + *problem;
+    if (cut != bytes.size() - whole) return "cut " + std::to_string(cut) + " bytes of a cut-off end of " +
+                                            std::to_string(bytes.size() - whole);
+    const std::string record = R"({"event":"Fuzz","params":{"n":1}})";
+    if (engine::files::Problem problem = out.append(record)) return "an append failed: " + *problem;
+    engine::files::failStep(engine::files::Step::Write, 1, ENOSPC, 1);
+    if (!out.append(record + record)) return "an append that could not be written said it was";
+    engine::files::clearFailures();
+    out.close();
+    std::ifstream in(path, std::ios::binary);
+    const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (now != kept + record + "\n") return "the file is not its whole lines and the one record appended";
+
+    const std::vector<nlohmann::json> after = engine::files::readJsonLines(path);
+    errors = log.take();
+    if (parsed.badLines == 0 && !errors.empty()) return "a file of whole records read with a line: " + errors[0];
+    if (after.size() != records.size() + 1 || after.back() != nlohmann::json::parse(record))
+        return "the record appended is not the last one read back";
     return {};
 }
 

@@ -31,8 +31,8 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.kind << " file " << c.file.filename().string(); }
 
 // One folder of seeds, and one of regressions, per reader.
-constexpr const char* kKinds[] = {"scene", "input", "store", "schedule", "catalogue", "settings", "clips", "model",
-                                 "clientid"};
+constexpr const char* kKinds[] = {"scene",    "template", "input", "store",    "schedule", "catalogue", "settings",
+                                 "clips",    "model",    "clientid", "sound", "jsonl",    "pacing"};
 
 std::vector<Case> corpus() {
     const fs::path root = fs::path(SURGEON_SOURCE_DIR) / "tests" / "corpus";
@@ -67,6 +67,7 @@ TEST_P(CorpusReplay, RunsThroughAndKeepsTheRules) {
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string fault;
     if (c.kind == "scene") fault = fuzz::sceneFile(bytes);
+    else if (c.kind == "template") fault = fuzz::templateFiles(bytes);
     else if (c.kind == "input") fault = fuzz::inputFile(bytes);
     else if (c.kind == "store") fault = fuzz::storeFile(bytes);
     else if (c.kind == "schedule") fault = fuzz::scheduleFile(bytes);
@@ -74,6 +75,9 @@ TEST_P(CorpusReplay, RunsThroughAndKeepsTheRules) {
     else if (c.kind == "settings") fault = fuzz::settingsFile(bytes);
     else if (c.kind == "clips") fault = fuzz::clipsFile(bytes);
     else if (c.kind == "clientid") fault = fuzz::clientIdFile(bytes);
+    else if (c.kind == "sound") fault = fuzz::soundFile(bytes);
+    else if (c.kind == "jsonl") fault = fuzz::jsonLinesFile(bytes);
+    else if (c.kind == "pacing") fault = fuzz::pacingFile(bytes);
 #if SURGEON_GLTF
     else if (c.kind == "model") fault = fuzz::modelFile(bytes);
 #else

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <string>
 
 #include "ads/TimeBaseGameplayAds.h"
+#include "core/Store.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Random.h"
@@ -106,24 +109,217 @@ void AdMediationManager::onSdkInitialized(EngineObject& self) {
     m.InitializeOpenAds();
 }
 
-void AdMediationManager::subscribeAll(Ads::Format format, std::initializer_list<Ads::Event> events) {
-    for (Ads::Event ev : events) Ads::subscribe(format, ev, *this, &AdMediationManager::onEvent);
-}
-
-void AdMediationManager::onEvent(EngineObject& self, const Ads::Callback& cb) {
-    auto& m = static_cast<AdMediationManager&>(self);
-    switch (cb.format) {
-        case Ads::Format::Interstitial: return m.onInterstitial(cb);
-        case Ads::Format::Rewarded: return m.onRewarded(cb);
-        case Ads::Format::Banner: return m.onBanner(cb);
-        case Ads::Format::MRec: return m.onMRec(cb);
-        case Ads::Format::AppOpen: return m.onAppOpen(cb);
-    }
-}
-
 void AdMediationManager::setStatus(Ref<Text>& label, std::string_view text) {
     if (Text* t = label.get()) t->setText(text);
 }
+
+// ---- The formats and their events -----------------------------------------------
+//
+// One row a format, and in it one row an event the manager listens to (the
+// SDK is subscribed to these and no others, in this order). An event's row
+// holds everything it does, and onAdEvent() does it in one fixed order: the
+// status label, the trace line, the retry count, addOnFront, the app-open
+// panel, the one-second reset of addOnFront, the reload at once or after the
+// back-off, the countdown, the revenue record, the reward, and the banner's
+// alternation and in-house rotation.
+
+namespace {
+
+enum class Front { Keep, Set, Clear };
+
+enum Step : unsigned {
+    CountFailure = 1u << 0,      // one more failure; the status shows the back-off
+    StatusLoaded = 1u << 1,      // the status reads "Loaded"
+    ResetRetries = 1u << 2,      // the failures start again from 0
+    HideOpenAdsPanel = 1u << 3,  // LoadingPanelOpenAds is hidden
+    ResetFrontLater = 1u << 4,   // ResetForOpenAds: addOnFront false a second later
+    ReloadNow = 1u << 5,         // the format loads again at once
+    RetryLater = 1u << 6,        // its load operation runs after the back-off
+    RestartCountdown = 1u << 7,  // the timed countdown starts again in a listed scene
+    ReportRevenue = 1u << 8,     // TrackAdRevenue
+    GrantReward = 1u << 9,       // UserReward
+    StartAlternation = 1u << 10, // the banner's alternation begins, once
+    EndAlternation = 1u << 11,   // it ends, and the in-house rotation begins, once
+};
+
+// The SDK calls the callback by its name through this.
+template <void (AdMediationManager::*Callback)(const Ads::Callback&)>
+void listener(EngineObject& self, const Ads::Callback& cb) {
+    (static_cast<AdMediationManager&>(self).*Callback)(cb);
+}
+
+const char* const kTimeBaseCalled = "time base called right ------------------------------------------------------------------";
+
+}  // namespace
+
+struct AdMediationManager::EventRule {
+    Ads::Event event;
+    Ads::Listener callback;
+    const char* line = nullptr;  // the trace line; nullptr: none
+    bool withCode = false;       // the error code's name follows it
+    Front front = Front::Keep;
+    unsigned steps = 0;
+    // With RestartCountdown: a line when the scene is listed, the app-open
+    // panel hidden then, and a line once the countdown has started.
+    const char* countdownLine = nullptr;
+    bool countdownHidesPanel = false;
+    const char* countdownStartedLine = nullptr;
+};
+
+struct AdMediationManager::FormatRules {
+    Ads::Format format;
+    std::string AdMediationManager::*unit;
+    Ref<Text> AdMediationManager::*status;  // nullptr: no debug status
+    int AdMediationManager::*retries;       // nullptr: a failed load is not retried
+    const char* loadOp;                     // the load operation by name, for the delayed retry
+    void (AdMediationManager::*load)();     // the reload; nullptr: none
+    bool loadNeedsUnit;                     // the load also asks for an identifier, not InitSdk alone
+    std::span<const EventRule> events;
+};
+
+namespace {
+
+using M = AdMediationManager;
+using E = Ads::Event;
+using Rule = AdMediationManager::EventRule;
+
+const Rule kInterstitialEvents[] = {
+    {E::Loaded, &listener<&M::OnInterstitialLoadedEvent>, "Interstitial loaded", false, Front::Keep,
+     StatusLoaded | ResetRetries},
+    {E::LoadFailed, &listener<&M::OnInterstitialFailedEvent>, "Interstitial failed to load with error code: ", true,
+     Front::Clear, CountFailure | RetryLater},
+    // Unlike the rewarded format's, a failed display leaves addOnFront true.
+    {E::DisplayFailed, &listener<&M::InterstitialFailedToDisplayEvent>,
+     "Interstitial failed to display with error code: ", true, Front::Set, ReloadNow | RestartCountdown,
+     "----------- in the failed event", false, kTimeBaseCalled},
+    {E::Hidden, &listener<&M::OnInterstitialDismissedEvent>, "Interstitial dismissed", false, Front::Keep,
+     ResetFrontLater | ReloadNow | RestartCountdown, "----------- in the dismiss event", true, nullptr},
+    {E::RevenuePaid, &listener<&M::OnInterstitialRevenuePaidEvent>, "Interstitial revenue paid", false, Front::Set,
+     ReportRevenue},
+};
+
+const Rule kRewardedEvents[] = {
+    {E::Loaded, &listener<&M::OnRewardedAdLoadedEvent>, "Rewarded ad loaded", false, Front::Keep,
+     StatusLoaded | ResetRetries},
+    {E::LoadFailed, &listener<&M::OnRewardedAdFailedEvent>, "Rewarded ad failed to load with error code: ", true,
+     Front::Clear, CountFailure | RetryLater},
+    {E::DisplayFailed, &listener<&M::OnRewardedAdFailedToDisplayEvent>,
+     "Rewarded ad failed to display with error code: ", true, Front::Clear, ReloadNow},
+    {E::Displayed, &listener<&M::OnRewardedAdDisplayedEvent>, "Rewarded ad displayed", false, Front::Set, 0},
+    {E::Clicked, &listener<&M::OnRewardedAdClickedEvent>, "Rewarded ad clicked"},
+    {E::Hidden, &listener<&M::OnRewardedAdDismissedEvent>, "Rewarded ad dismissed", false, Front::Keep,
+     ResetFrontLater | ReloadNow | RestartCountdown},
+    {E::RewardReceived, &listener<&M::OnRewardedAdReceivedRewardEvent>, "Rewarded ad received reward", false,
+     Front::Keep, GrantReward},
+    {E::RevenuePaid, &listener<&M::OnRewardedAdRevenuePaidEvent>, "Rewarded ad revenue paid", false, Front::Set,
+     ReportRevenue},
+};
+
+// The views leave addOnFront alone, and neither retries a failed load.
+const Rule kBannerEvents[] = {
+    {E::Loaded, &listener<&M::OnBannerAdLoadedEvent>,
+     "-----------------------------------------------------------------Banner ad loaded", false, Front::Keep,
+     StartAlternation},
+    {E::LoadFailed, &listener<&M::OnBannerAdFailedEvent>, "Banner ad failed to load with error code: ", true,
+     Front::Keep, EndAlternation},
+    {E::Clicked, &listener<&M::OnBannerAdClickedEvent>, "Banner ad clicked"},
+    {E::RevenuePaid, &listener<&M::OnBannerAdRevenuePaidEvent>, "Banner ad revenue paid", false, Front::Keep,
+     ReportRevenue},
+};
+
+const Rule kMRecEvents[] = {
+    {E::Loaded, &listener<&M::OnMRecAdLoadedEvent>, "MRec ad loaded"},
+    {E::LoadFailed, &listener<&M::OnMRecAdFailedEvent>, "MRec ad failed to load with error code: ", true},
+    {E::Clicked, &listener<&M::OnMRecAdClickedEvent>, "MRec ad clicked"},
+    {E::RevenuePaid, &listener<&M::OnMRecAdRevenuePaidEvent>, "MRec ad revenue paid", false, Front::Keep,
+     ReportRevenue},
+};
+
+// Only the close of an app-open advert is listened to: no line, no revenue.
+const Rule kAppOpenEvents[] = {
+    {E::Hidden, &listener<&M::OnAppOpenDismissedEvent>, nullptr, false, Front::Keep,
+     HideOpenAdsPanel | ReloadNow | RestartCountdown},
+};
+
+}  // namespace
+
+// In the order of Ads::Format.
+const AdMediationManager::FormatRules& AdMediationManager::rules(Ads::Format f) {
+    static const FormatRules formats[] = {
+        {Ads::Format::Interstitial, &M::InterstitialAdUnitId, &M::interstitialStatusText, &M::interstitialRetryAttempt,
+         "LoadInterstitial", &M::LoadInterstitial, false, kInterstitialEvents},
+        {Ads::Format::Rewarded, &M::RewardedAdUnitId, &M::rewardedStatusText, &M::rewardedRetryAttempt,
+         "LoadRewardedAd", &M::LoadRewardedAd, true, kRewardedEvents},
+        {Ads::Format::Banner, &M::BannerAdUnitId, nullptr, nullptr, nullptr, nullptr, false, kBannerEvents},
+        {Ads::Format::MRec, &M::MRecAdUnitId, nullptr, nullptr, nullptr, nullptr, false, kMRecEvents},
+        {Ads::Format::AppOpen, &M::AppOpenAdUnitId, nullptr, nullptr, nullptr, &M::loadAppOpenAd, false,
+         kAppOpenEvents},
+    };
+    return formats[static_cast<int>(f)];
+}
+
+void AdMediationManager::subscribe(const FormatRules& format) {
+    for (const EventRule& ev : format.events) Ads::subscribe(format.format, ev.event, *this, ev.callback);
+}
+
+void AdMediationManager::onAdEvent(const Ads::Callback& cb) {
+    const FormatRules& f = rules(cb.format);
+    const EventRule* found = nullptr;
+    for (const EventRule& ev : f.events)
+        if (ev.event == cb.event) {
+            found = &ev;
+            break;
+        }
+    if (!found) return;  // an event the format does not listen to
+    const EventRule& r = *found;
+    const char* code = cb.error ? Ads::errorName(cb.error->code) : Ads::errorName(Ads::ErrorCode::Unspecified);
+    if (r.steps & CountFailure) {
+        const double delay = backOff(++(this->*f.retries));
+        setStatus(this->*f.status,
+                  std::string("Load failed: ") + code + "\nRetrying in " + std::to_string(static_cast<int>(delay)) + "s...");
+    }
+    if (r.steps & StatusLoaded) setStatus(this->*f.status, "Loaded");
+    if (r.line) Log::info(r.withCode ? std::string(r.line) + code : std::string(r.line));
+    if (r.steps & ResetRetries) this->*f.retries = 0;
+    if (r.front != Front::Keep) addOnFront = r.front == Front::Set;
+    if (r.steps & HideOpenAdsPanel)
+        if (SceneObject* p = LoadingPanelOpenAds.get()) p->setActive(false);
+    if (r.steps & ResetFrontLater) startSequence(ResetForOpenAds(), "ResetForOpenAds");
+    if (r.steps & ReloadNow) (this->*f.load)();
+    if (r.steps & RetryLater) invokeLater(f.loadOp, static_cast<float>(backOff(this->*f.retries)));
+    if (r.steps & RestartCountdown) restartTimedAds(r.countdownLine, r.countdownHidesPanel, r.countdownStartedLine);
+    if (r.steps & ReportRevenue) TrackAdRevenue(*cb.info);
+    if (r.steps & GrantReward) UserReward();
+    if ((r.steps & StartAlternation) && !saveSequenceToggle)
+        saveSequenceToggle = startSequence(shiftBannerOverTime(), "shiftBannerOverTime");
+    if (r.steps & EndAlternation) {
+        if (saveSequenceToggle) stopSequence(saveSequenceToggle);
+        if (!saveSequence) saveSequence = startSequence(shiftInHouseBannerOverTime(), "shiftInHouseBannerOverTime");
+    }
+}
+
+void AdMediationManager::OnInterstitialLoadedEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnInterstitialFailedEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::InterstitialFailedToDisplayEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnInterstitialDismissedEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnInterstitialRevenuePaidEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnRewardedAdLoadedEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnRewardedAdFailedEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnRewardedAdFailedToDisplayEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnRewardedAdDisplayedEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnRewardedAdClickedEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnRewardedAdDismissedEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnRewardedAdReceivedRewardEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnRewardedAdRevenuePaidEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnBannerAdLoadedEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnBannerAdFailedEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnBannerAdClickedEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnBannerAdRevenuePaidEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnMRecAdLoadedEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnMRecAdFailedEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnMRecAdClickedEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnMRecAdRevenuePaidEvent(const Ads::Callback& cb) { onAdEvent(cb); }
+void AdMediationManager::OnAppOpenDismissedEvent(const Ads::Callback& cb) { onAdEvent(cb); }
 
 // ---- Timed adverts --------------------------------------------------------------
 
@@ -134,9 +330,15 @@ bool AdMediationManager::inTimedScene() const {
                ScenesThatShowTimeBaseAds.end();
 }
 
-void AdMediationManager::restartTimedAds() {
+void AdMediationManager::restartTimedAds(const char* sceneLine, bool hidePanel, const char* startedLine) {
     if (!inTimedScene()) return;
-    if (TimeBaseGameplayAds* t = timeBaseGameplayAds.get()) t->startSequence("TimeAdsSystem");
+    if (sceneLine) Log::info(sceneLine);
+    if (hidePanel)
+        if (SceneObject* p = LoadingPanelOpenAds.get()) p->setActive(false);
+    if (TimeBaseGameplayAds* t = timeBaseGameplayAds.get()) {
+        t->startSequence("TimeAdsSystem");
+        if (startedLine) Log::info(startedLine);
+    }
 }
 
 void AdMediationManager::stopTimedAds(bool hidePanel) {
@@ -148,83 +350,53 @@ void AdMediationManager::stopTimedAds(bool hidePanel) {
         if (SceneObject* p = t->adsCalInfoObject.get()) p->setActive(false);
 }
 
-// ---- Interstitial ---------------------------------------------------------------
+// ---- Interstitial and rewarded ----------------------------------------------------
 
-void AdMediationManager::InitializeInterstitialAds() {
-    if (!InitSdk || InterstitialAdUnitId.empty()) return;
-    subscribeAll(Ads::Format::Interstitial, {Ads::Event::Loaded, Ads::Event::LoadFailed, Ads::Event::DisplayFailed,
-                                             Ads::Event::Hidden, Ads::Event::RevenuePaid});
-    LoadInterstitial();
+void AdMediationManager::initializeFullScreen(const FormatRules& f) {
+    if (!InitSdk || (this->*f.unit).empty()) return;
+    subscribe(f);
+    (this->*f.load)();
 }
 
-void AdMediationManager::LoadInterstitial() {
-    if (!InitSdk) return;
-    setStatus(interstitialStatusText, "Loading...");
-    Ads::load(Ads::Format::Interstitial, InterstitialAdUnitId);
+// The rewarded load also asks for an identifier; the interstitial's asks for InitSdk alone.
+void AdMediationManager::loadFullScreen(const FormatRules& f) {
+    if (!InitSdk || (f.loadNeedsUnit && (this->*f.unit).empty())) return;
+    setStatus(this->*f.status, "Loading...");
+    Ads::load(f.format, this->*f.unit);
 }
 
-bool AdMediationManager::IsInterstitialAvailable() {
-    return Ads::isReady(Ads::Format::Interstitial, InterstitialAdUnitId);
-}
-
-void AdMediationManager::ShowInterstitial() {
-    if (!InitSdk || InterstitialAdUnitId.empty()) return;
-    if (IsInterstitialAvailable()) {
-        setStatus(interstitialStatusText, "Showing");
+// Shows the advert if it is ready; nothing is loaded here.
+void AdMediationManager::showFullScreen(const FormatRules& f) {
+    const std::string& unit = this->*f.unit;
+    if (!InitSdk || unit.empty()) return;
+    if (Ads::isReady(f.format, unit)) {
+        setStatus(this->*f.status, "Showing");
         addOnFront = true;
         stopTimedAds(false);
-        Ads::show(Ads::Format::Interstitial, InterstitialAdUnitId);
+        Ads::show(f.format, unit);
     } else {
-        setStatus(interstitialStatusText, "Ad not ready");
+        setStatus(this->*f.status, "Ad not ready");
         addOnFront = false;
     }
 }
 
-void AdMediationManager::onInterstitial(const Ads::Callback& cb) {
-    switch (cb.event) {
-        case Ads::Event::Loaded:
-            setStatus(interstitialStatusText, "Loaded");
-            Log::info("Interstitial loaded");
-            interstitialRetryAttempt = 0;
-            break;
-        case Ads::Event::LoadFailed: {
-            ++interstitialRetryAttempt;
-            const double delay = backOff(interstitialRetryAttempt);
-            const char* code = Ads::errorName(cb.error->code);
-            setStatus(interstitialStatusText, std::string("Load failed: ") + code + "\nRetrying in " +
-                                                  std::to_string(static_cast<int>(delay)) + "s...");
-            Log::info(std::string("Interstitial failed to load with error code: ") + code);
-            addOnFront = false;
-            invokeLater("LoadInterstitial", static_cast<float>(delay));
-            break;
-        }
-        case Ads::Event::DisplayFailed:
-            Log::info(std::string("Interstitial failed to display with error code: ") + Ads::errorName(cb.error->code));
-            addOnFront = true;
-            LoadInterstitial();
-            if (inTimedScene()) {
-                Log::info("----------- in the failed event");
-                if (TimeBaseGameplayAds* t = timeBaseGameplayAds.get()) {
-                    t->startSequence("TimeAdsSystem");
-                    Log::info("time base called right ------------------------------------------------------------------");
-                }
-            }
-            break;
-        case Ads::Event::Hidden:
-            Log::info("Interstitial dismissed");
-            startSequence(ResetForOpenAds(), "ResetForOpenAds");
-            LoadInterstitial();
-            if (inTimedScene()) {
-                Log::info("----------- in the dismiss event");
-                if (SceneObject* p = LoadingPanelOpenAds.get()) p->setActive(false);
-                if (TimeBaseGameplayAds* t = timeBaseGameplayAds.get()) t->startSequence("TimeAdsSystem");
-            }
-            break;
-        case Ads::Event::RevenuePaid:
-            Log::info("Interstitial revenue paid");
-            addOnFront = true;
-            TrackAdRevenue(*cb.info);
-            break;
+void AdMediationManager::InitializeInterstitialAds() { initializeFullScreen(rules(Ads::Format::Interstitial)); }
+void AdMediationManager::LoadInterstitial() { loadFullScreen(rules(Ads::Format::Interstitial)); }
+bool AdMediationManager::IsInterstitialAvailable() {
+    return Ads::isReady(Ads::Format::Interstitial, InterstitialAdUnitId);
+}
+void AdMediationManager::ShowInterstitial() { showFullScreen(rules(Ads::Format::Interstitial)); }
+
+void AdMediationManager::InitializeRewardedAds() { initializeFullScreen(rules(Ads::Format::Rewarded)); }
+void AdMediationManager::LoadRewardedAd() { loadFullScreen(rules(Ads::Format::Rewarded)); }
+bool AdMediationManager::IsRewardAvailabel() { return Ads::isReady(Ads::Format::Rewarded, RewardedAdUnitId); }
+void AdMediationManager::ShowRewardedAd() { showFullScreen(rules(Ads::Format::Rewarded)); }
+
+void AdMediationManager::UserReward() {
+    // Which value of "RewardState" grants what is not settled: nothing yet.
+    switch (preferences().getInt(StoreKeys::RewardState)) {
+        case 1: break;
+        case 2: break;
         default: break;
     }
 }
@@ -239,98 +411,11 @@ Task AdMediationManager::ResetForOpenAds() {
     addOnFront = false;
 }
 
-// ---- Rewarded -------------------------------------------------------------------
-
-void AdMediationManager::InitializeRewardedAds() {
-    if (!InitSdk || RewardedAdUnitId.empty()) return;
-    subscribeAll(Ads::Format::Rewarded,
-                 {Ads::Event::Loaded, Ads::Event::LoadFailed, Ads::Event::DisplayFailed, Ads::Event::Displayed,
-                  Ads::Event::Clicked, Ads::Event::Hidden, Ads::Event::RewardReceived, Ads::Event::RevenuePaid});
-    LoadRewardedAd();
-}
-
-void AdMediationManager::LoadRewardedAd() {
-    if (!InitSdk || RewardedAdUnitId.empty()) return;
-    setStatus(rewardedStatusText, "Loading...");
-    Ads::load(Ads::Format::Rewarded, RewardedAdUnitId);
-}
-
-bool AdMediationManager::IsRewardAvailabel() { return Ads::isReady(Ads::Format::Rewarded, RewardedAdUnitId); }
-
-void AdMediationManager::ShowRewardedAd() {
-    if (!InitSdk || RewardedAdUnitId.empty()) return;
-    if (IsRewardAvailabel()) {
-        stopTimedAds(false);
-        addOnFront = true;
-        setStatus(rewardedStatusText, "Showing");
-        Ads::show(Ads::Format::Rewarded, RewardedAdUnitId);
-    } else {
-        addOnFront = false;
-        setStatus(rewardedStatusText, "Ad not ready");
-    }
-}
-
-void AdMediationManager::UserReward() {
-    // Which value of "RewardState" grants what is not settled: nothing yet.
-    switch (preferences().getInt("RewardState")) {
-        case 1: break;
-        case 2: break;
-        default: break;
-    }
-}
-
-void AdMediationManager::onRewarded(const Ads::Callback& cb) {
-    switch (cb.event) {
-        case Ads::Event::Loaded:
-            setStatus(rewardedStatusText, "Loaded");
-            Log::info("Rewarded ad loaded");
-            rewardedRetryAttempt = 0;
-            break;
-        case Ads::Event::LoadFailed: {
-            ++rewardedRetryAttempt;
-            const double delay = backOff(rewardedRetryAttempt);
-            const char* code = Ads::errorName(cb.error->code);
-            setStatus(rewardedStatusText, std::string("Load failed: ") + code + "\nRetrying in " +
-                                              std::to_string(static_cast<int>(delay)) + "s...");
-            Log::info(std::string("Rewarded ad failed to load with error code: ") + code);
-            addOnFront = false;
-            invokeLater("LoadRewardedAd", static_cast<float>(delay));
-            break;
-        }
-        case Ads::Event::DisplayFailed:
-            Log::info(std::string("Rewarded ad failed to display with error code: ") + Ads::errorName(cb.error->code));
-            addOnFront = false;
-            LoadRewardedAd();
-            break;
-        case Ads::Event::Displayed:
-            Log::info("Rewarded ad displayed");
-            addOnFront = true;
-            break;
-        case Ads::Event::Clicked: Log::info("Rewarded ad clicked"); break;
-        case Ads::Event::Hidden:
-            Log::info("Rewarded ad dismissed");
-            startSequence(ResetForOpenAds(), "ResetForOpenAds");
-            LoadRewardedAd();
-            restartTimedAds();
-            break;
-        case Ads::Event::RewardReceived:
-            Log::info("Rewarded ad received reward");
-            UserReward();
-            break;
-        case Ads::Event::RevenuePaid:
-            Log::info("Rewarded ad revenue paid");
-            addOnFront = true;
-            TrackAdRevenue(*cb.info);
-            break;
-    }
-}
-
 // ---- Banner and medium rectangle --------------------------------------------------
 
 void AdMediationManager::InitializeBannerAds() {
     if (!InitSdk || BannerAdUnitId.empty()) return;
-    subscribeAll(Ads::Format::Banner,
-                 {Ads::Event::Loaded, Ads::Event::LoadFailed, Ads::Event::Clicked, Ads::Event::RevenuePaid});
+    subscribe(rules(Ads::Format::Banner));
     thisBannerPosition = static_cast<int>(selectBannerPosition);
     Ads::createView(Ads::Format::Banner, BannerAdUnitId, toSdk(thisBannerPosition));
     Ads::setBannerExtraParameter(BannerAdUnitId, "adaptive_banner", useAdaptiveAvailbility ? "True" : "False");
@@ -340,34 +425,30 @@ void AdMediationManager::InitializeBannerAds() {
 
 void AdMediationManager::InitializeMRecAds() {
     if (!InitSdk || MRecAdUnitId.empty()) return;
-    subscribeAll(Ads::Format::MRec,
-                 {Ads::Event::Loaded, Ads::Event::LoadFailed, Ads::Event::Clicked, Ads::Event::RevenuePaid});
+    subscribe(rules(Ads::Format::MRec));
     thisMRectBannerPosition = static_cast<int>(selectMRectBannerPosition);
     Ads::createView(Ads::Format::MRec, MRecAdUnitId, toSdk(thisMRectBannerPosition));
 }
 
-void AdMediationManager::ToggleBannerVisibility() {
-    if (!InitSdk || BannerAdUnitId.empty()) return;
-    if (isBannerShowing) {
-        Ads::hideView(Ads::Format::Banner, BannerAdUnitId);
-        setButtonLabel(showBannerButton, "Show Banner");
+void AdMediationManager::toggleView(Ads::Format format, const std::string& unit, bool& showing, Ref<Button>& button,
+                                    std::string_view showLabel, std::string_view hideLabel) {
+    if (!InitSdk || unit.empty()) return;
+    if (showing) {
+        Ads::hideView(format, unit);
+        setButtonLabel(button, showLabel);
     } else {
-        Ads::showView(Ads::Format::Banner, BannerAdUnitId);
-        setButtonLabel(showBannerButton, "Hide Banner");
+        Ads::showView(format, unit);
+        setButtonLabel(button, hideLabel);
     }
-    isBannerShowing = !isBannerShowing;
+    showing = !showing;
+}
+
+void AdMediationManager::ToggleBannerVisibility() {
+    toggleView(Ads::Format::Banner, BannerAdUnitId, isBannerShowing, showBannerButton, "Show Banner", "Hide Banner");
 }
 
 void AdMediationManager::ToggleMRecVisibility() {
-    if (!InitSdk || MRecAdUnitId.empty()) return;
-    if (isMRecShowing) {
-        Ads::hideView(Ads::Format::MRec, MRecAdUnitId);
-        setButtonLabel(showMRecButton, "Show MREC");
-    } else {
-        Ads::showView(Ads::Format::MRec, MRecAdUnitId);
-        setButtonLabel(showMRecButton, "Hide MREC");
-    }
-    isMRecShowing = !isMRecShowing;
+    toggleView(Ads::Format::MRec, MRecAdUnitId, isMRecShowing, showMRecButton, "Show MREC", "Hide MREC");
 }
 
 void AdMediationManager::BannerState(bool state) {
@@ -410,48 +491,15 @@ Task AdMediationManager::shiftInHouseBannerOverTime() {
     }
 }
 
-void AdMediationManager::onBanner(const Ads::Callback& cb) {
-    switch (cb.event) {
-        case Ads::Event::Loaded:
-            Log::info("-----------------------------------------------------------------Banner ad loaded");
-            if (!saveSequenceToggle) saveSequenceToggle = startSequence(shiftBannerOverTime(), "shiftBannerOverTime");
-            break;
-        case Ads::Event::LoadFailed:
-            Log::info(std::string("Banner ad failed to load with error code: ") + Ads::errorName(cb.error->code));
-            if (saveSequenceToggle) stopSequence(saveSequenceToggle);
-            if (!saveSequence) saveSequence = startSequence(shiftInHouseBannerOverTime(), "shiftInHouseBannerOverTime");
-            break;
-        case Ads::Event::Clicked: Log::info("Banner ad clicked"); break;
-        case Ads::Event::RevenuePaid:
-            Log::info("Banner ad revenue paid");
-            TrackAdRevenue(*cb.info);
-            break;
-        default: break;
-    }
-}
-
-void AdMediationManager::onMRec(const Ads::Callback& cb) {
-    switch (cb.event) {
-        case Ads::Event::Loaded: Log::info("MRec ad loaded"); break;
-        case Ads::Event::LoadFailed:
-            Log::info(std::string("MRec ad failed to load with error code: ") + Ads::errorName(cb.error->code));
-            break;
-        case Ads::Event::Clicked: Log::info("MRec ad clicked"); break;
-        case Ads::Event::RevenuePaid:
-            Log::info("MRec ad revenue paid");
-            TrackAdRevenue(*cb.info);
-            break;
-        default: break;
-    }
-}
-
 // ---- App-open -------------------------------------------------------------------
 
 void AdMediationManager::InitializeOpenAds() {
     if (!useOpenAds) return;
-    Ads::subscribe(Ads::Format::AppOpen, Ads::Event::Hidden, *this, &AdMediationManager::onEvent);
+    subscribe(rules(Ads::Format::AppOpen));
     ShowAdIfReady();
 }
+
+void AdMediationManager::loadAppOpenAd() { Ads::load(Ads::Format::AppOpen, AppOpenAdUnitId); }
 
 void AdMediationManager::ShowAdIfReady() {
     if (!Ads::isInitialized() || AppOpenAdUnitId.empty()) return;
@@ -462,16 +510,9 @@ void AdMediationManager::ShowAdIfReady() {
         Ads::show(Ads::Format::AppOpen, AppOpenAdUnitId);
     } else {
         if (SceneObject* p = LoadingPanelOpenAds.get()) p->setActive(false);
-        Ads::load(Ads::Format::AppOpen, AppOpenAdUnitId);
+        loadAppOpenAd();
         restartTimedAds();
     }
-}
-
-void AdMediationManager::onAppOpen(const Ads::Callback& cb) {
-    if (cb.event != Ads::Event::Hidden) return;
-    if (SceneObject* p = LoadingPanelOpenAds.get()) p->setActive(false);
-    Ads::load(Ads::Format::AppOpen, AppOpenAdUnitId);
-    restartTimedAds();
 }
 
 void AdMediationManager::onApplicationPause(bool paused) {

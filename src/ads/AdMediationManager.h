@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/Ads.h"
 #include "platform/Color.h"
@@ -79,7 +80,38 @@ public:
     Task ResetForOpenAds();
     void ShowMediationDebugger() { Ads::showMediationDebugger(); }
 
+    // The SDK's events, each receiving the ad-unit identifier and the SDK's
+    // ad information (with the error or the reward where the event has
+    // one). Every one runs its row of the one table of formats and events
+    // (AdMediationManager.cpp), which holds all that tells the formats apart.
+    void OnInterstitialLoadedEvent(const Ads::Callback& cb);
+    void OnInterstitialFailedEvent(const Ads::Callback& cb);
+    void InterstitialFailedToDisplayEvent(const Ads::Callback& cb);
+    void OnInterstitialDismissedEvent(const Ads::Callback& cb);
+    void OnInterstitialRevenuePaidEvent(const Ads::Callback& cb);
+    void OnRewardedAdLoadedEvent(const Ads::Callback& cb);
+    void OnRewardedAdFailedEvent(const Ads::Callback& cb);
+    void OnRewardedAdFailedToDisplayEvent(const Ads::Callback& cb);
+    void OnRewardedAdDisplayedEvent(const Ads::Callback& cb);
+    void OnRewardedAdClickedEvent(const Ads::Callback& cb);
+    void OnRewardedAdDismissedEvent(const Ads::Callback& cb);
+    void OnRewardedAdReceivedRewardEvent(const Ads::Callback& cb);
+    void OnRewardedAdRevenuePaidEvent(const Ads::Callback& cb);
+    void OnBannerAdLoadedEvent(const Ads::Callback& cb);
+    void OnBannerAdFailedEvent(const Ads::Callback& cb);
+    void OnBannerAdClickedEvent(const Ads::Callback& cb);
+    void OnBannerAdRevenuePaidEvent(const Ads::Callback& cb);
+    void OnMRecAdLoadedEvent(const Ads::Callback& cb);
+    void OnMRecAdFailedEvent(const Ads::Callback& cb);
+    void OnMRecAdClickedEvent(const Ads::Callback& cb);
+    void OnMRecAdRevenuePaidEvent(const Ads::Callback& cb);
+    void OnAppOpenDismissedEvent(const Ads::Callback& cb);
+
     static void reflect(Reflect<AdMediationManager>& r);
+
+    // A format's row of the table and one of its events (AdMediationManager.cpp).
+    struct FormatRules;
+    struct EventRule;
 
 protected:
     void awake() override;
@@ -89,15 +121,19 @@ protected:
 private:
     void InitADUnitsBasedOnPlatForms();
     static void onSdkInitialized(EngineObject& self);
-    static void onEvent(EngineObject& self, const Ads::Callback& cb);
-    void subscribeAll(Ads::Format format, std::initializer_list<Ads::Event> events);
-    void onInterstitial(const Ads::Callback& cb);
-    void onRewarded(const Ads::Callback& cb);
-    void onBanner(const Ads::Callback& cb);
-    void onMRec(const Ads::Callback& cb);
-    void onAppOpen(const Ads::Callback& cb);
+    static const FormatRules& rules(Ads::Format format);
+    void subscribe(const FormatRules& format);
+    void onAdEvent(const Ads::Callback& cb);
+    void initializeFullScreen(const FormatRules& format);
+    void loadFullScreen(const FormatRules& format);
+    void showFullScreen(const FormatRules& format);
+    void loadAppOpenAd();
+    void toggleView(Ads::Format format, const std::string& unit, bool& showing, Ref<Button>& button,
+                    std::string_view showLabel, std::string_view hideLabel);
+    // The countdown started again in a listed scene; the lines are written
+    // around it and the app-open panel hidden where the caller asks.
+    void restartTimedAds(const char* sceneLine = nullptr, bool hidePanel = false, const char* startedLine = nullptr);
     bool inTimedScene() const;
-    void restartTimedAds();
     void stopTimedAds(bool hidePanel);
     void setStatus(Ref<Text>& label, std::string_view text);
     int inhouseIndex();

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/GameManager.h"
+#include "core/Grades.h"
 #include "core/SaveManager.h"
+#include "core/Store.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Time.h"
@@ -17,11 +19,20 @@
 // the later switch-on by the manager sticks, since this hook never runs again.
 void Activity::awake() { object().setActive(false); }
 
-void Activity::ActivityComplete(float Time) { startSequence(complete(Time), "ActivityComplete"); }
+// The manager switches the level on and runs its OnStart in the same call, so
+// this is the level's start as the grade counts it.
+void Activity::onEnable() { startedAt_ = Time::time(); }
+
+void Activity::ActivityComplete(float Time) {
+    playedFor_ = Time::time() - startedAt_;
+    startSequence(complete(Time), "ActivityComplete");
+}
 
 Task Activity::complete(float seconds) {
     co_await wait(seconds);  // scaled: a paused game holds it
-    SaveManager::MarkCompleted(preferences().getInt("Level"));
+    const int level = preferences().getInt(StoreKeys::Level);
+    SaveManager::MarkCompleted(level);
+    Grades::complete(level, playedFor_, parTime, levelName);
     OnComplete.invoke();
     GameManager::Instance()->showAds();
 }
@@ -33,6 +44,7 @@ void Activity::ActivityFailed() {
 
 void Activity::reflect(Reflect<::Activity>& r) {
     r.field("OnStart", &Activity::OnStart).field("OnComplete", &Activity::OnComplete).field("OnFailed", &Activity::OnFailed);
+    r.field("levelName", &Activity::levelName).field("parTime", &Activity::parTime).atLeast(0);
     r.op("Enable", &Activity::Enable)
         .op("ActivityComplete", &Activity::ActivityComplete)
         .op("ActivityFailed", &Activity::ActivityFailed);
@@ -62,6 +74,7 @@ void ActivityManager::ActivateCurentLevel() {
         if (i != level) continue;
         Log::info("level " + std::to_string(level));
         currentLevel = level;
+        Grades::prepare(level);
         SceneObject& activity = *Activity[static_cast<std::size_t>(i)];
         activity.setActive(true);
         if (Ref<::Activity> a = activity.getComponent<::Activity>()) a->OnStart.invoke();
@@ -88,6 +101,7 @@ void ActivityManager::skipLevel() {
 
 void ActivityManager::ReloadActivity() {
     if (!beginLevelChange()) return;
+    Grades::countRetry(GetCurrentLevel());
     startSequence(MainSceneReload("Gameplay"), "MainSceneReload");
 }
 
@@ -111,7 +125,13 @@ Task ActivityManager::MainSceneReload(std::string scene) {
         LoadingSlider->getComponent<Slider>()->setValue(std::clamp(progress / 0.9f, 0.f, 1.f));
         co_await nextFrame();
     }
-    if (operation->failed()) reloading_ = false;  // the scene plays on; let the player try again
+    // A scene that could not be loaded leaves this one playing: its loading
+    // screen must not stay over it, or the player is stuck behind it. The
+    // panel that asked for the change is still there to try again from.
+    if (operation->failed()) {
+        Loading->setActive(false);
+        reloading_ = false;
+    }
 }
 
 void ActivityManager::reflect(Reflect<ActivityManager>& r) {

@@ -15,6 +15,10 @@ public:
     SceneEvent OnStart;
     SceneEvent OnComplete;
     SceneEvent OnFailed;
+    // What the completion panel and the grade show: the level's name, and
+    // the game time in seconds that earns three stars.
+    std::string levelName;
+    float parTime = 60;
 
     void Enable() { OnStart.invoke(); }
     // Completes the level after `Time` seconds of game time: OnComplete, then
@@ -27,9 +31,12 @@ public:
 
 protected:
     void awake() override;
+    void onEnable() override;
 
 private:
     Task complete(float seconds);
+    double startedAt_ = 0;  // scaled game time when the level was switched on
+    double playedFor_ = 0;  // scaled game time from then to the completing call
 };
 
 class ActivityManager : public Behaviour {

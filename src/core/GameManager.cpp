@@ -4,6 +4,7 @@
 #include "ads/AddsCalling.h"
 #include "core/ActivityManager.h"
 #include "core/SaveManager.h"
+#include "core/Store.h"
 #include "core/UIManager.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Quality.h"
@@ -68,7 +69,7 @@ Task GameManager::InitAllManagers() {
     // store that never held one reads 0, which would force the lowest level
     // on a first start. A value with no level is refused with one error line
     // and the level in force stays.
-    if (preferences().getInt("Graphic") == 1) Quality::setLevel(preferences().getInt("Graphics"));
+    if (preferences().getInt(StoreKeys::Graphic) == 1) Quality::setLevel(preferences().getInt(StoreKeys::Graphics));
     if (Ref<ActivityManager> activities = ActInstance()) activities->GetRefrence();
 }
 

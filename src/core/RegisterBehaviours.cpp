@@ -3,6 +3,7 @@
 
 #include "ads/RegisterAds.h"
 #include "core/ActivityManager.h"
+#include "core/Grades.h"
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
 #include "core/Timer.h"
@@ -19,6 +20,7 @@ void registerGameBehaviours(TypeRegistry& r) {
     r.add<SaveManager>("SaveManager");
     r.add<Activity>("Activity");
     r.add<ActivityManager>("ActivityManager");
+    r.add<LevelResult>("LevelResult");
     r.add<UIManager>("UIManager");
     r.add<Timer>("Timer");
     registerPlayerBehaviours(r);

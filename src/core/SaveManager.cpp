@@ -2,6 +2,7 @@
 #include "core/SaveManager.h"
 
 #include "core/GameManager.h"
+#include "core/Store.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Random.h"
 
@@ -10,16 +11,17 @@ void SaveManager::awake() {
     // The completion mark is written mid-level; a key the store already holds
     // is updated in place, so the frame that completes a level allocates nothing.
     PreferenceStore& p = preferences();
-    if (!p.hasKey(kCompletedLevelsKey)) p.setInt(kCompletedLevelsKey, 0);
+    if (!p.hasKey(StoreKeys::CompletedLevels)) p.setInt(StoreKeys::CompletedLevels, 0);
 }
 
-int SaveManager::GetCurrentLevelIndex() { return preferences().getInt("Level"); }
+int SaveManager::GetCurrentLevelIndex() { return preferences().getInt(StoreKeys::Level); }
 
 // Finishing the highest open level opens the next; replaying an earlier one
 // opens nothing.
 void SaveManager::UnlockLevel() {
     PreferenceStore& p = preferences();
-    if (p.getInt("UnlockedLevels") == p.getInt("Level")) p.setInt("UnlockedLevels", p.getInt("UnlockedLevels") + 1);
+    if (p.getInt(StoreKeys::UnlockedLevels) == p.getInt(StoreKeys::Level))
+        p.setInt(StoreKeys::UnlockedLevels, p.getInt(StoreKeys::UnlockedLevels) + 1);
 }
 
 // The unlock test runs first, against the level just finished. After the last
@@ -30,11 +32,11 @@ void SaveManager::SetCurrentLevelIndex() {
     int level = GameManager::Instance()->SaveInstance()->GetCurrentLevelIndex();
     PreferenceStore& p = preferences();
     if (level == kLastLevel) {
-        p.setInt("Level", Random::range(0, kLastLevel));
+        p.setInt(StoreKeys::Level, Random::range(0, kLastLevel));
         return;
     }
     currentLevel = level;
-    p.setInt("Level", p.getInt("Level") + 1);
+    p.setInt(StoreKeys::Level, p.getInt(StoreKeys::Level) + 1);
 }
 
 void SaveManager::reflect(Reflect<SaveManager>& r) {
@@ -45,9 +47,9 @@ void SaveManager::reflect(Reflect<SaveManager>& r) {
 void SaveManager::MarkCompleted(int level) {
     if (level < 0 || level > kLastLevel) return;
     PreferenceStore& p = preferences();
-    p.setInt(kCompletedLevelsKey, p.getInt(kCompletedLevelsKey) | (1 << level));
+    p.setInt(StoreKeys::CompletedLevels, p.getInt(StoreKeys::CompletedLevels) | (1 << level));
 }
 
 bool SaveManager::IsCompleted(int level) {
-    return level >= 0 && level <= kLastLevel && ((preferences().getInt(kCompletedLevelsKey) >> level) & 1);
+    return level >= 0 && level <= kLastLevel && ((preferences().getInt(StoreKeys::CompletedLevels) >> level) & 1);
 }

@@ -7,10 +7,9 @@
 
 class SaveManager : public Behaviour {
 public:
-    static constexpr int kLastLevel = 19;
-    // Bit i set: level i has been completed at least once (ActivityComplete,
-    // never a skip). The level selection shows these levels with a tick.
-    static constexpr const char* kCompletedLevelsKey = "CompletedLevels";
+    // Bit i of StoreKeys::CompletedLevels set: level i has been completed at
+    // least once (ActivityComplete, never a skip). The level selection shows
+    // these levels with a tick.
     static void MarkCompleted(int level);
     static bool IsCompleted(int level);
 

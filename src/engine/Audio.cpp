@@ -27,8 +27,14 @@ std::map<std::string, float, std::less<>>& table() {
     return lengths;
 }
 
+std::string& tableName() {
+    static std::string name;
+    return name;
+}
+
 bool refuse(std::string_view fileName, std::uint32_t line, const std::string& why) {
     table().clear();
+    tableName().clear();
     std::string text(fileName);
     if (line) text += ":" + std::to_string(line);
     Log::error(text + ": " + why + "; clips play until stopped");
@@ -62,6 +68,7 @@ bool setClipLengths(std::string_view text, std::string_view fileName) {
             return refuse(fileName, n.keyLine, "clip \"" + name + "\" is given twice");
     }
     table() = std::move(lengths);
+    tableName() = fileName;
     return true;
 }
 
@@ -101,6 +108,8 @@ std::vector<std::string> clipNames() {
 }
 
 const std::filesystem::path& clipFolder() { return folder(); }
+
+const std::string& clipTableName() { return tableName(); }
 
 float clipLength(std::string_view clip) {
     const auto& lengths = table();

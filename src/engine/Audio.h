@@ -1,6 +1,6 @@
 // The clip lengths audio sources play for, until the game has sound files:
 // one table for the whole process, read once at start-up from a commented-JSON
-// file of clip name to length in seconds (content/audio/clips.jsonc).
+// file of clip name to length in seconds (audio/clips.jsonc under the content root).
 #pragma once
 
 #include <filesystem>
@@ -23,5 +23,8 @@ std::vector<std::string> clipNames();
 // The folder of the last table read from a file (its sound files lie beside
 // it); empty before one was read.
 const std::filesystem::path& clipFolder();
+// The name of the table in force, as its error lines give it (empty while the
+// table is empty for want of one), for lines that set a file against it.
+const std::string& clipTableName();
 
 }  // namespace engine::audio

@@ -6,7 +6,6 @@
 #include <cassert>
 
 #include "engine/Internals.h"
-#include "engine/ads/HouseAds.h"
 #include "engine/PhysicsSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -164,6 +163,38 @@ void Engine::setApplicationPaused(bool paused) {
             guardedStep(b, [&] { A::onApplicationPause(*b, paused); });
 }
 
+}  // namespace engine
+
+// ---- The platform's layers over the game ----------------------------------------
+
+using engine::Engine;
+
+void ScreenOverlays::add(ScreenOverlay& overlay) {
+    auto& layers = Engine::current().internals().overlays;
+    if (std::find(layers.begin(), layers.end(), &overlay) == layers.end()) layers.push_back(&overlay);
+}
+
+void ScreenOverlays::remove(ScreenOverlay& overlay) {
+    if (!Engine::hasCurrent()) return;
+    std::erase(Engine::current().internals().overlays, &overlay);
+}
+
+bool ScreenOverlays::coverGame() {
+    if (!Engine::hasCurrent()) return false;
+    for (const ScreenOverlay* o : Engine::current().internals().overlays)
+        if (o->coversGame()) return true;
+    return false;
+}
+
+bool ScreenOverlays::takePress(Vec2 pixel) {
+    const auto& layers = Engine::current().internals().overlays;
+    for (auto o = layers.rbegin(); o != layers.rend(); ++o)
+        if ((*o)->takePress(pixel)) return true;
+    return false;
+}
+
+namespace engine {
+
 // ---- The frame --------------------------------------------------------------
 //
 // The order of a frame, and what each step promises, is docs/frame.md; the
@@ -177,7 +208,10 @@ void Engine::frame(float realDelta) {
     c.time += c.deltaTime;
     c.realTime += realDelta;
 
-    pumpHouseAds(*this);  // the advertising SDK's callbacks arrive here, on the frame loop
+    // 1. Then the platform services' layers: what their services deliver
+    // arrives here, on the frame loop. A layer registered by a pump waits a frame.
+    for (std::size_t i = 0, layers = in.overlays.size(); i < layers && i < in.overlays.size(); ++i)
+        in.overlays[i]->pump();
 
     // 2. First-frame hooks.
     in.pendingStartWalk.swap(in.pendingStart);

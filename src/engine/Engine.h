@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -122,6 +123,9 @@ public:
     bool loadSceneText(std::string_view text, std::string_view fileName, std::vector<std::string>* errors = nullptr);
     void requestLoad(std::string_view name, bool async, std::shared_ptr<AsyncOperation>* op);
     const std::string& activeSceneName() const { return activeScene_; }
+    // Runs after each scene's objects are built, before any of their hooks:
+    // a window reads the files they name then. Empty: nothing runs.
+    void setSceneBuiltHook(std::function<void()> hook);
 
     // ---- The frame ------------------------------------------------------
     // Runs one frame of `realDelta` seconds (see docs/frame.md for the order).

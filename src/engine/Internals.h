@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/scene/SceneFile.h"
 #include "platform/Physics.h"
+#include "platform/ScreenOverlay.h"
 #include "platform/Sequence.h"
 
 // The one class the platform types befriend: engine code reaches their
@@ -140,11 +141,15 @@ struct Engine::Internals {
     std::vector<DelayedCall> delayedCalls;
 
     std::vector<std::filesystem::path> sceneDirs;
+    std::function<void()> sceneBuilt;
     std::unique_ptr<PendingLoad> pendingLoad;
     std::shared_ptr<AsyncLoad> activating;  // the load whose scene is being built
     std::shared_ptr<AsyncLoad> lastLoad;  // kept so waits on it stay valid one more frame
 
     PreferenceStore* prefs = nullptr;
+    // The platform services' layers over the game (platform/ScreenOverlay.h),
+    // in the order registered.
+    std::vector<ScreenOverlay*> overlays;
     std::unique_ptr<physics::PhysicsWorld> physicsWorld;
     std::unique_ptr<PhysicsSystem> physicsSystem;
 

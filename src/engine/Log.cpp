@@ -72,6 +72,8 @@ void emit(bool isError, std::string_view line) {
 }
 }  // namespace
 
+std::unique_lock<std::recursive_mutex> holdLog() { return std::unique_lock(logMutex()); }
+
 LogSink setLogSink(LogSink s) {
     std::lock_guard lock(logMutex());
     LogSink old = std::move(sink());

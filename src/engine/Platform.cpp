@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -83,6 +85,59 @@ void registerSecretSettings(std::string_view text) {
         if (!value.empty()) Log::registerSecret(value);
     }
 }
+
+// What a value of the wrong kind is, for its error line.
+const char* kindName(scenefile::NodeKind kind) {
+    switch (kind) {
+        case scenefile::NodeKind::Null: return "null";
+        case scenefile::NodeKind::Bool: return "true or false";
+        case scenefile::NodeKind::Int:
+        case scenefile::NodeKind::UInt:
+        case scenefile::NodeKind::Float: return "a number";
+        case scenefile::NodeKind::String: return "a text";
+        case scenefile::NodeKind::Array: return "a list";
+        case scenefile::NodeKind::Object: return "an object";
+    }
+    return "something else";
+}
+
+// The settings that hold a number in their text: the house network's fill,
+// latency, close delay and refresh, per format, and its pacing. A text that is no such
+// number would silently become the reader's fallback, so it is refused here,
+// where the file and the line are known.
+struct NumberRule {
+    std::string_view suffix;
+    double most;
+    const char* what;
+};
+constexpr NumberRule kNumberRules[] = {
+    {"Fill", 1, "a number from 0 to 1"},
+    {"Latency", HUGE_VAL, "a number of seconds of at least 0"},
+    {"CloseAfter", HUGE_VAL, "a number of seconds of at least 0"},
+    {"Refresh", HUGE_VAL, "a number of seconds of at least 0"},
+    {"Interval", HUGE_VAL, "a number of seconds of at least 0"},
+    {"Seconds", HUGE_VAL, "a number of seconds of at least 0"},
+};
+
+const NumberRule* numberRule(std::string_view key) {
+    if (key.substr(0, 3) != "ads") return nullptr;
+    for (const NumberRule& r : kNumberRules)
+        if (key.size() > r.suffix.size() && key.substr(key.size() - r.suffix.size()) == r.suffix) return &r;
+    return nullptr;
+}
+
+std::string builtIn(std::string_view key) {
+    for (const Settings::Default& d : Settings::kDefaults)
+        if (d.key == key) return std::string(d.value);
+    return {};
+}
+
+bool withinRule(std::string_view text, const NumberRule& rule) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(v) && v >= 0 && v <= rule.most;
+}
+
 }  // namespace
 
 void resetSettings(Engine& e) {
@@ -131,12 +186,38 @@ void loadSettings(Engine& e, const std::string& path) {
             continue;
         }
         if (member.kind != scenefile::NodeKind::String) {
-            fail(member.line, "setting \"" + key + "\" is a text in quotes; its built-in value stands");
+            fail(member.line, "setting \"" + key + "\" is " + kindName(member.kind) +
+                                  ", not a text in quotes; its built-in value stands");
             continue;
         }
-        it->second = std::string(tree.str(member));
+        const std::string value(tree.str(member));
+        if (const NumberRule* rule = numberRule(key); rule && !withinRule(value, *rule)) {
+            it->second = builtIn(key);
+            fail(member.line, "setting \"" + key + "\" is \"" + value + "\", not " + rule->what +
+                                  "; its built-in value " + it->second + " stands");
+            continue;
+        }
+        it->second = value;
         if (key == "adsSdkKey" && !it->second.empty()) Log::registerSecret(it->second);
     }
+    e.app().platform.reviewRequestError = Settings::get("reviewError");
+}
+
+bool checkSetting(std::string_view key, std::string_view value, std::string& why) {
+    const bool known = std::any_of(std::begin(Settings::kDefaults), std::end(Settings::kDefaults),
+                                   [&](const Settings::Default& d) { return d.key == key; });
+    if (!known) return why = "unknown setting \"" + std::string(key) + "\"", false;
+    if (const NumberRule* rule = numberRule(key); rule && !withinRule(value, *rule))
+        return why = "setting \"" + std::string(key) + "\" is \"" + std::string(value) + "\", not " + rule->what, false;
+    return true;
+}
+
+void setSetting(Engine& e, std::string_view key, std::string_view value) {
+    if (key == "adsSdkKey" && !value.empty()) Log::registerSecret(value);
+    auto& settings = e.app().platform.settings;
+    if (settings.empty()) resetSettings(e);
+    for (auto& [k, v] : settings)
+        if (k == key) v = std::string(value);
     e.app().platform.reviewRequestError = Settings::get("reviewError");
 }
 

@@ -59,6 +59,12 @@ bool checkLink(std::string_view url, std::string& why);
 // the line; the defaults then stand (for a bad value, that key's default).
 void loadSettings(Engine& engine, const std::string& path);
 void resetSettings(Engine& engine);
+// Whether `value` may stand for the setting `key` (a known key; for an advert
+// number, one the house network can use), with the reason when not.
+bool checkSetting(std::string_view key, std::string_view value, std::string& why);
+// Sets one setting over what the file gave (an input file's `setting` line);
+// the value has passed checkSetting.
+void setSetting(Engine& engine, std::string_view key, std::string_view value);
 
 // Presses button `button` (1 = the first) of the open pop-up. False, with the
 // reason, when none is open or it has no such button.

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "engine/Internals.h"
-#include "platform/Ads.h"
 #include "platform/Animation.h"
 #include "platform/Log.h"
 #include "platform/Audio.h"
@@ -19,6 +18,7 @@
 #include "platform/Cursor.h"
 #include "platform/Physics.h"
 #include "platform/Render.h"
+#include "platform/ScreenOverlay.h"
 #include "platform/Time.h"
 #include "platform/UI.h"
 
@@ -211,8 +211,9 @@ void Image::reflect(Reflect<Image>& r) {
     r.op("SetFillAmount", &Image::setFillAmount);
 }
 
+// A layer over the whole game (a full-screen advert) takes every press.
 bool Button::click() {
-    if (!isActiveAndEnabled() || !interactable || Ads::isCovering()) return false;
+    if (!isActiveAndEnabled() || !interactable || ScreenOverlays::coverGame()) return false;
     onClick.invoke();
     return true;
 }

@@ -308,6 +308,8 @@ namespace engine {
 
 void Engine::addSceneDirectory(const std::filesystem::path& dir) { in_->sceneDirs.push_back(dir); }
 
+void Engine::setSceneBuiltHook(std::function<void()> hook) { in_->sceneBuilt = std::move(hook); }
+
 std::filesystem::path Engine::sceneFileFor(std::string_view name) const {
     const std::string wanted = lower(name) + ".jsonc";
     std::error_code ec;
@@ -406,6 +408,7 @@ void Engine::activateScene(const SceneFile& data, const std::string& name) {
     preferences().flush();
     forgetSceneFaults();
     std::vector<SceneObject*> built = instantiate(data, *this);
+    if (in_->sceneBuilt) in_->sceneBuilt();
     activeScene_ = name;
     activateRoots(built);
 }

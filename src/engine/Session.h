@@ -1,9 +1,9 @@
 // What every back-end does between making an engine and loading the first
 // scene, in one place, so that the window and the headless runner start a
-// game the same way: the build settings, the state folder, the player's store
-// with what the input file and --level put in it, the analytics answers the
-// input file chooses, the folder scene loads look in, and the game's table of
-// clip lengths.
+// game the same way: the content root, the build settings, the state folder,
+// the player's store with what the input file and --level put in it, the
+// analytics answers the input file chooses, the folders scene loads look in,
+// and the game's table of clip lengths.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +29,10 @@ struct RunOptions {
     std::string scene, prefsPath, inputPath;
     std::string settingsPath;  // empty: the game's own file, when there is one
     std::string stateDir;      // empty: the user's state folder
+    std::string contentDir;    // empty: found as engine/ContentRoot.h says
     long long frames = -1;
     std::uint32_t seed = 0;
+    bool seedGiven = false;  // --seed was on the command line: it wins over the file's `seed` line
     int level = -1;
     bool logFrames = false;
 };
@@ -41,26 +43,33 @@ struct RunOptions {
 enum class OptionRead { Taken, Bad, NotShared };
 OptionRead readRunOption(int argc, char** argv, int& i, RunOptions& o);
 
-// What a run plays: the input file (read after the types are registered, as
-// it may name them), the scene (--scene over the file's scene line, so one
-// file can be replayed against a variant of its scene) and the number of
-// frames (--frames, else the file's last frame, else -1: until the game quits).
+// What a run plays: the content root it reads (engine/ContentRoot.h, put in
+// force here), the input file (read after the types are registered, as it
+// may name them), the scene (--scene, relative to the working directory,
+// over the file's scene line, relative to the content root, so one file can
+// be replayed against a variant of its scene) and the number of frames
+// (--frames, else the file's last frame, else -1: until the game quits),
+// and the seed of the game's random numbers (--seed, else the file's, else 0).
 struct RunPlan {
     InputScript script;
     std::string scene;
     long long frames = -1;
+    std::uint32_t seed = 0;
 };
-// False, with the reason and `usage` on standard error, when the input file
-// cannot be read or no scene is named.
+// False, with the reason (and `usage` on standard error when no scene is
+// named), when there is no content root or the input file cannot be read.
 bool planRun(const RunOptions& o, void (*registerGame)(TypeRegistry&), const char* usage, RunPlan& plan);
 
 struct SessionSetup {
-    std::string scene;         // the first scene file
+    std::string scene;         // the first scene file; loads by name look in its folder, then the root's scenes/
     std::string settingsPath;  // empty: the game's own file, when there is one
     std::string stateDir;      // empty: the user's state folder
     int level = -1;            // >= 0: stored as "Level" before the first frame
 };
 
+// The settings (the given file, else the content root's settings.jsonc when
+// there is one, else the built-in ones) and the root's table of clip lengths;
+// the input file's wall-clock start and screen size, when it gives them.
 // `prefs` is loaded here and must outlive the run; the caller hands it back
 // (setPreferences(nullptr)) when the run ends.
 void prepareSession(Engine& e, const SessionSetup& setup, const InputScript& script, FilePreferenceStore& prefs);

@@ -25,6 +25,27 @@ enum class KeyCode {
 KeyCode keyCodeFromName(std::string_view name);
 std::string_view keyCodeName(KeyCode key);
 
+// What the player does with the controls. Each action is read through named
+// inputs of both sources: a pair of axes, or one button. The back-end decides
+// which keys and mouse controls feed them (its bindings) and names them
+// (Input::bindingName), so what the screen tells the player follows what
+// works.
+enum class Action { Walk, Look, Jump, Guide, Pause };
+inline constexpr int kActionCount = 5;
+
+struct ActionInputs {
+    std::string_view x, y;    // the axis pair of a walk or a look; empty for a button
+    std::string_view button;  // the button of a one-press action; empty for an axis pair
+};
+inline constexpr ActionInputs kActionInputs[kActionCount] = {
+    {"Horizontal", "Vertical", {}},  // Walk
+    {"Mouse X", "Mouse Y", {}},      // Look
+    {{}, {}, "Jump"},                // Jump
+    {{}, {}, "Fire1"},               // Guide: steer the tool that follows the pointer
+    {{}, {}, "Pause"},               // Pause
+};
+constexpr const ActionInputs& inputsOf(Action a) { return kActionInputs[static_cast<int>(a)]; }
+
 namespace Input {
 float getAxis(std::string_view name);  // "Horizontal", "Vertical"
 bool getButton(std::string_view name); // "Fire1"
@@ -37,6 +58,10 @@ Vec2 pointerPosition();                 // pixels, origin bottom-left
 bool getMouseButton(int button);        // 0 primary, 1 secondary, 2 middle
 bool getMouseButtonDown(int button);
 bool getMouseButtonUp(int button);
+// What the player presses for the action, as the window binds it: "WASD",
+// "mouse", "Space", "left button", "Esc". Every back-end answers the same, so
+// an input file sees the window's names.
+std::string_view bindingName(Action action);
 }  // namespace Input
 
 // The touch layer: a joystick, a look area and buttons drawn over the game.

@@ -19,7 +19,9 @@
 // registered names (reflectEnum), records, and List<> of any of these except
 // events. After a field, `.atLeast(v)` and `.atMost(v)` bound a number, `.entries(n)` or
 // `.atLeastEntries(n)` the length of a list, and `.eachCarries<B>()` says each
-// object of a reference list carries a B; the loader refuses a scene breaking one. A record is a plain struct with its own
+// object of a reference list carries a B; after an operation taking an
+// integer, `.picksEntryOf("List")` says the integer picks an entry of that
+// list field. The loader refuses a scene breaking one. A record is a plain struct with its own
 // `static void reflect(Reflect<R>& r)` listing fields (no operations); a scene
 // file writes it as a JSON object. An operation takes at most one argument
 // (bool, int, float, string, or a reference); anything else fails to compile.
@@ -115,6 +117,9 @@ struct OpInfo {
     const TypeInfo* const* argType = nullptr;  // BehaviourRef: the referenced type's slot
     bool isSequence = false;                   // returns a Task: calling starts it on the behaviour
     std::function<void(EngineObject&, const Value&)> call;
+    // An integer argument that picks an entry of this list field of the
+    // behaviour's; empty if it picks none.
+    std::string picksEntryOf = {};
 };
 
 struct TypeInfo {
@@ -384,10 +389,37 @@ public:
             return r_.field(name, member);
         }
         template <class F>
-        Reflect& op(const char* name, F fn) {
+        auto op(const char* name, F fn) {
             return r_.op(name, fn);
         }
-        Reflect& sequence(const char* name, Task (T::*fn)()) { return r_.sequence(name, fn); }
+        auto sequence(const char* name, Task (T::*fn)()) { return r_.sequence(name, fn); }
+
+    private:
+        Reflect& r_;
+        std::size_t index_;
+    };
+
+    // The operation just declared, to say what its argument means; everything
+    // else goes on to the next declaration.
+    class DeclaredOp {
+    public:
+        DeclaredOp(Reflect& r, std::size_t index) : r_(r), index_(index) {}
+        // The integer argument picks an entry of the behaviour's list field
+        // `list`: a scene binding whose argument picks an empty entry, or one
+        // past the end, is refused.
+        DeclaredOp& picksEntryOf(const char* list) {
+            r_.info().ops[index_].picksEntryOf = list;
+            return *this;
+        }
+        template <class N>
+        Declared<N> field(const char* name, N T::*member) {
+            return r_.field(name, member);
+        }
+        template <class F>
+        DeclaredOp op(const char* name, F fn) {
+            return r_.op(name, fn);
+        }
+        DeclaredOp sequence(const char* name, Task (T::*fn)()) { return r_.sequence(name, fn); }
 
     private:
         Reflect& r_;
@@ -407,7 +439,7 @@ public:
     }
 
     template <class R>
-    Reflect& op(const char* name, R (T::*fn)()) {
+    DeclaredOp op(const char* name, R (T::*fn)()) {
         static_assert(std::is_base_of_v<EngineObject, T>, "records have fields only");
         OpInfo o{name, ArgKind::None, nullptr, std::is_same_v<R, Task>, nullptr};
         if constexpr (std::is_same_v<R, Task>) {
@@ -419,11 +451,11 @@ public:
             o.call = [fn](EngineObject& self, const Value&) { (static_cast<T&>(self).*fn)(); };
         }
         info_.ops.push_back(std::move(o));
-        return *this;
+        return DeclaredOp(*this, info_.ops.size() - 1);
     }
 
     template <class R, class A>
-    Reflect& op(const char* name, R (T::*fn)(A)) {
+    DeclaredOp op(const char* name, R (T::*fn)(A)) {
         static_assert(std::is_base_of_v<EngineObject, T>, "records have fields only");
         using Arg = std::remove_cvref_t<A>;
         using Traits = detail::ArgTraits<Arg>;
@@ -433,11 +465,11 @@ public:
         if constexpr (Traits::kind == ArgKind::ObjectRef || Traits::kind == ArgKind::BehaviourRef)
             o.argType = Traits::type();
         info_.ops.push_back(std::move(o));
-        return *this;
+        return DeclaredOp(*this, info_.ops.size() - 1);
     }
 
     // A sequence that code or data starts by name (startSequence("Name")).
-    Reflect& sequence(const char* name, Task (T::*fn)()) { return op(name, fn); }
+    DeclaredOp sequence(const char* name, Task (T::*fn)()) { return op(name, fn); }
 
     TypeInfo& info() { return info_; }
 

@@ -13,7 +13,7 @@ class Material : public Behaviour {
 public:
     Color baseColor{0.8f, 0.8f, 0.8f, 1};
     Color emissive{0, 0, 0, 1};  // added to the lit colour, unaffected by lights
-    // An image file (PNG or JPEG, relative to the working folder) multiplied
+    // An image file (PNG or JPEG, a path under the content root) multiplied
     // into the base colour through the mesh's texture coordinates; empty: none.
     std::string texture;
     static void reflect(Reflect<Material>& r);

@@ -42,7 +42,7 @@ inline constexpr Default kDefaults[] = {
     {"adsBannerUnit", ""},
     {"adsMRecUnit", ""},
     {"adsAppOpenUnit", ""},
-    {"adsCatalogue", "content/ads/catalogue.jsonc"},
+    {"adsCatalogue", "ads/catalogue.jsonc"},  // under the content root
     {"adsInterstitialFill", "1"},
     {"adsRewardedFill", "1"},
     {"adsBannerFill", "1"},
@@ -58,6 +58,10 @@ inline constexpr Default kDefaults[] = {
     {"adsAppOpenCloseAfter", "3"},
     {"adsBannerRefresh", "0"},
     {"adsMRecRefresh", "0"},
+    // The house network's pacing: real seconds between two full-screen
+    // adverts, and from a state folder's first run to its first one.
+    {"adsFullscreenInterval", "0"},
+    {"adsGraceSeconds", "0"},
     {"adsFailures", ""},
 };
 

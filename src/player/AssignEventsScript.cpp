@@ -1,6 +1,8 @@
 // The fill bars' follow-up binder.
 #include "player/AssignEventsScript.h"
 
+#include "surgery/FillBar.h"
+
 void assignEventsScript::assignNewEvents() {
     SceneEvent& filled = mainScript->BarFilled;
     filled.removeAllListeners();

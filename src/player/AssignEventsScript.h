@@ -3,7 +3,9 @@
 #pragma once
 
 #include "platform/Reflect.h"
-#include "surgery/FillBar.h"
+
+// The bar is a name here: the binder only holds a reference to one.
+class FillBar;
 
 class assignEventsScript : public Behaviour {
 public:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/Store.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
 #include "platform/PreferenceStore.h"
@@ -183,7 +184,7 @@ void AnimationEvents::reflect(Reflect<AnimationEvents>& r) {
 
 void TimelineController::awake() {
     // Seen once is enough: later visits go straight on.
-    if (preferences().getInt("skipTimeline") == 1) {
+    if (preferences().getInt(StoreKeys::SkipTimeline) == 1) {
         Scenes::load("LevelSelection");
         return;
     }
@@ -195,7 +196,7 @@ void TimelineController::onEnable() { timeLineStart.invoke(); }
 void TimelineController::onDisable() {
     // The timeline switches this object off when it ends (or the player skips
     // it): remember that it was seen, and move on.
-    preferences().setInt("skipTimeline", 1);
+    preferences().setInt(StoreKeys::SkipTimeline, 1);
     Scenes::load("LevelSelection");
 }
 

@@ -3,6 +3,7 @@
 
 #include "player/AssignEventsScript.h"
 #include "player/EventWiring.h"
+#include "player/Hints.h"
 #include "player/InstructionManager.h"
 #include "player/Look.h"
 #include "player/ObjectUtilities.h"
@@ -37,4 +38,8 @@ void registerPlayerBehaviours(TypeRegistry& r) {
     r.add<Mouselook>("Mouselook");
     r.add<Raycast>("Raycast");
     r.add<Mouse>("Mouse");
+    r.add<HintLine>("HintLine");
+    r.add<Crosshair>("Crosshair");
+    r.add<PauseKey>("PauseKey");
+    r.add<ControlsList>("ControlsList");
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "core/Grades.h"
 #include "core/SaveManager.h"
+#include "core/Store.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 
@@ -14,7 +16,7 @@ void LevelSelection::onEnable() {
     page0.child(1).setActive(false);
     previous->object().setActive(false);
     LevelPanelAnim = LevelPanel->getComponent<Animator>();
-    unlockLevelNum = preferences().getInt("UnlockedLevels");
+    unlockLevelNum = preferences().getInt(StoreKeys::UnlockedLevels);
     Log::info("Unlocked Level : " + std::to_string(unlockLevelNum));
     // An unlock index past the last level (after the wrap-around) opens them all.
     const int last = std::min(unlockLevelNum, static_cast<int>(levels.size()) - 1);
@@ -28,7 +30,16 @@ void LevelSelection::onEnable() {
     for (std::size_t i = 0; i < levels.size(); ++i) {
         SceneObject& button = *levels[i];
         if (button.childCount() > 2) button.child(2).setActive(SaveManager::IsCompleted(static_cast<int>(i)));
+        if (button.childCount() > 3) showGrade(button.child(3), Grades::best(static_cast<int>(i)));
     }
+}
+
+// A level never completed shows no stars; a stored grade outside one to
+// three stars (a damaged store) shows none either.
+void LevelSelection::showGrade(SceneObject& label, int stars) {
+    const bool shown = stars >= 1 && stars <= Grades::kMaxStars;
+    label.setActive(shown);
+    if (Ref<Text> text = label.getComponent<Text>(); shown && text) text->setText(Grades::starText(stars));
 }
 
 void LevelSelection::turnPage(int step) {
@@ -46,14 +57,14 @@ void LevelSelection::NextButton() { turnPage(1); }
 void LevelSelection::PrevButton() { turnPage(-1); }
 
 void LevelSelection::PlayLevel(int lvl) {
-    if (lvl < 0 || lvl >= kLevels) {
+    if (lvl < 0 || lvl >= kLevelCount) {
         Log::error("LevelSelection on \"" + object().path() + "\": there is no level " + std::to_string(lvl) +
-                   "; the stored level stays " + std::to_string(preferences().getInt("Level")));
+                   "; the stored level stays " + std::to_string(preferences().getInt(StoreKeys::Level)));
         return;
     }
     // Durable before the game scene starts loading: a crash on the way must
     // not lose the choice.
-    preferences().setInt("Level", lvl);
+    preferences().setInt(StoreKeys::Level, lvl);
     preferences().flush();
     loading->setActive(true);
     Loading("GamePlay");

@@ -13,13 +13,13 @@
 
 class LevelSelection : public Behaviour {
 public:
-    static constexpr int kLevels = 20;
     static constexpr int kLastPage = 3;
 
     Ref<SceneObject> loading;
     // Index = level index. Each button's object has an Image and a Button;
-    // child 0 is its open look, child 1 its lock look, and a child 2, when
-    // there is one, the tick of a finished level.
+    // child 0 is its open look, child 1 its lock look, a child 2, when
+    // there is one, the tick of a finished level, and a child 3, when there
+    // is one, a label with the level's best grade in stars.
     List<Ref<SceneObject>> levels;
     int unlockLevelNum = 0;
     Ref<SceneObject> LevelPanel;  // its children are pages 0 to 3
@@ -43,4 +43,5 @@ protected:
 private:
     Task loadScene(std::string scene);
     void turnPage(int step);
+    static void showGrade(SceneObject& label, int stars);
 };

@@ -1,6 +1,9 @@
 #include "scenes/MainMenu.h"
 
+#include <algorithm>
+
 #include "ads/AddsCalling.h"
+#include "core/Store.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
@@ -18,7 +21,11 @@ Task MainMenu::loadScene(std::string scene) {
     co_await wait(0.3);
     Loading->setActive(true);
     operation = Scenes::loadAsync(scene);
-    while (!operation->isDone()) co_await nextFrame();
+    while (!operation->isDone()) {
+        // Loading reports up to 0.9 before the scene takes over: that is full.
+        if (LoadingSlider) LoadingSlider->setValue(std::clamp(operation->progress() / 0.9f, 0.f, 1.f));
+        co_await nextFrame();
+    }
     // A scene that could not be loaded leaves the menu playing: the panel
     // must not stay over it, or the player is stuck behind it.
     if (operation->failed()) Loading->setActive(false);
@@ -33,7 +40,7 @@ void MainMenu::Adds() {
 }
 
 void MainMenu::RateUs() {
-    preferences().setInt("RateUs", 1);
+    preferences().setInt(StoreKeys::RateUs, 1);
     PopUpMessage::Instance->OnRatePopUp();
 }
 
@@ -44,7 +51,7 @@ void MainMenu::REATE() {
 
 void MainMenu::MoreGames() { Application::openURL(PopUpMessage::Instance->moreGames); }
 void MainMenu::PrivacyPolicy() { Application::openURL(PopUpMessage::Instance->privacyPolicy); }
-void MainMenu::UnlockAllLevels() { preferences().setInt("UnlockedLevels", 19); }
+void MainMenu::UnlockAllLevels() { preferences().setInt(StoreKeys::UnlockedLevels, kLastLevel); }
 
 void MainMenu::GoogleAnalytic(std::string Msg) {
     try {
@@ -55,7 +62,7 @@ void MainMenu::GoogleAnalytic(std::string Msg) {
 }
 
 void MainMenu::reflect(Reflect<MainMenu>& r) {
-    r.field("Loading", &MainMenu::Loading);
+    r.field("Loading", &MainMenu::Loading).field("LoadingSlider", &MainMenu::LoadingSlider);
     r.op("SceneLoad", &MainMenu::SceneLoad)
         .op("RateUs", &MainMenu::RateUs)
         .op("REATE", &MainMenu::REATE)
@@ -81,7 +88,7 @@ void MainMenuIH::onDisable() {
     c->setActive(false);
     if (!(c = childAt(World::find("2").get(), 2))) return;
     c->setActive(false);
-    if (preferences().getInt("AmazonAds") == 1) {
+    if (preferences().getInt(StoreKeys::AmazonAds) == 1) {
         if (!(c = childAt(World::find("Ban").get(), 1))) return;
         c->setActive(true);
     }

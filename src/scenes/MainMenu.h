@@ -8,10 +8,12 @@
 
 #include "platform/Reflect.h"
 #include "platform/Scenes.h"
+#include "platform/UI.h"
 
 class MainMenu : public Behaviour {
 public:
     Ref<SceneObject> Loading;
+    Ref<Slider> LoadingSlider;  // may be left out; shows the load's progress while the panel is up
     std::shared_ptr<AsyncOperation> operation;
 
     void SceneLoad(std::string scene);

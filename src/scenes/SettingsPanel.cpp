@@ -1,5 +1,6 @@
 #include "scenes/SettingsPanel.h"
 
+#include "core/Store.h"
 #include "platform/AdConsent.h"
 #include "platform/Application.h"
 #include "platform/Input.h"
@@ -12,11 +13,19 @@
 void Setting::GraphicSetting() {
     const int choice = DropDown->value();
     Log::info(std::to_string(choice));
-    preferences().setInt("Graphic", 1);
-    preferences().setInt("Graphics", choice);
+    preferences().setInt(StoreKeys::Graphic, 1);
+    preferences().setInt(StoreKeys::Graphics, choice);
     // The choice is in force at once, not only from the next game scene.
     Quality::setLevel(choice);
     Panel->setActive(false);
+}
+
+void Setting::onEnable() {
+    Dropdown& list = *DropDown;
+    const int stored = preferences().getInt(StoreKeys::Graphics);
+    const bool confirmed = preferences().getInt(StoreKeys::Graphic) == 1;
+    const bool listed = stored >= 0 && static_cast<std::size_t>(stored) < list.options.size();
+    list.setValue(confirmed && listed ? stored : Quality::kDefaultLevel);
 }
 
 void Setting::reflect(Reflect<Setting>& r) {
@@ -27,9 +36,9 @@ void Setting::reflect(Reflect<Setting>& r) {
 // ---- FirstTimeSetting -------------------------------------------------------------
 
 void FirstTimeSetting::start() {
-    const int seen = preferences().getInt("FirstTime");
+    const int seen = preferences().getInt(StoreKeys::FirstTime);
     if (seen == 0)
-        preferences().setInt("FirstTime", 1);
+        preferences().setInt(StoreKeys::FirstTime, 1);
     else if (seen == 1)
         object().setActive(false);
 }
@@ -59,17 +68,21 @@ void AudioManager::reflect(Reflect<AudioManager>& r) {
 
 // ---- AudioToggle ----------------------------------------------------------------------
 
+void AudioToggle::onEnable() { show(AudioListener::volume() > 0); }
+
 void AudioToggle::Toggle() {
-    Image& look = *ToggleButton->getComponent<Image>();
     if (soundToggle) {
-        look.setSprite(ToggleButtonSprite[0]);
+        show(false);
         AudioListener::setVolume(0);
-        soundToggle = false;
     } else {
-        look.setSprite(ToggleButtonSprite[1]);
+        show(true);
         AudioListener::setVolume(1);
-        soundToggle = true;
     }
+}
+
+void AudioToggle::show(bool on) {
+    ToggleButton->getComponent<Image>()->setSprite(ToggleButtonSprite[on ? 1 : 0]);
+    soundToggle = on;
 }
 
 void AudioToggle::reflect(Reflect<AudioToggle>& r) {
@@ -107,7 +120,7 @@ void ConsentSetting::onEnable() { show(); }
 
 void ConsentSetting::show() {
     if (!StateText) return;
-    const int stored = preferences().getInt("UserConsent");
+    const int stored = preferences().getInt(StoreKeys::UserConsent);
     StateText->setText(stored == 1 ? givenText : stored == 2 ? refusedText : notAskedText);
 }
 
@@ -118,13 +131,13 @@ void ConsentSetting::answer(bool given) {
     }
     AdConsent::setHasUserConsent(given);
     AdConsent::setIsAgeRestrictedUser(false);
-    preferences().setInt("UserConsent", given ? 1 : 2);
+    preferences().setInt(StoreKeys::UserConsent, given ? 1 : 2);
     show();
 }
 
 void ConsentSetting::GiveConsent() { answer(true); }
 void ConsentSetting::WithdrawConsent() { answer(false); }
-void ConsentSetting::ToggleConsent() { answer(preferences().getInt("UserConsent") != 1); }
+void ConsentSetting::ToggleConsent() { answer(preferences().getInt(StoreKeys::UserConsent) != 1); }
 
 void ConsentSetting::reflect(Reflect<ConsentSetting>& r) {
     r.field("IsChildDirected", &ConsentSetting::IsChildDirected)

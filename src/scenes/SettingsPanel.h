@@ -10,6 +10,9 @@
 #include "platform/Reflect.h"
 #include "platform/UI.h"
 
+// The graphics-quality panel. Whenever it opens, its drop-down shows the
+// stored choice once one was confirmed, else High (the level in force on a
+// fresh store), so a confirm without a change keeps what is in force.
 class Setting : public Behaviour {
 public:
     Ref<Dropdown> DropDown;
@@ -18,6 +21,9 @@ public:
     void GraphicSetting();
 
     static void reflect(Reflect<Setting>& r);
+
+protected:
+    void onEnable() override;
 };
 
 // Shows its object on the first load of its scene after installation only.
@@ -39,8 +45,10 @@ public:
     static void reflect(Reflect<AudioManager>& r);
 };
 
-// The sound on/off button. Its state is per scene: every scene's button
-// starts as "on", whatever the listener volume was left at.
+// The sound on/off button. The listener's volume outlives the scene, so
+// whenever the button is switched on it takes its state and its look from
+// the volume: a mute made in one scene shows as off in the next, and the
+// next press there unmutes.
 class AudioToggle : public Behaviour {
 public:
     Ref<Button> ToggleButton;
@@ -50,6 +58,12 @@ public:
     void Toggle();
 
     static void reflect(Reflect<AudioToggle>& r);
+
+protected:
+    void onEnable() override;
+
+private:
+    void show(bool on);
 };
 
 // The no-network alert follows the connection every frame.

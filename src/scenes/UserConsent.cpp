@@ -1,5 +1,6 @@
 #include "scenes/UserConsent.h"
 
+#include "core/Store.h"
 #include "platform/AdConsent.h"
 #include "platform/Animation.h"
 #include "platform/Application.h"
@@ -12,7 +13,7 @@ void UserConsent::start() {
         Scenes::load("Splash");
         return;
     }
-    const int stored = preferences().getInt("UserConsent");
+    const int stored = preferences().getInt(StoreKeys::UserConsent);
     if (stored == 1) {
         ContinueGame(true);
     } else if (stored == 2) {
@@ -26,7 +27,7 @@ void UserConsent::start() {
 void UserConsent::ContinueGame(bool state) {
     AdConsent::setHasUserConsent(state);
     AdConsent::setIsAgeRestrictedUser(false);
-    preferences().setInt("UserConsent", state ? 1 : 2);
+    preferences().setInt(StoreKeys::UserConsent, state ? 1 : 2);
     Scenes::load("Splash");
 }
 

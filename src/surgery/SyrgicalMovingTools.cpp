@@ -97,6 +97,7 @@ void SyrgicalMovingTools::reflect(Reflect<SyrgicalMovingTools>& r) {
         .atLeast(-1);
     r.op("SetOrganType", &SyrgicalMovingTools::SetOrganType)
         .op("SelectTool", &SyrgicalMovingTools::SelectTool)
+        .picksEntryOf("MovingTools")
         .op("useThisTool", &SyrgicalMovingTools::useThisTool)
         .op("OrganEvents", &SyrgicalMovingTools::OrganEvents)
         .op("EnableHeartSprite", &SyrgicalMovingTools::EnableHeartSprite);

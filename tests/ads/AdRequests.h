@@ -13,8 +13,6 @@
 
 inline void placeQuietAdManager(engine::Engine& e) {
     engine::resetSettings(e);
-    for (auto& [key, value] : e.app().platform.settings)
-        if (key == "adsCatalogue") value = SURGEON_SOURCE_DIR "/content/ads/catalogue.jsonc";
     std::vector<std::string> errors;
     const bool ok = e.loadSceneText(R"({ "name": "QuietAds", "objects": [
   { "id": "ads", "name": "AdMediation", "components": { "AdMediationManager": { "InitSdk": true,

@@ -18,7 +18,6 @@ class AdScene : public EngineTest {
 protected:
     AdScene() {
         engine::resetSettings(e);
-        setting("adsCatalogue", SURGEON_SOURCE_DIR "/content/ads/catalogue.jsonc");
         stateDir = std::filesystem::path(::testing::TempDir()) /
                    ("ads-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(stateDir);

@@ -34,12 +34,10 @@ struct RunResult {
     std::string out;  // standard output and error, interleaved
 };
 
-// Runs the runner in the source tree (where input files' scene lines are
-// relative to). A run that hangs is ended after a minute and fails its test
-// on the status rather than stalling the suite.
-inline RunResult runSurgeon(const std::string& args) {
-    std::string cmd = "cd '" + kSourceDir.string() + "' && timeout 60 " + std::string(SURGEON_BINARY) + " " + args +
-                      " 2>&1";
+// Runs `program` in the folder `where`. A run that hangs is ended after a
+// minute and fails its test on the status rather than stalling the suite.
+inline RunResult runIn(const std::filesystem::path& where, const std::string& program, const std::string& args) {
+    std::string cmd = "cd '" + where.string() + "' && timeout 60 " + program + " " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[4096];
@@ -47,6 +45,10 @@ inline RunResult runSurgeon(const std::string& args) {
     int status = pclose(p);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
+
+// Runs the built runner in the source tree, where the command lines of the
+// tests name their files (content/input/level0.txt).
+inline RunResult runSurgeon(const std::string& args) { return runIn(kSourceDir, SURGEON_BINARY, args); }
 
 class ScratchDir : public ::testing::Test {
 protected:
@@ -59,8 +61,22 @@ protected:
     }
     ~ScratchDir() override { std::filesystem::remove_all(dir); }
     std::string write(const std::string& name, const std::string& text) {
+        // Never through a link into the shipped content (see contentRoot()).
+        if (std::filesystem::is_symlink(dir / name)) std::filesystem::remove(dir / name);
         std::ofstream(dir / name) << text;
         return (dir / name).string();
+    }
+    // Makes the scratch folder a content root: the shipped content's folders
+    // and files linked in beside the test's own, which input files and scenes
+    // then name relative to it ("scene Fx.jsonc", "mesh": "slab.glb"). The
+    // option that plays from it.
+    std::string contentRoot() {
+        for (const auto& entry : std::filesystem::directory_iterator(kContent)) {
+            const std::filesystem::path link = dir / entry.path().filename();
+            if (!std::filesystem::exists(std::filesystem::symlink_status(link)))
+                std::filesystem::create_symlink(entry.path(), link);
+        }
+        return " --content " + dir.string();
     }
     std::string read(const std::string& name) { return readAll(dir / name); }
     std::string prefsArg() const { return " --prefs " + (dir / "prefs.txt").string(); }

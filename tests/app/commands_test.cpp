@@ -1,4 +1,4 @@
-// The reflection commands and `validate`, run as a user runs them.
+// The reflection commands, `validate` and the help, run as a user runs them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 
 namespace {
@@ -62,6 +63,50 @@ TEST(Commands, TypesAndSchemaDescribeTheRegisteredTypes) {
     EXPECT_EQ(schema.status, 0);
     const auto doc = nlohmann::json::parse(schema.out);
     EXPECT_TRUE(doc["definitions"]["components"]["properties"].contains("Timer"));
+}
+
+// Every command and option the help names, each on a line of its own that
+// says what it does; a bad option is refused with the usage of its command.
+TEST(Commands, HelpNamesEveryCommandAndOptionWithWhatItDoes) {
+    const char* const commands[] = {"--headless", "--window", "validate", "types", "schema", "--help"};
+    const char* const options[] = {"--scene", "--input",    "--frames",    "--dt",     "--prefs", "--seed",
+                                   "--level", "--settings", "--state",     "--content", "--log-frames",
+                                   "--screenshot", "--size", "--overlay"};
+    for (const char* asked : {"--help", "-h", "--window --help", "--headless --frames 3 -h"}) {
+        SCOPED_TRACE(asked);
+        const Outcome r = surgeon(asked);
+        EXPECT_EQ(r.status, 0);
+        // The option's line: two blanks, the option, its arguments, then at
+        // least two blanks and words saying what it does.
+        auto described = [&](const std::string& name) {
+            const std::regex line("(^|\n)  " + name + "(( |, )[^ \n]+( [^ \n]+)*)? {2,}[a-z(][^\n]{8,}");
+            return std::regex_search(r.out, line);
+        };
+        for (const char* c : commands) EXPECT_TRUE(described(c)) << c << " in\n" << r.out;
+        for (const char* o : options) {
+#ifndef SURGEON_DESKTOP
+            if (std::string(o) == "--screenshot" || std::string(o) == "--size" || std::string(o) == "--overlay") continue;
+#endif
+            EXPECT_TRUE(described(o)) << o << " in\n" << r.out;
+        }
+    }
+    struct Bad {
+        const char* args;
+        const char* usage;  // the first line of the usage printed
+    } bad[] = {
+        {"--bogus", "usage: surgeon --headless [OPTION]..."},
+        {"--headless --frames", "usage: surgeon --headless [OPTION]..."},
+#ifdef SURGEON_DESKTOP
+        {"--window --bogus", "usage: surgeon --window [OPTION]..."},
+#endif
+        {"validate", "usage: surgeon [COMMAND] [OPTION]..."},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.args);
+        const Outcome r = surgeon(b.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.out.find(b.usage), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

@@ -14,10 +14,14 @@
 
 namespace {
 
-const std::string kWidgets = "scene tests/app/fixtures/Widgets.jsonc\n";
+// The fixture scene, named by an input file relative to its folder as the content root.
+const std::string kWidgets = "scene Widgets.jsonc\n";
+const std::string kFixtures = " --content " + (kSourceDir / "tests/app/fixtures").string();
 
 // A new level is a scene edit and an input file: each file under
-// content/input/ plays the scene it names, on a fresh store, and must pass.
+// content/input/ plays the scene it names, on a fresh store and a fresh state
+// folder (the adverts' pacing counts from a state folder's first run), and
+// must pass.
 TEST(ContentInput, EveryShippedInputFilePassesItsOwnExpectations) {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(kContent / "input"))
@@ -27,7 +31,8 @@ TEST(ContentInput, EveryShippedInputFilePassesItsOwnExpectations) {
     for (const auto& file : files) {
         std::filesystem::remove_all(store);
         std::filesystem::create_directories(store);
-        RunResult run = runSurgeon("--headless --input " + file.string() + " --prefs " + (store / "p.txt").string());
+        RunResult run = runSurgeon("--headless --input " + file.string() + " --prefs " + (store / "p.txt").string() +
+                                   " --state " + (store / "state").string());
         EXPECT_EQ(run.status, 0) << file.filename() << ":\n" << run.out;
     }
     std::filesystem::remove_all(store);
@@ -55,7 +60,7 @@ TEST_F(RunnerChecks, ExpectationsThatHoldLetTheRunPass) {
 4 press Missing
 4 expect log "error: input line 16: no button \"Missing\""
 )");
-    RunResult run = runSurgeon("--headless --input " + input + prefsArg());
+    RunResult run = runSurgeon("--headless --input " + input + kFixtures + prefsArg());
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out, "error: input line 16: no button \"Missing\"\n");
 }
@@ -85,7 +90,7 @@ TEST_F(RunnerChecks, AFailedExpectationNamesFileLineExpectedAndSeenAndFailsTheRu
     };
     for (const Row& r : rows) {
         std::string input = write("in.txt", kWidgets + r.lines + "\n");
-        RunResult run = runSurgeon("--headless --input " + input + " --frames 3" + prefsArg());
+        RunResult run = runSurgeon("--headless --input " + input + kFixtures + " --frames 3" + prefsArg());
         EXPECT_EQ(run.status, 3) << r.lines << "\n" << run.out;
         const int line = 2 + static_cast<int>(std::count(r.lines.begin(), r.lines.end(), '\n'));
         const std::string failure = "error: " + input + ":" + std::to_string(line) + ": " + r.seen + "\n";
@@ -95,7 +100,7 @@ TEST_F(RunnerChecks, AFailedExpectationNamesFileLineExpectedAndSeenAndFailsTheRu
 
 TEST_F(RunnerChecks, AllFailuresOfARunAreReportedInFrameOrder) {
     std::string input = write("in.txt", kWidgets + "3 expect active Panel\n1 expect active Panel\n2 expect active Open\n");
-    RunResult run = runSurgeon("--headless --input " + input + " --log-frames" + prefsArg());
+    RunResult run = runSurgeon("--headless --input " + input + kFixtures + " --log-frames" + prefsArg());
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "[frame 1] error: " + input + ":3: expected \"Panel\" active, seen inactive\n" +
                            "[frame 3] error: " + input + ":2: expected \"Panel\" active, seen inactive\n");
@@ -105,7 +110,7 @@ TEST_F(RunnerChecks, AnObjectArgumentAfterAHashReachesTheOperation) {
     // `#Holder` is the argument, not a comment; the comment after it is.
     std::string input = write("in.txt", kWidgets + "2 call Loose Parent MyParent #Holder  # under Holder\n"
                                                    "3 expect active Holder/Loose\n");
-    RunResult run = runSurgeon("--headless --input " + input + prefsArg());
+    RunResult run = runSurgeon("--headless --input " + input + kFixtures + prefsArg());
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out, "");
 }
@@ -122,14 +127,14 @@ TEST_F(RunnerChecks, CommandLineOptionsAroundTheInputFile) {
         // --level stores "Level" before the first frame, over the file's pref line.
         {"--level 7", kWidgets + "pref Level 2\n1 expect pref Level 7\n", 0, ""},
         // --scene wins over the file's scene line.
-        {"--scene " + widgets, "scene tests/app/fixtures/Nope.jsonc\n1 expect active Open\n", 0, ""},
+        {"--scene " + widgets, "scene Nope.jsonc\n1 expect active Open\n", 0, ""},
         // Without --frames the run lasts to the last frame the file names.
         {"", kWidgets + "30 expect active Open\n", 0, ""},
         {"--log-frames", kWidgets + "3 press Missing\n", 0, "[frame 3] error: input line 2: no button \"Missing\"\n"},
     };
     for (const Row& r : rows) {
         std::string input = write("in.txt", r.lines);
-        RunResult run = runSurgeon("--headless --input " + input + " " + r.options + prefsArg());
+        RunResult run = runSurgeon("--headless --input " + input + kFixtures + " " + r.options + prefsArg());
         EXPECT_EQ(run.status, r.status) << r.options << "\n" << run.out;
         EXPECT_EQ(run.out, r.out) << r.options;
     }

@@ -45,4 +45,35 @@ TEST_F(RunnerSettings, AFileThatCannotBeUsedIsOneLineAndTheRunGoesOn) {
     EXPECT_EQ(run.out.substr(run.out.find('\n') + 1), menu + end) << run.out;
 }
 
+// An input file's `setting` lines stand over the settings file for its run;
+// one the settings file would refuse refuses the input file before anything runs.
+TEST_F(RunnerSettings, AnInputFilesSettingLinesStandOverTheFile) {
+    const std::string scene = (kContent / "scenes/MainMenu.jsonc").string();
+    const std::string own = write("own.jsonc", "{ \"privacyPolicy\": \"https://own.example/p\" }\n");
+    const std::string input = write("in.txt", "setting privacyPolicy \"https://line.example/p\"\n"
+                                              "setting adsGraceSeconds 180\n2 press MainMenu/PrivacyButton\n"
+                                              "2 expect log \"link opened: https://line.example/p\"\n");
+    const RunResult run =
+        runSurgeon("--headless --scene " + scene + " --input " + input + " --frames 3 --settings " + own + prefsArg());
+    EXPECT_EQ(run.status, 0) << run.out;
+
+    struct Row {
+        const char* line;
+        const char* refusal;  // after "in.txt:1: "
+    };
+    const Row rows[] = {
+        {"setting adsGraceSecs 180", "unknown setting \"adsGraceSecs\""},
+        {"setting adsFullscreenInterval -1", "setting \"adsFullscreenInterval\" is \"-1\", not a number of seconds of at least 0"},
+        {"setting adsInterstitialFill 2", "setting \"adsInterstitialFill\" is \"2\", not a number from 0 to 1"},
+        {"setting adsGraceSeconds", "usage: setting KEY VALUE"},
+    };
+    for (const Row& r : rows) {
+        const std::string bad = write("in.txt", std::string(r.line) + "\n2 press MainMenu/PrivacyButton\n");
+        const RunResult refused = runSurgeon("--headless --scene " + scene + " --input " + bad + " --frames 3" + prefsArg());
+        EXPECT_EQ(refused.status, 2) << r.line << "\n" << refused.out;
+        EXPECT_NE(refused.out.find("in.txt:1: " + std::string(r.refusal)), std::string::npos) << refused.out;
+        EXPECT_EQ(refused.out.find("link opened"), std::string::npos) << "nothing ran: " << refused.out;
+    }
+}
+
 }  // namespace

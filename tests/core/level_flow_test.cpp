@@ -189,6 +189,47 @@ TEST_F(LevelFlow, ASecondLevelChangeDuringTheWaitIsIgnored) {
     EXPECT_EQ(count("level 1"), 1);
 }
 
+// The scene a level change asks for cannot be loaded: the level plays on
+// without the loading screen over it, and the player can choose again.
+TEST_F(LevelFlow, AChangeWhoseSceneFailsToLoadTakesItsLoadingScreenAwayAndCanBeMadeAgain) {
+    struct Row {
+        const char* name;
+        void (ActivityManager::*change)();
+        const char* spoil;  // the scene file taken away or broken
+    };
+    const Row rows[] = {
+        {"home to a main menu that is not there", &ActivityManager::MainMenu, "MainMenu.jsonc"},
+        {"the next level on a game scene file that is broken", &ActivityManager::NextActivityUnlock, "Gameplay.jsonc"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        installScenes(3);
+        ASSERT_TRUE(e.loadSceneNow(dir_ / "Gameplay.jsonc"));
+        frames(2);
+        ASSERT_TRUE(active("Level0"));
+        const std::string scene = (dir_ / r.spoil).string();
+        if (std::string(r.spoil) == "MainMenu.jsonc") {
+            std::filesystem::remove(scene);
+        } else {
+            std::ofstream(scene) << "{ \"objects\": [ { \"id\": ";
+        }
+        errors.clear();
+        (am().*r.change)();
+        frames(30);
+        EXPECT_EQ(Scenes::activeName(), "Gameplay");
+        EXPECT_FALSE(active("Loading")) << "the loading screen is taken away";
+        EXPECT_TRUE(active("Level0")) << "the level plays on";
+        EXPECT_FALSE(errors.empty()) << "the loader says why";
+
+        // Mended, the same choice goes through.
+        installScenes(3);
+        (am().*r.change)();
+        frames(30);
+        EXPECT_EQ(Scenes::activeName(), std::string(r.spoil) == "MainMenu.jsonc" ? "MainMenu" : "Gameplay");
+        prefs.setInt("Level", 0);
+    }
+}
+
 TEST_F(LevelFlow, HomeGoesToTheMainMenuAndReloadFindsTheNewScenesManagers) {
     installScenes(2);
     ASSERT_TRUE(e.loadSceneNow(dir_ / "Gameplay.jsonc"));

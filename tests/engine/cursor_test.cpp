@@ -67,8 +67,8 @@ class CursorRun : public ScratchDir {};
 TEST_F(CursorRun, TheLeverLevelCapturesWhileTheDoctorLooksRound) {
     // Free before looking is allowed, captured once it is, free again when
     // the complete panel shows; and the pause frees it at once.
-    const std::string input = write("look.txt", R"(scene content/scenes/Gameplay.jsonc
-pref Level 5
+    const std::string input = write("look.txt", R"(scene scenes/Gameplay.jsonc
+pref Level 13
 5   expect value GameManager Cursor captured false
 40  expect value GameManager Cursor captured true
 41  touch-axis Mouse X 1
@@ -80,8 +80,8 @@ pref Level 5
     RunResult r = runSurgeon("--headless --input " + input + prefsArg());
     EXPECT_EQ(r.status, 0) << r.out;
 
-    const std::string paused = write("pause.txt", R"(scene content/scenes/Gameplay.jsonc
-pref Level 5
+    const std::string paused = write("pause.txt", R"(scene scenes/Gameplay.jsonc
+pref Level 13
 40  expect value GameManager Cursor captured true
 41  press Hud/PauseButton
 41  expect active Pause

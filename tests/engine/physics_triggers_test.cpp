@@ -135,6 +135,44 @@ INSTANTIATE_TEST_SUITE_P(
                       MovedCase{"ToolMovedThroughItsParent", kToolOnHandle, kSolidMarker, "Handle", "SphereCollider", "BoxCollider"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// A quick swipe: between two frames the tool jumps from one side of the
+// marker to the other, and touches it on the way, only while it is shown.
+TEST_F(TriggerScene, AToolThatJumpsOverAMarkerBetweenTwoFramesTouchesItOnTheWay) {
+    struct Row {
+        const char* name;
+        const char* tool;
+        const char* toolCollider;
+        bool markerShown;
+    };
+    const Row rows[] = {
+        {"a trigger tool over a marker", kTriggerTool, "SphereCollider", true},
+        {"a solid tool through a trigger marker", kSolidTool, "SphereCollider", true},
+        {"a trigger tool over a marker not shown", kTriggerTool, "SphereCollider", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        scene(std::string(r.tool) + "," +
+              (std::string(r.tool) == kSolidTool ? std::string(kTriggerMarker) : std::string(kSolidMarker)));
+        object("Marker").setActive(r.markerShown);
+        object("Tool").setPosition({0, 0, 0});  // it has been moved before: a tool on the pointer
+        frames(3);
+        ASSERT_EQ(seen("Tool"), Seen{});
+
+        object("Tool").setPosition({5, 0, 0});
+        frames(1);
+        EXPECT_FLOAT_EQ(object("Tool").position().x, 5.f) << "the tool stays where it was put";
+        if (!r.markerShown) {
+            frames(2);
+            EXPECT_EQ(seen("Tool"), Seen{});
+            continue;
+        }
+        EXPECT_EQ(seen("Tool"), Seen{"Enter Marker (BoxCollider)"});
+        EXPECT_EQ(seen("Marker"), Seen{std::string("Enter Tool (") + r.toolCollider + ")"});
+        frames(2);
+        EXPECT_EQ(seen("Tool"), (Seen{"Enter Marker (BoxCollider)", "Exit Marker (BoxCollider)"}));
+    }
+}
+
 TEST_F(TriggerScene, AMarkerShownUnderAToolThatStoppedThereIsTouched) {
     // The tool was moved once and rests; the marker appears under it later, as
     // the cutting controllers show their markers.

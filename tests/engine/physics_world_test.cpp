@@ -856,6 +856,126 @@ TEST(PhysicsWorldCompound, PartsComeMoveAndGo) {
     EXPECT_EQ(w.partCount(b), 1u);
 }
 
+// A body moved across another within one step (a tool swiped over a marker
+// between two frames) touches it on the way: an Enter in that step, an Exit
+// in the next, the mover where it was put.
+TEST(PhysicsWorldSweep, AKinematicBodyMovedAcrossAnotherInOneStepEntersThenLeaves) {
+    struct Case {
+        const char* name;
+        BodyDesc mover;   // kinematic; starts at x = -3, put at x = +3 in one step
+        BodyDesc other;   // at the origin
+        float otherZ;     // its offset from the mover's way
+        bool teleport;    // moved by setPose (a jump, not a move) rather than by a target
+        bool reports;
+    };
+    BodyDesc mesh;  // a still triangle surface
+    mesh.shape = cubeMesh();
+    mesh.shape.scale = glm::vec3(0.4f);
+    BodyDesc rack;  // two parts side by side across the way; only the near one is met
+    rack.parts = {part(boxShape(glm::vec3(0.2f)), {0, 0, 0}, 301), part(boxShape(glm::vec3(0.2f)), {0, 0, 3}, 302)};
+    BodyDesc tool;  // a compound trigger: a blade ahead of the handle
+    tool.isTrigger = true;
+    tool.motion = Motion::Kinematic;
+    tool.parts = {part(boxShape({0.1f, 0.1f, 0.1f}), {0, 0, 1}, 401), part(boxShape({0.1f, 0.1f, 0.1f}), {0, 0, 0}, 402)};
+    BodyDesc meshTool = trigger(mesh);  // a moving triangle surface: its origin's way counts
+    meshTool.motion = Motion::Kinematic;
+    const std::vector<Case> cases = {
+        {"trigger sphere over a box", trigger(sphere(0.25f, Motion::Kinematic)), box(glm::vec3(0.2f)), 0, false, true},
+        {"trigger triangle mesh over a box", meshTool, box(glm::vec3(0.2f)), 0, false, true},
+        {"trigger box over a sphere", trigger(box(glm::vec3(0.1f), Motion::Kinematic)), sphere(0.2f, Motion::Static), 0,
+         false, true},
+        {"trigger sphere over a static triangle mesh", trigger(sphere(0.25f, Motion::Kinematic)), mesh, 0,
+         false, true},
+        {"trigger sphere over a compound's part", trigger(sphere(0.25f, Motion::Kinematic)), rack, 0, false, true},
+        {"solid sphere through a trigger box", sphere(0.25f, Motion::Kinematic), trigger(box(glm::vec3(0.2f))), 0,
+         false, true},
+        {"compound trigger whose far part crosses", tool, box(glm::vec3(0.2f)), 1, false, true},
+        {"trigger sphere passing beside a box", trigger(sphere(0.25f, Motion::Kinematic)), box(glm::vec3(0.2f)),
+         0.5f, false, false},
+        {"trigger sphere teleported over a box", trigger(sphere(0.25f, Motion::Kinematic)), box(glm::vec3(0.2f)), 0,
+         true, false},
+        {"trigger sphere over a trigger box", trigger(sphere(0.25f, Motion::Kinematic)), trigger(box(glm::vec3(0.2f))),
+         0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld w;
+        BodyDesc m = c.mover;
+        m.user = 111;
+        BodyDesc o = c.other;
+        o.user = o.parts.empty() ? 222 : 0;
+        const BodyId mover = w.addBody(m, at({-3.f, 0.f, 0.f}));
+        const BodyId other = w.addBody(o, at({0.f, 0.f, c.otherZ}));
+        w.step(kDt);
+        ASSERT_TRUE(w.triggerEvents().empty());
+
+        if (c.teleport) {
+            w.setPose(mover, at({3.f, 0.f, 0.f}));
+        } else {
+            w.setKinematicTarget(mover, at({0.f, 0.f, 0.f}));  // a target changed on the way counts as where it went
+            w.setKinematicTarget(mover, at({3.f, 0.f, 0.f}));
+        }
+        w.step(kDt);
+        expectNear(w.pose(mover).position, {3.f, 0.f, 0.f}, 1e-4f);
+        const std::vector<TriggerEvent> crossed = w.triggerEvents();
+        w.step(kDt);
+        const std::vector<TriggerEvent> after = w.triggerEvents();
+        run(w, 3);
+        EXPECT_TRUE(w.triggerEvents().empty());
+        if (!c.reports) {
+            EXPECT_TRUE(crossed.empty());
+            EXPECT_TRUE(after.empty());
+            continue;
+        }
+        ASSERT_EQ(phases(crossed), std::vector<TriggerPhase>{TriggerPhase::Enter});
+        ASSERT_EQ(phases(after), std::vector<TriggerPhase>{TriggerPhase::Exit});
+        const bool moverIsTrigger = c.mover.isTrigger;
+        EXPECT_EQ(crossed[0].trigger, moverIsTrigger ? mover : other);
+        EXPECT_EQ(crossed[0].other, moverIsTrigger ? other : mover);
+        std::uint64_t metUser = 222;  // the user of what the mover met
+        if (!c.other.parts.empty()) metUser = 301;
+        EXPECT_EQ(moverIsTrigger ? crossed[0].otherUser : crossed[0].triggerUser, metUser);
+        EXPECT_EQ(moverIsTrigger ? crossed[0].triggerUser : crossed[0].otherUser, c.mover.parts.empty() ? 111u : 401u);
+        EXPECT_EQ(after[0].trigger, crossed[0].trigger);
+        EXPECT_EQ(after[0].other, crossed[0].other);
+    }
+}
+
+TEST(PhysicsWorldSweep, ASweepAddsOnlyWhatItCrossedToWhatTheStepFound) {
+    PhysicsWorld w;
+    // Markers along the way, one of them gone; the tool ends inside the last.
+    const BodyId near = w.addBody(box(glm::vec3(0.2f)), at({-1.f, 0.f, 0.f}));
+    const BodyId gone = w.addBody(box(glm::vec3(0.2f)), at({0.f, 0.f, 0.f}));
+    const BodyId far = w.addBody(box(glm::vec3(0.2f)), at({1.f, 0.f, 0.f}));
+    const BodyId end = w.addBody(box(glm::vec3(0.2f)), at({3.f, 0.f, 0.f}));
+    const BodyId tool = w.addBody(trigger(sphere(0.25f, Motion::Kinematic)), at({-3.f, 0.f, 0.f}));
+    w.removeBody(gone);
+    w.step(kDt);
+    w.setKinematicTarget(tool, at({3.f, 0.f, 0.f}));
+    w.step(kDt);
+    std::vector<std::pair<BodyId, TriggerPhase>> seen;
+    for (const TriggerEvent& e : w.triggerEvents()) {
+        EXPECT_EQ(e.trigger, tool);
+        seen.emplace_back(e.other, e.phase);
+    }
+    // In the order of the other body, as every step's events are.
+    EXPECT_EQ(seen, (std::vector<std::pair<BodyId, TriggerPhase>>{
+                        {near, TriggerPhase::Enter}, {far, TriggerPhase::Enter}, {end, TriggerPhase::Enter}}));
+
+    // Out of the one it rests in, back across the others: the one it was in
+    // leaves at once, the ones crossed again stay touched for this step.
+    w.setKinematicTarget(tool, at({-3.f, 0.f, 0.f}));
+    w.step(kDt);
+    seen.clear();
+    for (const TriggerEvent& e : w.triggerEvents()) seen.emplace_back(e.other, e.phase);
+    EXPECT_EQ(seen, (std::vector<std::pair<BodyId, TriggerPhase>>{
+                        {near, TriggerPhase::Stay}, {far, TriggerPhase::Stay}, {end, TriggerPhase::Exit}}));
+    w.step(kDt);
+    seen.clear();
+    for (const TriggerEvent& e : w.triggerEvents()) seen.emplace_back(e.other, e.phase);
+    EXPECT_EQ(seen, (std::vector<std::pair<BodyId, TriggerPhase>>{{near, TriggerPhase::Exit}, {far, TriggerPhase::Exit}}));
+}
+
 // ---------------------------------------------------------------------------
 // Bounded work
 

@@ -119,6 +119,63 @@ TEST_F(SettingsFile, AWrongValueOrUnknownKeyIsNamedByLineAndTheRestIsRead) {
     EXPECT_EQ(Settings::get("storeId"), "com.a.b");
 }
 
+TEST_F(SettingsFile, AValueOfTheWrongKindIsNamedForWhatItIs) {
+    struct Row {
+        const char* value;
+        const char* is;
+    };
+    const Row rows[] = {{"7", "a number"}, {"2.5", "a number"}, {"true", "true or false"}, {"null", "null"},
+                        {"[\"a\"]", "a list"}, {"{}", "an object"}};
+    for (const Row& r : rows) {
+        errors.clear();
+        engine::loadSettings(e, write(std::string("{\n  \"productName\": ") + r.value + "\n}\n"));
+        ASSERT_EQ(errors.size(), 1u) << r.value;
+        EXPECT_EQ(errors[0], path.string() + ":2: setting \"productName\" is " + r.is +
+                                 ", not a text in quotes; its built-in value stands");
+        EXPECT_EQ(Settings::get("productName"), "Surgeon");
+    }
+}
+
+// The house network's numbers are texts too: one that is no number it can
+// use is one line with its line, and the built-in value stands.
+TEST_F(SettingsFile, AnAdvertNumberThatIsNoUsableNumberIsOneLineAndTheBuiltInValue) {
+    struct Row {
+        const char* key;
+        const char* value;
+        bool taken;
+        const char* builtIn;
+    };
+    const Row rows[] = {
+        {"adsInterstitialFill", "NaN", false, "1"},        {"adsRewardedLatency", "1e400", false, "0.5"},
+        {"adsBannerRefresh", "-1", false, "0"},            {"adsAppOpenCloseAfter", "inf", false, "3"},
+        {"adsMRecFill", "1.5", false, "1"},                {"adsBannerLatency", " 2", false, "0.5"},
+        {"adsInterstitialCloseAfter", "", false, "5"},     {"adsRewardedFill", "0x1", false, "1"},
+        {"adsMRecFill", "0.25", true, ""},                 {"adsAppOpenLatency", "0", true, ""},
+        {"adsMRecRefresh", "45", true, ""},                {"adsRewardedCloseAfter", "1e3", true, ""},
+        {"adsFullscreenInterval", "-180", false, "0"},     {"adsGraceSeconds", "three minutes", false, "0"},
+        {"adsFullscreenInterval", "90.5", true, ""},       {"adsGraceSeconds", "180", true, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.key) + " = \"" + r.value + "\"");
+        errors.clear();
+        engine::loadSettings(e, write(std::string("{\n  \"productName\": \"X\",\n  \"") + r.key + "\": \"" + r.value +
+                                      "\"\n}\n"));
+        EXPECT_EQ(Settings::get("productName"), "X") << "the rest is read";
+        if (r.taken) {
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            EXPECT_EQ(Settings::get(r.key), r.value);
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind(path.string() + ":3: setting \"" + r.key + "\" is \"" + r.value + "\", not a number", 0),
+                  0u)
+            << errors[0];
+        EXPECT_NE(errors[0].find("; its built-in value " + std::string(r.builtIn) + " stands"), std::string::npos)
+            << errors[0];
+        EXPECT_EQ(Settings::get(r.key), r.builtIn);
+    }
+}
+
 TEST_F(SettingsFile, TheShippedSettingsFileReadsCleanly) {
     engine::loadSettings(e, std::string(SURGEON_SOURCE_DIR) + "/content/settings.jsonc");
     EXPECT_TRUE(errors.empty()) << errors.front();

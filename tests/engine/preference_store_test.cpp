@@ -6,6 +6,7 @@
 #include "core/RegisterBehaviours.h"
 #include "engine/Engine.h"
 #include "engine/LogSink.h"
+#include "engine/fs/Files.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Scenes.h"
 
@@ -540,6 +541,58 @@ TEST(PreferenceStoreWriteFailure, KeepsValuesAndTheOldFileAndRetries) {
         EXPECT_EQ(reader.load(), Outcome::Loaded);
         EXPECT_EQ(reader.entries(), store.entries());
         EXPECT_EQ(readFile(withSuffix(file, ".bak")), readFile(file));
+    }
+}
+
+// A disk that stays full (or a store that cannot be written) fails every
+// flush alike: the log hears of it once, and again only after a flush worked.
+TEST(PreferenceStoreWriteFailure, AFullDiskIsOneLineARunOfFlushesAndKeepsWhatWasSaved) {
+    using engine::files::Step;
+    struct Row {
+        Step step;
+        int nth;  // which call of the step fails first: the store's own file, or its copy
+        const char* level;  // what the file holds once the disk is full; nullptr: the old store
+    };
+    // From its second write on, the first flush's own file landed and its copy did not.
+    const Row rows[] = {
+        {Step::Open, 1, nullptr}, {Step::Write, 1, nullptr}, {Step::Sync, 1, nullptr},
+        {Step::Rename, 1, nullptr}, {Step::Write, 2, "10"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(engine::files::stepName(row.step)) + " " + std::to_string(row.nth));
+        TempDir dir;
+        writeFile(dir.file(), kGoodCopy);
+        writeFile(withSuffix(dir.file(), ".bak"), kGoodCopy);
+        LogCapture log;
+        FilePreferenceStore store(dir.file());
+        store.load();
+        engine::files::failStep(row.step, row.nth);
+        for (int i = 0; i < 100; ++i) {
+            store.setInt("Level", 10 + i);
+            store.flush();
+        }
+        engine::files::clearFailures();
+        EXPECT_EQ(log.errors.size(), 1u) << "a run of failed flushes is one line";
+        EXPECT_TRUE(store.hasUnsavedChanges());
+        EXPECT_EQ(store.getInt("Level"), 109);
+        EXPECT_EQ(readFile(withSuffix(dir.file(), ".bak")), kGoodCopy);
+        if (row.level) {
+            EXPECT_EQ(readFile(dir.file()), kHeader + "Level=" + row.level + "\nUnlockedLevels=5\n");
+        } else {
+            EXPECT_EQ(readFile(dir.file()), kGoodCopy);
+        }
+        EXPECT_FALSE(fs::exists(withSuffix(dir.file(), ".tmp")));
+
+        store.flush();  // room again
+        EXPECT_FALSE(store.hasUnsavedChanges());
+        EXPECT_EQ(readFile(dir.file()), kHeader + "Level=109\nUnlockedLevels=5\n");
+        EXPECT_EQ(log.errors.size(), 1u);
+        engine::files::failStep(row.step, row.nth);
+        store.setInt("Level", 4);
+        store.flush();
+        store.flush();
+        engine::files::clearFailures();
+        EXPECT_EQ(log.errors.size(), 2u) << "a new run of failures is said again";
     }
 }
 

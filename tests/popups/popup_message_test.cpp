@@ -1,4 +1,7 @@
 // The pop-ups and the in-app review flow on the main menu's PopUpMessage.
+#include <fstream>
+#include <iterator>
+
 #include "platform/Dialogs.h"
 #include "popups/PopUpMessage.h"
 #include "scenes/ChainScene.h"
@@ -121,6 +124,50 @@ TEST_F(Popup, TheReviewFlowLogsAnErrorByNameAndNeverLaunchesAfterAFailedRequest)
         EXPECT_EQ(lines, c.lines) << c.requestError << " / " << c.launchError;
         EXPECT_TRUE(popups()._reviewManager) << "each run makes its client";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The main menu of a scene without PopUpMessage: each button that needs it
+// stops at the missing instance, what it did before that stays done, and the
+// menu goes on. The fault is the same each time: one line for the menu.
+class MenuWithoutPopups : public ChainScene {
+protected:
+    MenuWithoutPopups() {
+        std::ifstream in(dir() / "MainMenu.jsonc");
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string popups = "\n        \"PopUpMessage\": {},";
+        const std::size_t at = text.find(popups);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "the main menu no longer carries its PopUpMessage where this test takes it out";
+            return;
+        }
+        text.erase(at, popups.size());
+        PopUpMessage::Instance = {};
+        EXPECT_TRUE(load(text));
+        frames(1);
+    }
+};
+
+TEST_F(MenuWithoutPopups, ItsButtonsThatNeedThemSayOneLineAndTheMenuGoesOn) {
+    ASSERT_FALSE(PopUpMessage::Instance);
+    errors.clear();
+    for (int round = 0; round < 2; ++round)
+        for (const char* button : {"MainMenu/RateButton", "MainMenu/ReviewButton", "MainMenu/MoreGamesButton",
+                                   "MainMenu/PrivacyButton"}) {
+            ASSERT_TRUE(press(button)) << button;
+            frames(2);
+            EXPECT_FALSE(Dialogs::isOpen()) << button;
+        }
+    EXPECT_EQ(errors, std::vector<std::string>{"MainMenu on \"MainMenu\": PopUpMessage reference is empty"});
+    EXPECT_EQ(prefs.getInt("RateUs"), 1) << "stored before the pop-up was asked for";
+    EXPECT_TRUE(e.app().openedUrls.empty());
+    ASSERT_TRUE(press("MainMenu/UnlockAllButton"));
+    frames(2);
+    EXPECT_EQ(prefs.getInt("UnlockedLevels"), 19) << "the menu goes on";
+    EXPECT_EQ(errors.size(), 1u);
 }
 
 }  // namespace

@@ -151,6 +151,33 @@ TEST_F(ChainScene, LevelButtonsOpenUpToTheUnlockIndexAndTicksShowCompletedLevels
     }
 }
 
+TEST_F(ChainScene, EachLevelButtonShowsTheBestGradeOnItsGradeLabel) {
+    // Stored grades as a store may hold them: none, each of one to three
+    // stars, and damaged values, which show nothing.
+    const struct {
+        int level;
+        int grade;  // stored under "LevelGrade<level>"; -1: never written
+        const char* shown;  // "": the label stays off
+    } rows[] = {{0, -1, ""}, {1, 1, "\u2605\u2606\u2606"}, {2, 2, "\u2605\u2605\u2606"}, {6, 3, "\u2605\u2605\u2605"},
+                {7, 4, ""}, {8, -3, ""}, {19, 3, "\u2605\u2605\u2605"}};
+    prefs.setInt("UnlockedLevels", 19);
+    for (const auto& r : rows)
+        if (r.grade != -1) prefs.setInt("LevelGrade" + std::to_string(r.level), r.grade);
+    play("LevelSelection");
+    for (const auto& r : rows) {
+        SCOPED_TRACE("level " + std::to_string(r.level));
+        SceneObject& button = *find(levelPath(r.level));
+        ASSERT_GT(button.childCount(), 3u);
+        SceneObject& label = button.child(3);
+        EXPECT_EQ(label.name(), "Grade");
+        EXPECT_EQ(label.activeSelf(), *r.shown != 0);
+        if (*r.shown) {
+            EXPECT_EQ(std::string(label.getComponent<Text>()->text()), r.shown);
+        }
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(ChainScene, ArrowsTurnThePagesAndHideAtEitherEnd) {
     play("LevelSelection");
     auto shown = [&] {
@@ -264,7 +291,7 @@ TEST_F(ChainScene, TheFirstTimeSettingsShowOnceAndAGraphicsChoiceIsStored) {
     }
 }
 
-TEST_F(ChainScene, TheSoundButtonMutesAndUnmutesAndANewSceneStartsAsOn) {
+TEST_F(ChainScene, TheSoundButtonMutesAndUnmutesAndANewSceneShowsTheMuteLeftInForce) {
     play("MainMenu");
     find("Settings")->setActive(true);
     Image& look = *find("Settings/SoundButton")->getComponent<Image>();
@@ -277,9 +304,11 @@ TEST_F(ChainScene, TheSoundButtonMutesAndUnmutesAndANewSceneStartsAsOn) {
     play("MainMenu");
     find("Settings")->setActive(true);
     EXPECT_EQ(AudioListener::volume(), 0) << "the listener keeps the mute across scenes";
-    EXPECT_EQ(find("Settings/SoundButton")->getComponent<Image>()->sprite(), "sound_on");
+    EXPECT_EQ(find("Settings/SoundButton")->getComponent<Image>()->sprite(), "sound_off")
+        << "the button shows the mute in force, not its scene data's look";
     ASSERT_TRUE(press("Settings/SoundButton"));
-    EXPECT_EQ(AudioListener::volume(), 0) << "the new scene's first press is a mute";
+    EXPECT_EQ(AudioListener::volume(), 1) << "so the new scene's first press unmutes";
+    EXPECT_EQ(find("Settings/SoundButton")->getComponent<Image>()->sprite(), "sound_on");
 }
 
 TEST_F(ChainScene, AnAudioGroupSetsTheVolumeAndPlaysOrPausesEverySource) {
@@ -338,11 +367,12 @@ TEST_F(ChainScene, TheConsentCanBeGivenAndWithdrawnLaterAndReachesTheSdkAtOnce) 
     play("MainMenu");
     find("Settings")->setActive(true);
     Text& state = *find("Settings/ConsentState")->getComponent<Text>();
-    EXPECT_EQ(state.text(), "Personalised ads: off");
+    // The menu's panel words the answer beside its "Personalised adverts" label.
+    EXPECT_EQ(state.text(), "Off");
     const std::tuple<const char*, int, bool, const char*> steps[] = {
-        {"Settings/GiveConsentButton", 1, true, "Personalised ads: on"},
-        {"Settings/WithdrawConsentButton", 2, false, "Personalised ads: off"},
-        {"Settings/GiveConsentButton", 1, true, "Personalised ads: on"},
+        {"Settings/GiveConsentButton", 1, true, "On"},
+        {"Settings/WithdrawConsentButton", 2, false, "Off"},
+        {"Settings/GiveConsentButton", 1, true, "On"},
     };
     for (const auto& [button, stored, consent, text] : steps) {
         ASSERT_TRUE(press(button));

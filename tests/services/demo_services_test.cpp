@@ -60,7 +60,7 @@ TEST_F(DemoServices, PlayingTheDemoSendsAScreenViewAsEachLevelStarts) {
 
 TEST_F(DemoServices, AHitAskedForOnTheLastFrameArrives) {
     LoopbackServer server;
-    const std::string input = write("last.txt", "scene content/scenes/Gameplay.jsonc\npref Level 4\n"
+    const std::string input = write("last.txt", "scene scenes/Gameplay.jsonc\npref Level 4\n"
                                                 "3 call Services GoogleAnalytics LogScreen \"Last words\"\n3 quit\n");
     const RunResult run = play(input, " --settings " + settingsWith(server.endpoint()));
     EXPECT_EQ(run.status, 0) << run.out;
@@ -71,7 +71,7 @@ TEST_F(DemoServices, AHitAskedForOnTheLastFrameArrives) {
 
 TEST_F(DemoServices, TheMainMenuSendsTheDeviceTheApplicationAndItsName) {
     LoopbackServer server;
-    const std::string input = write("menu.txt", "scene content/scenes/MainMenu.jsonc\n3 expect log \"analytics: UserInLevel\"\n");
+    const std::string input = write("menu.txt", "scene scenes/MainMenu.jsonc\n3 expect log \"analytics: UserInLevel\"\n");
     const RunResult run = play(input, " --settings " + settingsWith(server.endpoint()));
     EXPECT_EQ(run.status, 0) << run.out;
     auto got = server.await(3);
@@ -86,7 +86,7 @@ TEST_F(DemoServices, TheMainMenuSendsTheDeviceTheApplicationAndItsName) {
 
 TEST_F(DemoServices, TheRemindersSurviveARestartOfTheGame) {
     // The player leaves the game and it is closed before the reminder is due.
-    const RunResult first = play(write("leave.txt", "scene content/scenes/Gameplay.jsonc\npref Level 0\n5 app pause\n10 quit\n"));
+    const RunResult first = play(write("leave.txt", "scene scenes/Gameplay.jsonc\npref Level 0\n5 app pause\n10 quit\n"));
     ASSERT_EQ(first.status, 0) << first.out;
     std::map<int, nlohmann::json> before = schedule();
     ASSERT_EQ(before.size(), 2u) << read("state/notifications.json");
@@ -98,7 +98,7 @@ TEST_F(DemoServices, TheRemindersSurviveARestartOfTheGame) {
     // The next start finds the ten-minute reminder still waiting and shows it
     // when it comes due; the new twelve-hour reminder takes the place of the
     // one before under a fresh id.
-    const RunResult second = play(write("back.txt", "scene content/scenes/Gameplay.jsonc\npref Level 0\n"
+    const RunResult second = play(write("back.txt", "scene scenes/Gameplay.jsonc\npref Level 0\n"
                                                     "3 clock +11m\n"
                                                     "3 expect log \"notification: shown 10000 \\\"Hurry up dr. it's emergency\\\"\"\n"));
     EXPECT_EQ(second.status, 0) << second.out;
@@ -128,9 +128,10 @@ TEST_F(EmptyEndpoint, TheDemoPlayedThroughOpensNoSocket) {
     setting("analyticsEndpoint", "");
     const std::set<ino_t> before = sockets();
     ASSERT_TRUE(e.loadSceneNow(kContent / "scenes" / "Gameplay.jsonc"));
-    frames(60);
-    ASSERT_TRUE(World::find("Hud/ActionButton")->getComponent<Button>()->click());
     frames(40);
+    e.input().touch.setAxis("Vertical", 1);  // the walk to the ward
+    frames(240);
+    e.input().touch.setAxis("Vertical", 0);
     ASSERT_TRUE(World::find("LevelComplete/NextButton")->getComponent<Button>()->click());
     frames(60);
     ASSERT_EQ(count("level 1"), 1) << "the second level's screen view was asked for";

@@ -138,6 +138,8 @@ TEST_F(Reminders, ACorruptScheduleIsKeptAsideWithOneErrorLine) {
         R"([1, 2])",
         R"({"nextId": 29223372036854775807, "notifications": []})",
         R"({"nextId": 2147483647, "notifications": []})",
+        R"({"nextId": 0, "notifications": []})",
+        R"({"nextId": -5, "notifications": []})",
         R"({"nextId": 2.5, "notifications": []})",
         R"({"nextId": 2, "notifications": [)" + entry + "-9223372036854775808}]}",
         R"({"nextId": 2, "notifications": [)" + entry + "1e300}]}",

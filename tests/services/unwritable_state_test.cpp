@@ -47,14 +47,16 @@ TEST_F(UnwritableState, IsOneLineNamingWhatAndWhereAndTheGameGoesOnWithNothingSt
          [](const std::filesystem::path& state) {
              for (const auto& entry : std::filesystem::directory_iterator(state)) ::chmod(entry.path().c_str(), 0444);
              ::chmod(state.c_str(), 0555);
-             return "error: notifications: " + (state / "notifications.json").string() +
-                    " cannot be written; the schedule lasts for this run only";
+             const std::string file = (state / "notifications.json").string();
+             return "error: notifications: " + file + " cannot be written (creating " + file +
+                    ".tmp: Permission denied); until a write succeeds the schedule lasts for this run only";
          }},
         {"a schedule whose replacement cannot be made", false,
          [](const std::filesystem::path& state) {
              std::filesystem::create_directories(state / "notifications.json.tmp" / "x");
-             return "error: notifications: " + (state / "notifications.json").string() +
-                    " cannot be written; the schedule lasts for this run only";
+             const std::string file = (state / "notifications.json").string();
+             return "error: notifications: " + file + " cannot be written (creating " + file +
+                    ".tmp: Is a directory); until a write succeeds the schedule lasts for this run only";
          }},
     };
     for (const Case& c : cases) {

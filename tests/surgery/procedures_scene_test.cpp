@@ -1,15 +1,18 @@
 // The procedures demo scene (fill bars, the self-filling step bar, a dragged
-// instrument, the face): `surgeon validate` refuses a copy that breaks what
-// those behaviours need from the scene, with the file, the line and the
-// behaviour's field; what only the running game can find stops that one step
-// with one error line naming the behaviour, its object and the field, and the
-// frame loop goes on. What the levels' input files cannot read (sounds,
-// particles, blend weights) is played in process.
+// instrument, the face): a copy that breaks what those behaviours need from
+// the scene or from one of its level files is refused, with the file, the
+// line and the behaviour's field; what only the running game can find stops
+// that one step with one error line naming the behaviour, its object and the
+// field, and the frame loop goes on. What the levels' input files cannot read
+// (sounds, particles, blend weights) is played in process.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/RunnerSupport.h"
+#include "core/RegisterBehaviours.h"
+#include "engine/prefs/FilePreferenceStore.h"
+#include "engine/scene/ShippedScenes.h"
 #include "platform/Audio.h"
 #include "platform/Blend.h"
 #include "platform/Effects.h"
@@ -20,84 +23,78 @@
 namespace {
 
 const std::filesystem::path kShipped = kContent / "scenes/Procedures.jsonc";
+const std::string kScene = "scenes/Procedures.jsonc";
 
-std::size_t countOf(const std::string& text, const std::string& line) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
-    return n;
-}
-
-// The shipped scene with the first `from` replaced by `to`.
-std::string broken(const std::string& scene, const std::string& from, const std::string& to) {
-    const std::size_t at = scene.find(from);
-    if (at == std::string::npos) return {};
-    std::string copy = scene;
-    copy.replace(at, from.size(), to);
-    return copy;
-}
-
-using ProceduresScene = ScratchDir;
+class ProceduresScene : public ::testing::Test {
+protected:
+    ProceduresScene() { engine::registerTypes(&registerGameBehaviours); }
+};
 
 TEST_F(ProceduresScene, ValidateRefusesACopyBreakingWhatTheToolStepsNeed) {
     RunResult ok = runSurgeon("validate " + kShipped.string());
     ASSERT_EQ(ok.status, 0) << ok.out;
-    const std::string scene = readAll(kShipped);
 
     struct Case {
         const char* what;
-        std::string from, to;  // the first `from` in the file becomes `to`
+        std::string file;      // the content file edited: the scene, or one of its level files
+        std::string from, to;  // the first `from` in it becomes `to`
         std::string key;       // where in `to` the fault's line is
-        std::string fault;     // after "Procedures.jsonc:LINE: "
+        std::string fault;     // after "FILE:LINE: "
     };
+    const std::string level0 = "levels/procedures/level0.jsonc", level2 = "levels/procedures/level2.jsonc",
+                      level4 = "levels/procedures/level4.jsonc";
     const std::vector<Case> cases = {
-        {"a follow-up binder naming something that is no fill bar", R"("mainScript": "#syringeBar")",
-         R"("mainScript": "#stepBar")", R"("mainScript")",
-         "object \"syringeDone\": assignEventsScript.mainScript: object \"stepBar\" has no FillBar"},
-        {"the saw's sound on an object without an audio source", R"("sawAudioSource": "#sawSound")",
+        {"a follow-up binder naming something that is no fill bar", level0, R"("mainScript": "#/syringeBar")",
+         R"("mainScript": "#/stepBar")", R"("mainScript")",
+         "object \"level0/syringeDone\": assignEventsScript.mainScript: object \"stepBar\" has no FillBar"},
+        {"the saw's sound on an object without an audio source", kScene, R"("sawAudioSource": "#sawSound")",
          R"("sawAudioSource": "#sawDust")", R"("sawAudioSource")",
          "object \"sawBar\": FillBar.sawAudioSource: object \"sawDust\" has no AudioSource"},
-        {"the saw's dust on an object without particles", R"("SawparticleSystem": "#sawDust")",
+        {"the saw's dust on an object without particles", kScene, R"("SawparticleSystem": "#sawDust")",
          R"("SawparticleSystem": "#sawSound")", R"("SawparticleSystem")",
          "object \"sawBar\": FillBar.SawparticleSystem: object \"sawSound\" has no ParticleSystem"},
-        {"a step whose action button is no button", R"("Button": "#actionButton",
+        {"a step whose action button is no button", level2, R"("Button": "#/hud/actionButton",
         "OnButtonClick": [
-          { "target": "#subtitles", "type": "SubtitleManager", "op": "AddSubtitle", "arg": "Now the saw." })",
-         R"("Button": "#hud",
+          { "target": "#/hud/subtitles", "type": "SubtitleManager", "op": "AddSubtitle", "arg": "Now the saw." })",
+         R"("Button": "#/hud",
         "OnButtonClick": [
-          { "target": "#subtitles", "type": "SubtitleManager", "op": "AddSubtitle", "arg": "Now the saw." })",
-         R"("Button")", "object \"injectStep\": ButtonEventsAssign.Button: object \"hud\" has no Button"},
-        {"a syringe push whose increment is not a number", R"("op": "FilBar", "arg": 0.25)",
-         R"("op": "FilBar", "arg": "a quarter")", R"({ "target": "#syringeBar")",
+          { "target": "#/hud/subtitles", "type": "SubtitleManager", "op": "AddSubtitle", "arg": "Now the saw." })",
+         R"("Button")", "object \"level2/injectStep\": ButtonEventsAssign.Button: object \"hud\" has no Button"},
+        {"a syringe push whose increment is not a number", kScene, R"("op": "FilBar", "arg": 0.25)",
+         R"("op": "FilBar", "arg": "a quarter")", R"("arg")",
          "object \"pushButton\": Button.onClick[0]: FilBar takes a number, got a string"},
-        {"a saw stroke without its increment", R"("op": "FillBarForSaw", "arg": 0.5)", R"("op": "FillBarForSaw")",
+        {"a saw stroke without its increment", kScene, R"("op": "FillBarForSaw", "arg": 0.5)", R"("op": "FillBarForSaw")",
          R"({ "target": "#sawBar")",
          "object \"sawButton\": Button.onClick[0]: FillBarForSaw takes a number, but \"arg\" is missing"},
-        {"the eyelids started on the eyeball, which has no face handler",
+        {"the eyelids started on the eyeball, which has no face handler", level4,
          R"({ "target": "#face", "type": "FaceBlendSHapHandeler", "op": "EyeBlendingDown")",
-         R"({ "target": "#eyeBall", "type": "FaceBlendSHapHandeler", "op": "EyeBlendingDown")",
-         R"({ "target": "#eyeBall")",
-         "object \"level4\": Activity.OnStart[1]: object \"eyeBall\" has no FaceBlendSHapHandeler"},
+         R"({ "target": "#eyeBall", "type": "FaceBlendSHapHandeler", "op": "EyeBlendingDown")", R"("type")",
+         "object \"level4\": Activity.OnStart[1]: object \"level4/eyeBall\" has no FaceBlendSHapHandeler"},
+        {"a level's second object under the syringe bar's per-level parent", level0,
+         R"("name": "Level0", "parent": "/syringeEvents")", R"("name": "Level0", "parent": "/syringeEvents" },
+    { "id": "again", "parent": "/syringeEvents")",
+         R"("id": "again")",
+         "object \"level0/again\": level 0 places a second object under per-level parent object "
+         "\"syringeEvents\" (the first is object \"level0/syringeDone\")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::size_t at = scene.find(c.from);
-        ASSERT_NE(at, std::string::npos) << "the shipped scene changed";
-        const std::string copy = broken(scene, c.from, c.to);
-        // Reported at the line of the field's key, of the faulty binding's `{`.
-        const std::size_t keyAt = copy.rfind(c.key, at + c.to.size());
-        ASSERT_NE(keyAt, std::string::npos);
-        const std::string file = write("Procedures.jsonc", copy);
-        RunResult run = runSurgeon("validate " + file);
-        EXPECT_EQ(run.status, 1) << run.out;
-        EXPECT_EQ(run.out, file + ":" + std::to_string(lineAt(copy, keyAt)) + ": " + c.fault + "\n");
+        scenetest::Edited edited;
+        ASSERT_TRUE(edited.make(kScene, c.file, c.from, c.to)) << "the shipped scene changed";
+        std::vector<std::string> errs;
+        EXPECT_FALSE(edited.parse(errs));
+        const std::string placed =
+            c.file == kScene ? "" : " (placed at " + kScene + ":" + std::to_string(edited.sceneLineOf(c.file)) + ")";
+        // Reported at the line of the field's key, or of the faulty binding's `{`.
+        EXPECT_EQ(errs, std::vector<std::string>{c.file + ":" + std::to_string(edited.lineOf(c.key)) + ": " + c.fault +
+                                                 placed});
     }
 }
 
-// Each copy passes validation: only the level's play finds the fault. The
+// Each copy passes the check: only the level's play finds the fault. The
 // input after `pref Level N` plays up to it and checks that the step stopped
 // where it should and that the rest of the level still runs.
 TEST_F(ProceduresScene, AFaultMetInPlayIsOneLineAndTheLevelGoesOn) {
-    const std::string scene = readAll(kShipped);
     const std::string sawStrokes =
         "10 press Hud/SawButton\n20 press Hud/SawButton\n30 press Hud/SawButton\n"
         "40 press Hud/SawButton\n50 press Hud/SawButton\n60 press Hud/SawButton\n"
@@ -123,37 +120,40 @@ TEST_F(ProceduresScene, AFaultMetInPlayIsOneLineAndTheLevelGoesOn) {
 
     struct Case {
         const char* what;
-        std::string from, to;  // the first `from` in the file becomes `to`
+        std::string file;      // the content file edited
+        std::string from, to;  // the first `from` in it becomes `to`
         int level;
         std::string play;   // input lines after the level
         std::string fault;  // the one error line
     };
+    const std::string level1 = "levels/procedures/level1.jsonc", level2 = "levels/procedures/level2.jsonc";
     const std::vector<Case> cases = {
-        {"a saw pass without its binder", R"({ "id": "sawPass2",)",
-         R"({ "id": "sawGap", "name": "Gap", "parent": "sawPass0" },
-    { "id": "sawPass2",)",
+        {"a saw pass without its binder", level1, R"({ "id": "pass2",)",
+         R"({ "id": "gap", "name": "Gap", "parent": "pass0" },
+    { "id": "pass2",)",
          1, thirdPassStops,
          R"(error: FillBar on "Hud/SawBar": field "parentForSawEvents": "SawEvents/Level1/Gap" has no assignEventsScript)"},
-        {"one saw pass too few", R"("name": "Pass2", "parent": "sawPass0")", R"("name": "Pass2", "parent": "sawNone2")",
+        {"one saw pass too few", level1, R"("name": "Pass2", "parent": "pass0")", R"("name": "Pass2", "parent": "pass1")",
          1, thirdPassStops,
          R"(error: FillBar on "Hud/SawBar": field "parentForSawEvents": child index 1 of "SawEvents/Level1" (1 children))"},
-        {"a saw without its sound", R"("sawAudioSource": "#sawSound")", R"("sawAudioSource": null)", 1,
+        {"a saw without its sound", kScene, R"("sawAudioSource": "#sawSound")", R"("sawAudioSource": null)", 1,
          "10 press Hud/SawButton\n10 expect value Hud/SawBar Image fillAmount 0.5\n"
          "20 press Hud/SawButton\n30 press Hud/SawButton\n30 expect value Hud/SawBar FillBar ActiveChildEvent 1\n",
          R"(error: FillBar on "Hud/SawBar": field "sawAudioSource": AudioSource reference is empty)"},
-        {"the cutter's step object without its button binder",
-         R"({ "id": "cutStep", "name": "CutStep", "parent": "level2")",
-         R"({ "id": "spare", "name": "Spare", "parent": "level2" },
-    { "id": "cutStep", "name": "CutStep", "parent": "tray2")",
+        {"the cutter's step object without its button binder", level2,
+         R"({ "id": "cutStep", "name": "CutStep", "parent": "level")",
+         R"({ "id": "spare", "name": "Spare", "parent": "level" },
+    { "id": "cutStep", "name": "CutStep", "parent": "tray")",
          2, cutterStops,
          R"(error: InjectionFillerScript on "Hud/StepBar": field "activityParent": "Levels/Level2/Spare" has no ButtonEventsAssign)"},
-        {"no cutter step object", R"({ "id": "cutStep", "name": "CutStep", "parent": "level2")",
-         R"({ "id": "cutStep", "name": "CutStep", "parent": "tray2")", 2, cutterStops,
+        {"no cutter step object", level2, R"({ "id": "cutStep", "name": "CutStep", "parent": "level")",
+         R"({ "id": "cutStep", "name": "CutStep", "parent": "tray")", 2, cutterStops,
          R"(error: InjectionFillerScript on "Hud/StepBar": field "activityParent": child index 3 of "Levels/Level2" (3 children))"},
         // The gauze carries the target's tag but no button: the forceps stop
         // on it; with the gauze taken away and started again, they go on to
         // the artery.
-        {"a target without its action button", R"("tag": "Gauze", "layer": 8)", R"("tag": "Vessel", "layer": 8)", 3,
+        {"a target without its action button", "levels/procedures/level3.jsonc", R"("tag": "Gauze", "layer": 8)",
+         R"("tag": "Vessel", "layer": 8)", 3,
          "4 pointer 856 432\n20 expect value Levels/Level3/Forceps DragInstrumentsScript isAllowedToMove false\n"
          "20 expect inactive Hud/ActionButton\n25 call Levels/Level3/Gauze SceneObject SetActive false\n"
          "25 call Levels/Level3/Forceps DragInstrumentsScript inti true\n"
@@ -161,21 +161,26 @@ TEST_F(ProceduresScene, AFaultMetInPlayIsOneLineAndTheLevelGoesOn) {
          R"(error: DragInstrumentsScript on "Levels/Level3/Forceps": field "tagNameOther": "Levels/Level3/Gauze" has no ButtonEventsAssign)"},
         // The face has no expression shape: that one call stops, the eyes
         // close and the scenario completes all the same.
-        {"a face without its expression shape", R"("blendShapes": ["Lids", "Relaxed"])", R"("blendShapes": ["Lids"])",
-         4, "212 expect active LevelComplete\n",
+        {"a face without its expression shape", "levels/procedures/level4.jsonc", R"("blendShapes": ["Lids", "Relaxed"])",
+         R"("blendShapes": ["Lids"])", 4, "212 expect active LevelComplete\n",
          R"(error: FaceBlendSHapHandeler on "Levels/Level4/Patient/Face": blend shape index 1 of SkinnedMeshRenderer on "Levels/Level4/Patient/Face" is out of range (1 blend shape))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string copy = broken(scene, c.from, c.to);
-        ASSERT_FALSE(copy.empty()) << "the shipped scene changed";
-        const std::string file = write("Procedures.jsonc", copy);
-        ASSERT_EQ(runSurgeon("validate " + file).status, 0);
-        const std::string input = write("play.txt", "pref Level " + std::to_string(c.level) + "\n" + c.play);
-        RunResult run = runSurgeon("--headless --scene " + file + " --input " + input + " --frames 220" + prefsArg());
-        EXPECT_EQ(run.status, 0) << run.out;
-        EXPECT_EQ(countOf(run.out, c.fault + "\n"), 1u) << run.out;
-        EXPECT_EQ(countOf(run.out, "error: "), 1u) << "nothing else goes wrong:\n" << run.out;
+        scenetest::Edited edited;
+        ASSERT_TRUE(edited.make(kScene, c.file, c.from, c.to)) << "the shipped scene changed";
+        std::vector<std::string> errs;
+        engine::SceneFilePtr plan = edited.parse(errs);
+        ASSERT_TRUE(plan) << ::testing::PrintToString(errs);
+        engine::Engine engine;
+        engine::InMemoryPreferenceStore store;
+        engine.setPreferences(&store);
+        const scenetest::Played run =
+            scenetest::playInput(engine, store, *plan, "pref Level " + std::to_string(c.level) + "\n" + c.play, 220);
+        engine.setPreferences(nullptr);
+        EXPECT_TRUE(run.failures.empty()) << ::testing::PrintToString(run.failures);
+        EXPECT_EQ(run.count(c.fault), 1u) << ::testing::PrintToString(run.lines);
+        EXPECT_EQ(run.errorCount(), 1u) << "nothing else goes wrong:\n" << ::testing::PrintToString(run.lines);
     }
 }
 

@@ -197,7 +197,9 @@ TEST_P(EachKind, EachMarkerIsTouchedOfferedAndCutAndTheLastCutCompletes) {
         EXPECT_EQ(currentOther().get(), &marker(i));
         EXPECT_EQ(shakes(), shakesBefore + (GetParam().shakesOnContact ? 1 : 0));
         const Vec3 heldAt = object("Scissors").position();
-        pointAt({3, 0.5f, 2});
+        // Off the markers' row: when the tool follows the pointer again, its
+        // way back crosses none of the markers still to come.
+        pointAt({3, 0.5f, -2});
         EXPECT_NEAR(object("Scissors").position().x, heldAt.x, 1e-4f) << "held over the marker";
 
         // The press plays "Scissor Open"; its frame at 0.25 s cuts.
@@ -231,10 +233,38 @@ TEST_P(EachKind, EachMarkerIsTouchedOfferedAndCutAndTheLastCutCompletes) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// A quick swipe: the pointer goes from one side of the shown marker to the
+// other between two frames. The scissors touch the marker on the way, as if
+// they had landed on it, and stay where the pointer took them.
+TEST_P(EachKind, ASwipeAcrossAMarkerBetweenTwoFramesTouchesItAndTheToolStaysWhereItWent) {
+    scene();
+    start();
+    const Vec3 m = markerPosition(0);
+    pointAt({m.x, m.y, m.z - 2});  // before the marker shows
+    frames(58);
+    ASSERT_TRUE(marker(0).activeSelf());
+    ASSERT_TRUE(useTool());
+    const Vec3 before = object("Scissors").position();
+    ASSERT_LT(before.z, m.z - 1.5f);
+
+    pointAt({m.x, m.y, m.z + 2});
+    EXPECT_FALSE(useTool());
+    EXPECT_TRUE(buttonShown());
+    EXPECT_EQ(currentOther().get(), &marker(0));
+    EXPECT_EQ(shakes(), GetParam().shakesOnContact ? 1 : 0);
+    EXPECT_GT(object("Scissors").position().z, m.z + 1.5f) << "not put back over the marker";
+
+    press();
+    frames(20);
+    EXPECT_FALSE(marker(0).activeSelf()) << "the cut hides the marker crossed";
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_P(EachKind, AnObjectOfAnotherNameChangesNothing) {
     scene();
     start();
-    frames(61);
+    pointAt({3, 0.5f, -2});  // where the tool stands, so its way to the gauze crosses no marker
+    frames(58);
     pointAt({3, 0.5f, 2});  // over the gauze
     EXPECT_TRUE(useTool()) << "the tool keeps moving";
     EXPECT_FALSE(buttonShown());

@@ -1,61 +1,72 @@
-// The operating-theatre demo scene through `surgeon validate`: the shipped
-// file passes, and a copy breaking what a cutting controller needs is refused
-// with the file, the line and the behaviour's field.
-#include <algorithm>
+// The operating-theatre demo scene as `surgeon validate` checks it: the
+// shipped files pass, and a copy of one of its level files breaking what a
+// cutting controller needs is refused with the file, the line, the
+// behaviour's field and where the level file is placed.
 #include <string>
 #include <vector>
 
 #include "app/RunnerSupport.h"
+#include "core/RegisterBehaviours.h"
+#include "engine/Engine.h"
+#include "engine/scene/ShippedScenes.h"
 
 namespace {
 
-using SurgeryScene = ScratchDir;
-
-TEST_F(SurgeryScene, ValidateRefusesACopyBreakingWhatTheControllersNeed) {
-    const std::filesystem::path shipped = kContent / "scenes/Surgery.jsonc";
-    RunResult ok = runSurgeon("validate " + shipped.string());
+TEST(SurgeryScene, ValidateRefusesACopyBreakingWhatTheControllersNeed) {
+    RunResult ok = runSurgeon("validate " + (kContent / "scenes/Surgery.jsonc").string());
     ASSERT_EQ(ok.status, 0) << ok.out;
-    const std::string scene = readAll(shipped);
+    engine::registerTypes(&registerGameBehaviours);
 
     struct Case {
         const char* what;
-        std::string from, to;  // the first `from` in the file becomes `to`
+        std::string file;      // the level file edited
+        std::string from, to;  // the first `from` in it becomes `to`
         std::string key;       // where in `to` the fault's line is
-        std::string fault;     // after "Surgery.jsonc:LINE: "
+        std::string fault;     // after "FILE:LINE: "
     };
+    const std::string level0 = "levels/surgery/level0.jsonc", level1 = "levels/surgery/level1.jsonc";
     const std::vector<Case> cases = {
-        {"six organs",
-         R"("organType": [ { "organSprites": ["#mask_cut0", "#mask_cut1", "#mask_cut2"] }, { "organSprites": [] },)",
-         R"("organType": [ { "organSprites": ["#mask_cut0", "#mask_cut1", "#mask_cut2"] },)", R"("organType")",
-         "object \"ops0\": OperationHandlerScript.organType: expected 7 entries, got 6"},
-        {"one clip on the handler", R"("audioClips": [ "marker_appear", "organ_event" ])",
+        {"six organs", level0, R"("organType": { "length": 7,)", R"("organType": { "length": 6,)", R"("organType")",
+         "object \"level0/ops\": OperationHandlerScript.organType: expected 7 entries, got 6"},
+        {"one clip on the handler", level0, R"("audioClips": [ "marker_appear", "organ_event" ])",
          R"("audioClips": [ "marker_appear" ])", R"("audioClips")",
-         "object \"ops0\": OperationHandlerScript.audioClips: expected at least 2 entries, got 1"},
-        {"a follow-up object without its delayed trigger", R"([ "#eyeDone", "#lungDone" ])",
-         R"([ "#eyeDone", "#level1Table" ])", R"("#level1Table")",
-         "object \"ops1\": OperationHandlerScript.afterCuttingDelayEventObject[1]: object \"level1Table\" has no "
-         "DelayTriggerEvent"},
-        {"no tool for the heart", R"("MovingTools": [ "#scalpel2" ])", R"("MovingTools": [])", R"("MovingTools")",
-         "object \"heartOps\": SyrgicalMovingTools.MovingTools: expected at least 1 entry, got 0"},
-        {"one clip on the liver", R"("#liver_cut1" ],
+         "object \"level0/ops\": OperationHandlerScript.audioClips: expected at least 2 entries, got 1"},
+        {"a follow-up object without its delayed trigger", level1, R"([ "#eyeDone", "#lungDone" ])",
+         R"([ "#eyeDone", "#table" ])", R"("#table")",
+         "object \"level1/ops\": OperationHandlerScript.afterCuttingDelayEventObject[1]: object \"level1/table\" has "
+         "no DelayTriggerEvent"},
+        {"the eye's stage started without its tool", level1, R"({ "1": "#scissors", "2": "#scissors" })",
+         R"({ "2": "#scissors" })", R"("arg": 1 } ] } } })",
+         "object \"level1/begin\": DelayTriggerEvent.Events[1]: SetOrganType 1: "
+         "OperationHandlerScript.MovingTools[1] of object \"level1/ops\" is empty"},
+        {"the organ number of the scissors' clip that is no number", level1,
+         R"("clips[0].events[0].call[0].arg": 1)", R"("clips[0].events[0].call[0].arg": "one")",
+         R"("clips[0].events[0].call[0].arg")",
+         "object \"level1/scissors\": Animator.clips[0].events[0].call[0]: CutOtherVain takes an integer, got a string"},
+        {"a heart marker whose button plays the other kind of scissors", "levels/surgery/level2.jsonc",
+         R"("OnButtonClick[0].type": "Scissor")", R"("OnButtonClick[0].type": "NewScissor")",
+         R"("OnButtonClick[0].type")",
+         "object \"level2/mark0/cutter\": ButtonEventsAssign.OnButtonClick[0]: object \"level2/scissors\" has no "
+         "NewScissor"},
+        {"no tool for the heart", "levels/surgery/level2.jsonc", R"("MovingTools": [ "#scissors" ])",
+         R"("MovingTools": [])", R"("MovingTools")",
+         "object \"level2/ops\": SyrgicalMovingTools.MovingTools: expected at least 1 entry, got 0"},
+        {"one clip on the liver", "levels/surgery/level3.jsonc", R"("#mark1/cutter" ],
           "audioClips": [ "marker_appear", "organ_event" ])",
-         R"("#liver_cut1" ],
+         R"("#mark1/cutter" ],
           "audioClips": [ "organ_event" ])",
-         R"("audioClips")", "object \"liverOps\": SyrgicalMovingTools.audioClips: expected at least 2 entries, got 1"},
+         R"("audioClips")", "object \"level3/ops\": SyrgicalMovingTools.audioClips: expected at least 2 entries, got 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::size_t at = scene.find(c.from);
-        ASSERT_NE(at, std::string::npos) << "the shipped scene changed";
-        std::string broken = scene;
-        broken.replace(at, c.from.size(), c.to);
+        scenetest::Edited edited;
+        ASSERT_TRUE(edited.make("scenes/Surgery.jsonc", c.file, c.from, c.to)) << "the shipped level changed";
+        std::vector<std::string> errs;
+        EXPECT_FALSE(edited.parse(errs));
         // Reported at the line of the field's key, or of the faulty element.
-        const std::size_t keyAt = broken.find(c.key, at);
-        ASSERT_NE(keyAt, std::string::npos);
-        const std::string file = write("Surgery.jsonc", broken);
-        RunResult run = runSurgeon("validate " + file);
-        EXPECT_EQ(run.status, 1) << run.out;
-        EXPECT_EQ(run.out, file + ":" + std::to_string(lineAt(broken, keyAt)) + ": " + c.fault + "\n");
+        EXPECT_EQ(errs, std::vector<std::string>{c.file + ":" + std::to_string(edited.lineOf(c.key)) + ": " + c.fault +
+                                                 " (placed at scenes/Surgery.jsonc:" +
+                                                 std::to_string(edited.sceneLineOf(c.file)) + ")"});
     }
 }
 

@@ -8,9 +8,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/ContentRoot.h"
 #include "engine/Engine.h"
 #include "engine/Internals.h"
 #include "engine/Platform.h"
+#include "engine/fs/Files.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
@@ -48,7 +50,13 @@ HouseAds& state() { return houseAds(Engine::current()); }
 void readCatalogue(HouseAds& h) {
     if (h.catalogueRead) return;
     h.catalogueRead = true;
-    readCatalogueFile(h, Settings::get("adsCatalogue"));
+    std::filesystem::path file;
+    std::string why;
+    if (!content::resolve(Settings::get("adsCatalogue"), file, why)) {
+        Log::error("setting adsCatalogue: " + why + "; every load fails");
+        return;
+    }
+    readCatalogueFile(h, file.string());
 }
 
 }  // namespace house
@@ -83,18 +91,42 @@ void readCatalogueFile(HouseAds& h, const std::string& path) {
             continue;
         }
         HouseCreative hc{c["name"].get<std::string>(), c["image"].get<std::string>(), c["link"].get<std::string>(),
-                         c.value("revenue", 0.0), {}, {}};
+                         c.value("revenue", 0.0), {}, {}, {}, {}};
         std::string why;
         if (!checkLink(hc.link, why)) {
             Log::error(path + ": creative \"" + hc.name + "\": " + why);
             continue;
         }
-        // Only local files are served: a creative is an image beside the catalogue.
+        // Only local files are served: a creative is an image beside the
+        // catalogue or below its folder, never a path out of it.
+        if (!content::checkPath(hc.image, why)) {
+            Log::error(path + ": creative \"" + hc.name + "\": image: " + why);
+            continue;
+        }
         if (!std::filesystem::is_regular_file(folder / hc.image)) {
             Log::error(path + ": creative \"" + hc.name + "\": no image file " + hc.image);
             continue;
         }
         hc.file = (folder / hc.image).string();
+        // The views' own pictures, each optional and held to the same rules as the image.
+        bool viewsOk = true;
+        for (auto [key, out] : {std::pair{"banner", &hc.bannerFile}, std::pair{"mrec", &hc.mrecFile}}) {
+            if (!viewsOk || !c.contains(key)) continue;
+            const std::string where = path + ": creative \"" + hc.name + "\": " + key + ": ";
+            if (!c[key].is_string()) {
+                Log::error(where + "a text naming an image beside the catalogue");
+                viewsOk = false;
+            } else if (!content::checkPath(c[key].get<std::string>(), why)) {
+                Log::error(where + why);
+                viewsOk = false;
+            } else if (!std::filesystem::is_regular_file(folder / c[key].get<std::string>())) {
+                Log::error(where + "no image file " + c[key].get<std::string>());
+                viewsOk = false;
+            } else {
+                *out = (folder / c[key].get<std::string>()).string();
+            }
+        }
+        if (!viewsOk) continue;
         hc.what = "advert creative \"" + hc.name + "\"";
         h.catalogue.push_back(std::move(hc));
     }
@@ -118,6 +150,8 @@ void queue(HouseAds& h, Ads::Format f, Ads::Event ev, std::string_view unit, int
     h.pending.push_back(std::move(p));
 }
 
+bool paced(const HouseAds& h, Ads::Format f) { return fullScreen(f) && pacedFor(h) > 0; }
+
 // The outcome of a load that has come due.
 void finishLoad(HouseAds& h, Ads::Format f) {
     HouseAds::FormatState& s = h.formats[index(f)];
@@ -127,6 +161,7 @@ void finishLoad(HouseAds& h, Ads::Format f) {
     Ads::ErrorCode code = Ads::ErrorCode::NoFill;
     bool filled = false;
     if (!Application::isNetworkReachable()) code = Ads::ErrorCode::NoNetwork;
+    else if (paced(h, f)) code = Ads::ErrorCode::NoFill;  // the network's cap: nothing to serve yet
     else if (s.scriptedFailures > 0) {
         --s.scriptedFailures;
         code = s.scriptedCode;
@@ -210,14 +245,16 @@ bool formatFromName(std::string_view name, Ads::Format& f) {
 
 HouseAds& houseAds(Engine& e) {
     auto& p = e.app().platform.ads;
-    if (!p) p = std::make_shared<HouseAds>();
+    if (!p) {
+        p = std::make_shared<HouseAds>();
+        ScreenOverlays::add(*p);
+    }
     return *p;
 }
 
-void pumpHouseAds(Engine& e) {
-    auto& ptr = e.app().platform.ads;
-    if (!ptr) return;  // no advert was ever asked for
-    HouseAds& h = *ptr;
+void HouseAds::pump() {
+    Engine& e = Engine::current();
+    HouseAds& h = *this;
     for (const std::string& f : h.writer.takeFailures()) Log::error(f);
     if (h.initStarted && !h.initDelivered) {
         h.initialized = true;
@@ -246,8 +283,8 @@ void pumpHouseAds(Engine& e) {
                    : p.event == Ads::Event::Clicked       ? "clicked"
                    : p.event == Ads::Event::RewardReceived ? "reward received"
                                                            : "revenue paid"));
-        const std::vector<HouseAds::Sub> subs = h.subs;
-        for (const HouseAds::Sub& s : subs)
+        const std::vector<HouseAds::Sub> listening = h.subs;
+        for (const HouseAds::Sub& s : listening)
             if (s.format == p.format && s.event == p.event)
                 if (EngineObject* o = detail::resolve(s.owner)) s.fn(*o, cb);
         // The phone's pause and resume around a full-screen advert.
@@ -264,6 +301,8 @@ bool scriptAdFailures(Engine& e, Ads::Format f, int count, Ads::ErrorCode code, 
     s.scriptedCode = code;
     return true;
 }
+
+double pacedFor(const HouseAds& h) { return h.pacing.started() ? h.pacing.heldFor(pacingClock()) : 0; }
 
 double closeLiveAt(const HouseAds& h) { return h.covering.closeAt; }
 
@@ -321,6 +360,9 @@ AttributionWriter::~AttributionWriter() {
     }
     cv_.notify_all();
     if (thread_.joinable()) thread_.join();
+    // The last records of a run fail after the last frame that could have
+    // told of it: said here, so no failure goes unsaid.
+    for (const std::string& f : failures_) Log::error(f);
 }
 
 void AttributionWriter::append(std::string file, std::string line) {
@@ -349,20 +391,28 @@ void AttributionWriter::run() {
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
-        bool ok = false;
+        // Whole records only: a failed append is cut back, and a record cut
+        // off by a crash is cut away before the next one is added.
+        files::Problem problem;
+        std::size_t cut = 0;
         if (!file.empty()) {
-            std::ofstream out(file, std::ios::app | std::ios::binary);
-            out << line << '\n';
-            ok = static_cast<bool>(out.flush());
+            files::LineAppender out;
+            problem = out.open(file, &cut);
+            if (!problem) problem = out.append(line);
         }
+        const bool failed = file.empty() || problem;
         lock.lock();
         busy_ = false;
+        if (cut > 0)
+            failures_.push_back("attribution: " + file + " ended in a cut-off record (" + std::to_string(cut) +
+                                " bytes); cut it back to its last whole line");
         // A folder that cannot be written fails every record alike: said once,
         // and again only once a write has worked in between.
-        if (!ok && !failing_)
+        if (failed && !failing_)
             failures_.push_back("attribution: cannot append to " + (file.empty() ? std::string("the state folder") : file) +
+                                (problem ? " (" + *problem + ")" : std::string()) +
                                 "; revenue records are dropped until a write succeeds");
-        failing_ = !ok;
+        failing_ = failed;
         if (queue_.empty()) idle_.notify_all();
     }
 }
@@ -404,6 +454,7 @@ void Ads::initialize() {
     h.initStarted = true;
     engine::readCatalogue(h);
     engine::readScriptedFailures(h);
+    h.pacing.start(engine::pacingClock());
     std::string flags = "ads sdk: starting with consent ";
     flags += AdConsent::consentWasSet() ? (AdConsent::hasUserConsent() ? "true" : "false") : "unset";
     flags += ", age restricted ";
@@ -478,6 +529,9 @@ std::string debuggerLine(const HouseAds& h, Ads::Format f) {
     std::string line = formatName(f);
     line += s.unit.empty() ? " unused" : s.loading ? " loading" : s.ready ? " ready" : " not loaded";
     if (!s.unit.empty() && !s.loading && !s.ready && s.failed) line += std::string(", last load failed ") + Ads::errorName(s.lastError);
+    if (fullScreen(f) && !s.unit.empty())
+        if (const double held = pacedFor(h); held > 0)
+            line += ", paced for " + std::to_string(static_cast<long long>(std::ceil(held))) + " s more";
     if (s.created) line += s.visible ? ", shown" : ", hidden";
     return line;
 }
@@ -507,8 +561,9 @@ void Ads::load(Format format, std::string_view adUnitId) {
     engine::startLoad(state(), format, adUnitId);
 }
 bool Ads::isReady(Format format, std::string_view adUnitId) {
-    const auto& s = state().formats[engine::index(format)];
-    return s.ready && s.unit == adUnitId;
+    const HouseAds& h = state();
+    const auto& s = h.formats[engine::index(format)];
+    return s.ready && s.unit == adUnitId && !engine::paced(h, format);
 }
 void Ads::show(Format format, std::string_view adUnitId, std::string_view placement) {
     HouseAds& h = state();
@@ -517,11 +572,12 @@ void Ads::show(Format format, std::string_view adUnitId, std::string_view placem
         engine::queue(h, format, Event::DisplayFailed, adUnitId, -1, ErrorCode::FullscreenAdAlreadyShowing);
         return;
     }
-    if (!engine::fullScreen(format) || !s.ready || s.unit != adUnitId) {
+    if (!engine::fullScreen(format) || !s.ready || s.unit != adUnitId || engine::paced(h, format)) {
         engine::queue(h, format, Event::DisplayFailed, adUnitId, -1, ErrorCode::FullscreenAdNotReady);
         return;
     }
     s.ready = false;
+    h.pacing.impression(engine::pacingClock());
     const double shownAt = engine::now();
     h.covering = {true, format, std::string(adUnitId), std::string(placement), s.creative, shownAt,
                   shownAt + engine::formatNumber(format, "CloseAfter", 5)};

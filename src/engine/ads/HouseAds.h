@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/ads/Pacing.h"
 #include "platform/Ads.h"
+#include "platform/ScreenOverlay.h"
 
 namespace engine {
 
@@ -23,8 +25,11 @@ class Engine;
 struct HouseCreative {
     std::string name, image, link;
     double revenue = 0;
-    std::string file;  // the image as a path from the working folder
+    std::string file;  // the image's file, beside the catalogue
     std::string what;  // how an error line about its image names it
+    // The pictures drawn at the banner's and the medium rectangle's own
+    // shapes; empty: the full-screen image, fitted in.
+    std::string bannerFile, mrecFile;
 };
 
 // Appends revenue records, one JSON line each, on a thread of its own.
@@ -35,7 +40,8 @@ public:
     void append(std::string file, std::string line);
     // Waits until every queued line is written or has failed.
     void flush();
-    // Failures since the last call, for the frame loop to log.
+    // Failures since the last call, for the frame loop to log; those still
+    // untold when the writer goes (after the last frame) are logged then.
     std::vector<std::string> takeFailures();
 
 private:
@@ -49,7 +55,12 @@ private:
     std::thread thread_;
 };
 
-struct HouseAds {
+// The network is the game's layer over the screen as well: pumped at the
+// start of every frame (the start-up, load outcomes, shown-advert events and
+// the attribution writer's failures are delivered there), and covering the
+// whole game while a full-screen advert is shown. The engine that makes it
+// has it registered for the engine's life.
+struct HouseAds : ScreenOverlay {
     static constexpr int kFormats = 5;
     struct FormatState {
         std::string unit;        // the unit last loaded or created
@@ -108,13 +119,22 @@ struct HouseAds {
     double lastPump = -1;  // real time of the previous pump
     // The mediation debugger's panel, made on its first opening.
     Handle debugger{};
+    // The frequency cap of the full-screen formats, started with the SDK.
+    Pacing pacing;
     AttributionWriter writer;
+
+    HouseAds() = default;
+    HouseAds(const HouseAds&) = delete;
+    HouseAds& operator=(const HouseAds&) = delete;
+    // A network dropped before its engine ends leaves the engine's layers.
+    ~HouseAds() override { ScreenOverlays::remove(*this); }
+
+    void pump() override;
+    bool coversGame() const override { return covering.on; }
 };
 
+// The network of `e`, made (and registered with it) on first use.
 HouseAds& houseAds(Engine& e);
-// Delivers what is due: the start-up, load outcomes, shown-advert events and
-// the attribution writer's failures. Runs at the start of every frame.
-void pumpHouseAds(Engine& e);
 
 // The input file's `ads` commands. False with the reason when refused.
 bool scriptAdFailures(Engine& e, Ads::Format format, int count, Ads::ErrorCode code, std::string& why);
@@ -122,6 +142,10 @@ bool closeCoveringAd(Engine& e, bool watchedToEnd, std::string& why);
 bool clickAd(Engine& e, std::string& why);
 // A click on one shown view (banner or medium rectangle) with a creative.
 bool clickView(Engine& e, Ads::Format format, std::string& why);
+
+// Seconds the pacing still holds the full-screen formats back; 0 when it
+// does not (off, or not started yet).
+double pacedFor(const HouseAds& h);
 
 // The real time from which the shown full-screen advert's close button works.
 double closeLiveAt(const HouseAds& h);

@@ -3,6 +3,8 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string>
 
 #include "engine/Engine.h"
@@ -16,6 +18,8 @@ constexpr Color kCoverBackdrop{0.03f, 0.03f, 0.05f, 1};
 constexpr Color kCloseLive{0.95f, 0.95f, 0.95f, 1}, kCloseWaiting{0.35f, 0.35f, 0.38f, 1};
 constexpr Color kCloseInk{0.08f, 0.08f, 0.1f, 1}, kCloseTimer{0.85f, 0.85f, 0.85f, 1};
 constexpr Color kWhite{1, 1, 1, 1};
+// The "Ad" mark: dark letters on amber, as the stores' own advert labels.
+constexpr Color kMark{0.98f, 0.77f, 0.15f, 1}, kMarkInk{0.1f, 0.07f, 0.02f, 1};
 
 // The houseAds state, or nullptr while the game never touched the network.
 HouseAds* network() {
@@ -23,14 +27,41 @@ HouseAds* network() {
     return Engine::current().app().platform.ads.get();
 }
 
-const TextureCache::Texture* creativeTexture(Renderer& r, const HouseAds& h, int creative) {
+// The picture of `creative` for `format`: a view's own shape when the
+// catalogue gives one, else the full-screen image.
+const TextureCache::Texture* creativeTexture(Renderer& r, const HouseAds& h, int creative,
+                                             Ads::Format format = Ads::Format::Interstitial) {
     const HouseCreative* c = creativeAt(h, creative);
-    return c ? &r.textures.get(c->file, c->what) : nullptr;
+    if (!c) return nullptr;
+    const std::string& own = format == Ads::Format::Banner ? c->bannerFile : format == Ads::Format::MRec ? c->mrecFile
+                                                                                                         : c->file;
+    return &r.textures.file(own.empty() ? c->file : own, c->what);
 }
 
 bool closeLive(const HouseAds& h) { return Engine::current().clock().realTime + 1e-9 >= closeLiveAt(h); }
 
 }  // namespace
+
+// The mark is a friend's business: drawing text and quads is the renderer's.
+void drawAdMark(Renderer& r, const ScreenRect& creative, const Canvas& canvas) {
+    const ScreenRect m = adMarkRect(creative, canvas);
+    r.quad(m, kMark);
+    r.caption("Ad", m, kMarkInk, (m.y1 - m.y0) * 0.72f, true);
+}
+
+ScreenRect adMarkRect(const ScreenRect& creative, const Canvas& canvas) {
+    const float h = std::min(kMarkHeight * canvas.scale, (creative.y1 - creative.y0) * 0.3f);
+    const float w = h * kMarkWidth / kMarkHeight;
+    return {creative.x0, creative.y1 - h, creative.x0 + w, creative.y1};
+}
+
+std::string_view closeCountdown(double shownAt, double liveAt, double now, char (&out)[12]) {
+    if (now + 1e-9 >= liveAt) return {};
+    // A whole second shows for a whole second: 5 from the first frame, 1 in the last.
+    const double left = std::ceil(liveAt - std::max(now, shownAt) - 1e-9);
+    const auto [end, ec] = std::to_chars(out, out + sizeof out, static_cast<long long>(std::max(1.0, left)));
+    return ec == std::errc() ? std::string_view(out, static_cast<std::size_t>(end - out)) : std::string_view{};
+}
 
 ScreenRect adViewRect(Ads::Format format, Ads::Position position, const Canvas& canvas) {
     const bool banner = format == Ads::Format::Banner;
@@ -94,25 +125,39 @@ void drawAdOverlay(Renderer& r, const Canvas& canvas) {
         const ScreenRect rect = adViewRect(f, s.position, canvas);
         r.quad(rect, s.background);
         if (!s.ready) continue;
-        if (const TextureCache::Texture* t = creativeTexture(r, *h, s.creative))
-            r.texturedQuad(fitInside(rect, t->width, t->height), kWhite, t->id);
+        if (const TextureCache::Texture* t = creativeTexture(r, *h, s.creative, f)) {
+            const ScreenRect drawn = fitInside(rect, t->width, t->height);
+            r.texturedQuad(drawn, kWhite, t->id);
+            drawAdMark(r, drawn, canvas);
+        }
     }
 
     if (h->covering.on) {
         r.quad({0, 0, canvas.width, canvas.height}, kCoverBackdrop);
-        if (const TextureCache::Texture* t = creativeTexture(r, *h, h->covering.creative))
-            r.texturedQuad(fitInside(adCoverBox(canvas), t->width, t->height), kWhite, t->id);
+        if (const TextureCache::Texture* t = creativeTexture(r, *h, h->covering.creative)) {
+            const ScreenRect drawn = fitInside(adCoverBox(canvas), t->width, t->height);
+            r.texturedQuad(drawn, kWhite, t->id);
+            drawAdMark(r, drawn, canvas);
+        }
         const ScreenRect close = adCloseRect(canvas);
         const bool live = closeLive(*h);
         r.quad(close, live ? kCloseLive : kCloseWaiting);
-        // The cross, as a run of small squares along both diagonals.
         const float w = close.x1 - close.x0, hh = close.y1 - close.y0, dot = w * 0.12f;
-        constexpr int kSteps = 12;
-        for (int i = 0; i < kSteps; ++i) {
-            const float t = 0.22f + 0.56f * (static_cast<float>(i) + 0.5f) / kSteps;
-            const float x = close.x0 + t * w, ya = close.y0 + t * hh, yb = close.y1 - t * hh;
-            r.quad({x - dot * 0.5f, ya - dot * 0.5f, x + dot * 0.5f, ya + dot * 0.5f}, live ? kCloseInk : kCloseLive);
-            r.quad({x - dot * 0.5f, yb - dot * 0.5f, x + dot * 0.5f, yb + dot * 0.5f}, live ? kCloseInk : kCloseLive);
+        char digits[12];
+        const std::string_view left =
+            closeCountdown(h->covering.shownAt, closeLiveAt(*h), Engine::current().clock().realTime, digits);
+        if (!left.empty()) {
+            // Until it works, the button says in how many seconds it will.
+            r.caption(left, close, kCloseLive, hh * 0.6f, true);
+        } else {
+            // The cross, as a run of small squares along both diagonals.
+            constexpr int kSteps = 12;
+            for (int i = 0; i < kSteps; ++i) {
+                const float t = 0.22f + 0.56f * (static_cast<float>(i) + 0.5f) / kSteps;
+                const float x = close.x0 + t * w, ya = close.y0 + t * hh, yb = close.y1 - t * hh;
+                r.quad({x - dot * 0.5f, ya - dot * 0.5f, x + dot * 0.5f, ya + dot * 0.5f}, kCloseInk);
+                r.quad({x - dot * 0.5f, yb - dot * 0.5f, x + dot * 0.5f, yb + dot * 0.5f}, kCloseInk);
+            }
         }
         if (!live) {
             // Under the waiting button, a bar that fills until the close works.
@@ -150,6 +195,11 @@ bool clickAdOverlay(Renderer& r, Vec2 pixel, const Canvas& canvas) {
         return true;
     }
     return false;
+}
+
+bool AdLayer::takePress(Vec2 pixel) {
+    const ApplicationState& app = Engine::current().app();
+    return clickAdOverlay(renderer_, pixel, canvasFor(app.screenWidth, app.screenHeight));
 }
 
 }  // namespace engine::desktop

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/Bindings.h"
 #include "engine/Engine.h"
 
 namespace engine::desktop {
@@ -56,28 +57,55 @@ void heldKeys(const Uint8* keyboard, bool (&keys)[static_cast<int>(KeyCode::Coun
     }
 }
 
+float lookAxis(float pixels, float frameSeconds, float sensitivity) {
+    return frameSeconds > 0 ? pixels * kLookUnitsPerPixelSecond * sensitivity / frameSeconds : 0.f;
+}
+
+namespace {
+
+template <std::size_t N>
+bool anyHeld(const bool (&keys)[static_cast<int>(KeyCode::Count)], const KeyCode (&which)[N]) {
+    for (KeyCode k : which)
+        if (k != KeyCode::None && keys[static_cast<int>(k)]) return true;
+    return false;
+}
+
+// One side's keys against the other's, within one step either way.
+float keyAxis(const bool (&keys)[static_cast<int>(KeyCode::Count)], const KeyCode (&plus)[2], const KeyCode (&minus)[2]) {
+    int v = 0;
+    for (KeyCode k : plus) v += k != KeyCode::None && keys[static_cast<int>(k)];
+    for (KeyCode k : minus) v -= k != KeyCode::None && keys[static_cast<int>(k)];
+    return v > 0 ? 1.f : v < 0 ? -1.f : 0.f;
+}
+
+}  // namespace
+
 void mapDeviceInput(InputState& in, const bool (&keys)[static_cast<int>(KeyCode::Count)], Uint32 mouseButtons,
-                    float motionX, float motionY, float sensitivity) {
+                    float motionX, float motionY, float frameSeconds, float sensitivity) {
     for (int k = 0; k < InputSource::kKeys; ++k) in.keys[k] = keys[k];
-    auto held = [&](KeyCode k) { return in.keys[static_cast<int>(k)] ? 1.f : 0.f; };
-    const float h = held(KeyCode::D) + held(KeyCode::RightArrow) - held(KeyCode::A) - held(KeyCode::LeftArrow);
-    const float v = held(KeyCode::W) + held(KeyCode::UpArrow) - held(KeyCode::S) - held(KeyCode::DownArrow);
-    const float horizontal = h > 1 ? 1 : h < -1 ? -1 : h, vertical = v > 1 ? 1 : v < -1 ? -1 : v;
-    const float mx = motionX * kMouseUnitsPerPixel * sensitivity, my = motionY * kMouseUnitsPerPixel * sensitivity;
-    const bool jump = in.keys[static_cast<int>(KeyCode::Space)];
-    const bool left = mouseButtons & SDL_BUTTON(SDL_BUTTON_LEFT), right = mouseButtons & SDL_BUTTON(SDL_BUTTON_RIGHT);
-    const bool middle = mouseButtons & SDL_BUTTON(SDL_BUTTON_MIDDLE);
-    for (InputSource* s : {static_cast<InputSource*>(&in), &in.touch}) {
-        s->setAxis("Horizontal", horizontal);
-        s->setAxis("Vertical", vertical);
-        s->setAxis("Mouse X", mx);
-        s->setAxis("Mouse Y", my);
-        s->setButton("Jump", jump);
-        s->setButton("Fire1", left);
-        s->mouse[0] = left;
-        s->mouse[1] = right;
+    const bool mouse[3] = {(mouseButtons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0,
+                           (mouseButtons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0,
+                           (mouseButtons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) != 0};
+    for (int a = 0; a < kActionCount; ++a) {
+        const Binding& b = binding(static_cast<Action>(a));
+        const ActionInputs& names = inputsOf(b.action);
+        for (InputSource* s : {static_cast<InputSource*>(&in), &in.touch}) {
+            if (!names.button.empty()) {
+                s->setButton(names.button, anyHeld(keys, b.keys) || (b.mouseButton >= 0 && b.mouseButton < 3 && mouse[b.mouseButton]));
+            } else if (b.mouseMotion) {
+                s->setAxis(names.x, lookAxis(motionX, frameSeconds, sensitivity));
+                s->setAxis(names.y, lookAxis(motionY, frameSeconds, sensitivity));
+            } else {
+                s->setAxis(names.x, keyAxis(keys, b.right, b.left));
+                s->setAxis(names.y, keyAxis(keys, b.up, b.down));
+            }
+        }
     }
-    in.mouse[2] = middle;
+    for (InputSource* s : {static_cast<InputSource*>(&in), &in.touch}) {
+        s->mouse[0] = mouse[0];
+        s->mouse[1] = mouse[1];
+    }
+    in.mouse[2] = mouse[2];
     for (int k = 0; k < InputSource::kKeys; ++k) in.touch.keys[k] = in.keys[k];
 }
 

@@ -16,11 +16,18 @@ struct InputState;
 
 namespace engine::desktop {
 
-// "Mouse X" / "Mouse Y" per pixel of motion in one frame.
-inline constexpr float kMouseUnitsPerPixel = 0.1f;
+// "Mouse X" / "Mouse Y" are the mouse's motion in pixels a second times
+// this, so a look that turns by its axis times the frame time turns the same
+// angle per pixel at any frame rate: 0.1 degrees a pixel for a look of 100
+// degrees a second per unit, as Mouselook turns by default.
+inline constexpr float kLookUnitsPerPixelSecond = 0.001f;
 
-// The `mouseSensitivity` setting: how many times kMouseUnitsPerPixel one
-// pixel of motion gives, a number above 0 and at most 100. False, with the
+// The look axis for `pixels` of motion over a frame of `frameSeconds`, times
+// `sensitivity`; 0 for a frame of no time.
+float lookAxis(float pixels, float frameSeconds, float sensitivity);
+
+// The `mouseSensitivity` setting: how many times kLookUnitsPerPixelSecond a
+// pixel a second gives, a number above 0 and at most 100. False, with the
 // reason, for anything else.
 inline constexpr float kMaxMouseSensitivity = 100;
 bool parseMouseSensitivity(std::string_view text, float& out, std::string& why);
@@ -31,10 +38,11 @@ KeyCode keyCodeFor(SDL_Keycode key);
 // read through the current layout).
 void heldKeys(const Uint8* keyboard, bool (&keys)[static_cast<int>(KeyCode::Count)]);
 
-// Writes this frame's keyboard and mouse state into both sources: `keys` by
-// key code, `mouseButtons` SDL's button mask, `motionX`, `motionY` the
-// mouse's motion since the last frame in pixels (y up), times `sensitivity`.
+// Writes this frame's keyboard and mouse state into both sources through the
+// bindings (engine/Bindings.h): `keys` by key code, `mouseButtons` SDL's
+// button mask, `motionX`, `motionY` the mouse's motion since the last frame
+// in pixels (y up) over `frameSeconds`, times `sensitivity`.
 void mapDeviceInput(InputState& in, const bool (&keys)[static_cast<int>(KeyCode::Count)], Uint32 mouseButtons,
-                    float motionX, float motionY, float sensitivity);
+                    float motionX, float motionY, float frameSeconds, float sensitivity);
 
 }  // namespace engine::desktop

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/ContentRoot.h"
 #include "engine/desktop/MeshBuffers.h"
 
 namespace engine::desktop {
@@ -32,9 +33,9 @@ unsigned morphTexture(const std::vector<float>& morphs) {
 
 }  // namespace
 
-std::string ModelCache::pathOf(std::string_view mesh) {
-    if (mesh.size() > 4 && mesh.substr(mesh.size() - 4) == ".glb") return std::string(mesh);
-    return "content/models/" + std::string(mesh) + ".glb";
+bool ModelCache::pathOf(std::string_view mesh, std::filesystem::path& file, std::string& why) {
+    const bool named = mesh.size() > 4 && mesh.substr(mesh.size() - 4) == ".glb";
+    return content::resolve(named ? std::string(mesh) : "models/" + std::string(mesh) + ".glb", file, why);
 }
 
 const ModelCache::Model* ModelCache::get(std::string_view mesh, MeshBuffers& buffers, const std::string*& why) {
@@ -43,12 +44,13 @@ const ModelCache::Model* ModelCache::get(std::string_view mesh, MeshBuffers& buf
     auto owned = std::make_unique<Entry>();
     Entry& e = *owned;
     e.mesh = mesh;
-    const std::string path = pathOf(mesh);
+    std::filesystem::path file;
     Data data;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    const bool taken = pathOf(mesh, file, e.why);  // refused as written: e.why says so
+    if (taken && !std::filesystem::is_regular_file(file, ec)) {
         e.why = "no such mesh";
-    } else if (read(path, data, e.model, e.why)) {
+    } else if (taken && read(file.string(), data, e.model, e.why)) {
         Model& m = e.model;
         int firstIndex = 0;
         m.firstVertex = buffers.add(data.vertices, data.indices, firstIndex);
@@ -56,12 +58,20 @@ const ModelCache::Model* ModelCache::get(std::string_view mesh, MeshBuffers& buf
         for (Part& p : m.parts) p.first += firstIndex;
         if (!data.morphs.empty()) m.morphTexture = morphTexture(data.morphs);
         e.ok = true;
-    } else {
-        e.why = "model file \"" + path + "\": " + e.why;
+    } else if (taken) {
+        // Named as the content names it, relative to the root.
+        e.why = "model file \"" + file.lexically_relative(content::root()).string() + "\": " + e.why;
     }
     entries_.push_back(std::move(owned));
     why = &e.why;
     return e.ok ? &e.model : nullptr;
+}
+
+const ModelCache::Model* ModelCache::cached(std::string_view mesh, const std::string*& why) const {
+    why = nullptr;
+    for (const std::unique_ptr<Entry>& e : entries_)
+        if (e->mesh == mesh) return why = &e->why, e->ok ? &e->model : nullptr;
+    return nullptr;
 }
 
 void ModelCache::clear() {

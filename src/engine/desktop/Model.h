@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,16 +85,20 @@ public:
         std::vector<float> morphs;
     };
 
-    // The file a MeshRenderer's mesh name stands for: a name ending in ".glb"
-    // is that file (relative to the working folder), any other name NAME is
-    // content/models/NAME.glb.
-    static std::string pathOf(std::string_view mesh);
-    // The model of that mesh name, its geometry added to `buffers` the first
-    // time; nullptr when it cannot be used, with `why` then saying so ("no
-    // such mesh", or the file and what is wrong in it). A name asked for
-    // before is answered without allocating, and the pointers stay good
-    // until clear().
+    // The file a MeshRenderer's mesh name stands for, under the content root:
+    // a name ending in ".glb" is that content path, any other name NAME is
+    // models/NAME.glb. False, with `why`, for a path the root refuses.
+    static bool pathOf(std::string_view mesh, std::filesystem::path& file, std::string& why);
+    // The model of that mesh name; nullptr when it cannot be used, with `why`
+    // then saying so ("no such mesh", or the file and what is wrong in it).
+    // The file is read on the first ask only: a name asked for before (at
+    // a scene's load, or in an earlier scene) is answered without reading or
+    // allocating, and the pointers stay good until clear().
+    // Its geometry is added to `buffers` the first time.
     const Model* get(std::string_view mesh, MeshBuffers& buffers, const std::string*& why);
+    // The model of a name asked for before, never reading: nullptr when it
+    // was not asked for (`why` then null) or cannot be used.
+    const Model* cached(std::string_view mesh, const std::string*& why) const;
     // Frees every model's textures (the GL context must still be current).
     void clear();
 

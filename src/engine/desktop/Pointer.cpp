@@ -42,7 +42,10 @@ void WidgetPointer::step(Vec2 p, bool down, bool pressed, const Canvas& canvas) 
             const int row = hoveredRow_;
             closeList();
             // Closed first, so what the change event shows sees the list gone.
-            if (row >= 0) d->setValue(row);
+            if (row >= 0) {
+                if (acts) acts->choosing(*d, row);
+                d->setValue(row);
+            }
         }
         held_ = nullptr;
         return;
@@ -52,11 +55,18 @@ void WidgetPointer::step(Vec2 p, bool down, bool pressed, const Canvas& canvas) 
         dragging_ = hovered_ ? hovered_->getComponent<Slider>() : Ref<Slider>();
         Ref<Dropdown> d = hovered_ ? hovered_->getComponent<Dropdown>() : Ref<Dropdown>();
         if (d && d->isActiveAndEnabled()) open_ = d;
-        else if (Button* b = buttonAt(p, canvas)) b->click();
+        else if (Button* b = buttonAt(p, canvas)) {
+            if (acts) acts->pressing(*b);
+            const bool fired = b->click();
+            if (acts) acts->pressed(fired);
+        }
     }
     ScreenRect r;
-    if (Slider* s = dragging_.get(); s && s->isActiveAndEnabled() && layoutRect(s->object(), canvas, r))
-        s->setValue(sliderValueAt(*s, r, p));
+    if (Slider* s = dragging_.get(); s && s->isActiveAndEnabled() && layoutRect(s->object(), canvas, r)) {
+        const float v = sliderValueAt(*s, r, p);
+        if (acts && v != s->value()) acts->sliding(*s, v);
+        s->setValue(v);
+    }
     held_ = down ? hovered_ : nullptr;
 }
 

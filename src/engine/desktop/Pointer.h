@@ -12,10 +12,24 @@
 #include "engine/desktop/Layout.h"
 #include "platform/Handle.h"
 
+class Button;
 class Dropdown;
 class Slider;
 
 namespace engine::desktop {
+
+// Told of what the pointer does to the widgets, for a recording of the run:
+// a click before its handlers run (`pressing`) and whether it fired
+// (`pressed`), a drop-down's option before it is set, a slider's value
+// before it is set (only when it moves).
+class WidgetActs {
+public:
+    virtual ~WidgetActs() = default;
+    virtual void pressing(Button& button) = 0;
+    virtual void pressed(bool fired) = 0;
+    virtual void choosing(Dropdown& dropdown, int option) = 0;
+    virtual void sliding(Slider& slider, float value) = 0;
+};
 
 class WidgetPointer {
 public:
@@ -36,6 +50,8 @@ public:
     // under the pointer (-1 when none).
     Dropdown* openDropdown() const;
     int hoveredRow() const { return openDropdown() ? hoveredRow_ : -1; }
+
+    WidgetActs* acts = nullptr;  // none: nobody is told
 
 private:
     // The open list's rows, false (and the list closed) when its drop-down

@@ -239,6 +239,13 @@ const BuiltinMesh* Renderer::Sources::builtin(std::string_view name) const {
     return nullptr;
 }
 
+bool Renderer::readModel(std::string_view mesh) {
+    if (Sources(*this).builtin(mesh)) return false;
+    const std::string* why = nullptr;
+    models.get(mesh, buffers_, why);
+    return true;
+}
+
 const ModelCache::Model* Renderer::Sources::model(std::string_view name, const std::string*& why) {
     return r.models.get(name, r.buffers_, why);
 }

@@ -34,6 +34,7 @@ namespace engine::desktop {
 
 class Renderer;
 void drawAdOverlay(Renderer& renderer, const Canvas& canvas);
+void drawAdMark(Renderer& renderer, const ScreenRect& creative, const Canvas& canvas);
 
 class Renderer {
 public:
@@ -61,9 +62,14 @@ public:
     TextureCache textures;
     // Models of the meshes that are not built in, loaded on first use.
     ModelCache models;
+    // Reads the model a mesh name stands for into the shared buffers, once,
+    // so that a frame that draws it reads no file; false for a built-in mesh,
+    // which has no file.
+    bool readModel(std::string_view mesh);
 
 private:
     friend void drawAdOverlay(Renderer& renderer, const Canvas& canvas);
+    friend void drawAdMark(Renderer& renderer, const ScreenRect& creative, const Canvas& canvas);
     static constexpr int kMaxGlyphs = 512;  // per label; more is cut off
     struct Glyph {
         float u0, v0, u1, v1;

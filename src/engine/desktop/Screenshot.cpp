@@ -1,5 +1,8 @@
-// PNG files of the framebuffer.
+// PNG files of the framebuffer, written through the file-writing seam so that
+// a full disk never leaves a cut-off picture over a good one.
 #include <string>
+
+#include "engine/fs/Files.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -11,5 +14,10 @@
 #pragma GCC diagnostic pop
 
 bool writePng(const std::string& path, int width, int height, const unsigned char* rgba) {
-    return stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4) != 0;
+    std::string png;
+    const auto collect = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    };
+    if (stbi_write_png_to_func(collect, &png, width, height, 4, rgba, width * 4) == 0) return false;
+    return !engine::files::replace(path, png);
 }

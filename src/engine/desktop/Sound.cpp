@@ -14,7 +14,10 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "engine/Audio.h"
+#include "engine/ContentRoot.h"
 #include "engine/Engine.h"
+#include "engine/audio/SoundFile.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
 
@@ -96,10 +99,19 @@ Sound::Clip& Sound::load(const std::string& name) {
     Clip& clip = clips_[name];
     if (clip.chunk || !clip.file.empty()) return clip;
     std::error_code ec;
+    // A clip's name is a file name under the sound folder, never a way out of it.
+    if (!content::checkPath(name, clip.why)) {
+        clip.file = name;
+        return clip;
+    }
     for (const char* ext : {".wav", ".ogg"}) {
         const std::filesystem::path p = folder_ / (name + ext);
         if (!std::filesystem::exists(p, ec)) continue;
         clip.file = p.string();
+        // Checked before the mixer sees it: the mixer would play an Opus
+        // stream, or a file cut short up to its cut, without a word.
+        clip.why = audio::checkSoundFile(p, audio::clipLength(name), audio::clipTableName());
+        if (!clip.why.empty()) return clip;
         clip.chunk = Mix_LoadWAV(clip.file.c_str());
         if (!clip.chunk) clip.why = std::string("cannot be read as a sound: ") + Mix_GetError();
         return clip;
@@ -107,6 +119,10 @@ Sound::Clip& Sound::load(const std::string& name) {
     clip.file = (folder_ / (name + ".wav")).string();
     clip.why = "no such file (nor a .ogg)";
     return clip;
+}
+
+void Sound::preload(std::string_view clip) {
+    if (open_ && !clip.empty() && clips_.find(clip) == clips_.end()) load(std::string(clip));
 }
 
 const Sound::Clip* Sound::clipFor(std::string_view name, std::string_view object) {
@@ -182,6 +198,7 @@ bool Sound::open(const std::filesystem::path&, const std::vector<std::string>&) 
 void Sound::close() {}
 const char* Sound::driver() const { return ""; }
 void Sound::follow() {}
+void Sound::preload(std::string_view) {}
 Sound::ChannelView Sound::channel(int) const { return {}; }
 Sound::Clip& Sound::load(const std::string& name) { return clips_[name]; }
 const Sound::Clip* Sound::clipFor(std::string_view, std::string_view) { return nullptr; }

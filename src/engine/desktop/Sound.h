@@ -3,7 +3,7 @@
 // paused, stopped), its loop, volume and mute, times the listener's volume
 // (which the settings' sound button sets), without allocating. The clips are
 // sound files named after the clips, beside the table of clip lengths
-// (content/audio/NAME.wav, or .ogg). Without an audio device SDL's dummy
+// (audio/NAME.wav under the content root, or .ogg). Without an audio device SDL's dummy
 // driver takes the sound, so a window never fails for want of one.
 #pragma once
 
@@ -36,6 +36,11 @@ public:
     bool isOpen() const { return open_; }
     // The name of the audio driver in use ("dummy" without a device).
     const char* driver() const;
+
+    // Reads the sound file of a clip not read yet (a source's clip the table
+    // does not name), so its first play reads nothing. A fault is kept for the
+    // line its first play writes.
+    void preload(std::string_view clip);
 
     // After each frame: makes the mixer's channels play what the sources do.
     void follow();

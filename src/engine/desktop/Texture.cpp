@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/ContentRoot.h"
 #include "platform/Log.h"
 #include "platform/Object.h"
 
@@ -58,63 +59,75 @@ const TextureCache::Texture& TextureCache::placeholder() {
     return placeholder_;
 }
 
-const TextureCache::Texture* TextureCache::cached(std::string_view key, bool sprite) {
+const TextureCache::Texture* TextureCache::cached(std::string_view key, Kind kind) {
     for (const Entry& e : entries_)
-        if (e.sprite == sprite && e.key == key) return e.texture.id ? &e.texture : &placeholder();
+        if (e.kind == kind && e.key == key) return e.texture.id ? &e.texture : &placeholder();
     return nullptr;
 }
 
 const TextureCache::Texture& TextureCache::get(std::string_view path, const SceneObject& owner) {
-    if (const Texture* t = cached(path, false)) return *t;
-    return load(std::string(path), false, std::string(path), &owner, {});
+    if (const Texture* t = cached(path, Kind::Content)) return *t;
+    std::filesystem::path file;
+    std::string why;
+    if (!content::resolve(path, file, why))
+        return refuse(std::string(path), Kind::Content,
+                      "texture \"" + std::string(path) + "\" of " + owner.path() + ": " + why);
+    return load(std::string(path), Kind::Content, file.string(), &owner, {});
 }
 
-const TextureCache::Texture& TextureCache::get(std::string_view path, std::string_view ownerName) {
-    if (const Texture* t = cached(path, false)) return *t;
-    return load(std::string(path), false, std::string(path), nullptr, ownerName);
+const TextureCache::Texture& TextureCache::file(std::string_view path, std::string_view ownerName) {
+    if (const Texture* t = cached(path, Kind::File)) return *t;
+    return load(std::string(path), Kind::File, std::string(path), nullptr, ownerName);
 }
 
-std::string TextureCache::spritePath(std::string_view name, const std::filesystem::path& root) {
+std::string TextureCache::spritePath(std::string_view name, std::string& why) {
     auto ends = [&](std::string_view tail) {
         return name.size() > tail.size() && name.substr(name.size() - tail.size()) == tail;
     };
-    if (ends(".png") || ends(".jpg") || ends(".jpeg")) return std::string(name);
+    std::filesystem::path file;
     std::error_code ec;
-    for (const char* folder : {"content/sprites/", "content/ads/"}) {
-        std::string path = folder + std::string(name) + ".png";
-        if (std::filesystem::is_regular_file(root / path, ec)) return (root / path).string();
-    }
+    if (ends(".png") || ends(".jpg") || ends(".jpeg"))
+        return content::resolve(name, file, why) ? file.string() : std::string();
+    for (const char* folder : {"sprites/", "ads/"})
+        if (content::resolve(folder + std::string(name) + ".png", file, why) &&
+            std::filesystem::is_regular_file(file, ec))
+            return file.string();
+    why = "no sprites/" + std::string(name) + ".png nor ads/" + std::string(name) + ".png under the content root";
     return {};
 }
 
 const TextureCache::Texture& TextureCache::sprite(std::string_view name, const SceneObject& owner) {
-    if (const Texture* t = cached(name, true)) return *t;
-    const std::string path = spritePath(name);
-    if (path.empty()) {
-        Log::error("sprite \"" + std::string(name) + "\" of " + owner.path() +
-                   ": no content/sprites/" + std::string(name) + ".png nor content/ads/" + std::string(name) +
-                   ".png; drawn as a check");
-        entries_.push_back({std::string(name), true, {}});
-        return placeholder();
-    }
-    return load(std::string(name), true, path, &owner, {});
+    if (const Texture* t = cached(name, Kind::Sprite)) return *t;
+    std::string why;
+    const std::string path = spritePath(name, why);
+    if (path.empty())
+        return refuse(std::string(name), Kind::Sprite,
+                      "sprite \"" + std::string(name) + "\" of " + owner.path() + ": " + why);
+    return load(std::string(name), Kind::Sprite, path, &owner, {});
 }
 
-const TextureCache::Texture& TextureCache::load(std::string key, bool sprite, const std::string& path,
+const TextureCache::Texture& TextureCache::refuse(std::string key, Kind kind, const std::string& line) {
+    Log::error(line + "; drawn as a check");
+    entries_.push_back({std::move(key), kind, {}});
+    return placeholder();
+}
+
+const TextureCache::Texture& TextureCache::load(std::string key, Kind kind, const std::string& path,
                                                  const SceneObject* owner, std::string_view ownerName) {
     // The owner's path is only built for the error line: looking it up allocates.
     auto who = [&] { return owner ? owner->path() : std::string(ownerName); };
-    Entry e{std::move(key), sprite, {}};
+    // A content file is named as the content names it; any other by its path.
+    Entry e{std::move(key), kind, {}};
+    const std::string& named = kind == Kind::File ? path : e.key;
     int w = 0, h = 0, channels = 0;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        Log::error("texture \"" + path + "\" of " + who() + ": no such file; drawn as a check");
+        Log::error("texture \"" + named + "\" of " + who() + ": no such file; drawn as a check");
     } else if (unsigned char* rgba = stbi_load(path.c_str(), &w, &h, &channels, 4)) {
         e.texture = {upload(rgba, w, h), w, h, false};
         stbi_image_free(rgba);
     } else {
-        Log::error("texture \"" + path + "\" of " + who() + ": " + stbi_failure_reason() +
-                   "; drawn as a check");
+        Log::error("texture \"" + named + "\" of " + who() + ": " + stbi_failure_reason() + "; drawn as a check");
     }
     entries_.push_back(std::move(e));
     return entries_.back().texture.id ? entries_.back().texture : placeholder();

@@ -58,7 +58,7 @@ Vec2 TouchControls::knob(const Canvas& canvas) const {
     return {at.centre.x + stick_.x * at.radius, at.centre.y + stick_.y * at.radius};
 }
 
-void TouchControls::feed(InputSource& touch, float sensitivity) {
+void TouchControls::feed(InputSource& touch, float frameSeconds, float sensitivity) {
     const Grab was = fed_;
     fed_ = grab_;
     if (grab_ == Grab::Stick || was == Grab::Stick) {
@@ -66,8 +66,8 @@ void TouchControls::feed(InputSource& touch, float sensitivity) {
         touch.setAxis("Vertical", stick_.y);
     }
     if (grab_ == Grab::Look || was == Grab::Look) {
-        touch.setAxis("Mouse X", drag_.x * kMouseUnitsPerPixel * sensitivity);
-        touch.setAxis("Mouse Y", drag_.y * kMouseUnitsPerPixel * sensitivity);
+        touch.setAxis("Mouse X", lookAxis(drag_.x, frameSeconds, sensitivity));
+        touch.setAxis("Mouse Y", lookAxis(drag_.y, frameSeconds, sensitivity));
     }
     if (grab_ == Grab::Jump || was == Grab::Jump) touch.setButton("Jump", grab_ == Grab::Jump);
 }

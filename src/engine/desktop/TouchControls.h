@@ -5,8 +5,8 @@
 // it, so the game's buttons stay reachable. While held, they feed the touch
 // layer the player reads: the joystick "Horizontal" and "Vertical" (each
 // within -1..1, full at the base's edge), the look area "Mouse X" and
-// "Mouse Y" (as the mouse gives them: 0.1 per pixel dragged, times the
-// sensitivity), the jump button "Jump". No GL here: the renderer draws them
+// "Mouse Y" (as the mouse gives them: the pixels dragged over the frame's
+// time, times a constant and the sensitivity), the jump button "Jump". No GL here: the renderer draws them
 // from `layout`, and the tests drive `step` directly.
 #pragma once
 
@@ -39,8 +39,9 @@ public:
     bool step(Vec2 p, bool down, bool pressed, bool overWidget, const Canvas& canvas);
     // Writes into the touch layer what the controls hold, over what else put
     // there; on the frame a control lets go, its values go back to rest, and
-    // otherwise the layer is left alone.
-    void feed(InputSource& touch, float sensitivity);
+    // otherwise the layer is left alone. A drag over a frame of
+    // `frameSeconds` looks as the mouse's motion does.
+    void feed(InputSource& touch, float frameSeconds, float sensitivity);
 
     Grab grab() const { return grab_; }
     Vec2 stick() const { return stick_; }  // the joystick's axes

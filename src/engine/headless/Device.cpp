@@ -3,15 +3,18 @@
 // checked, recorded (tests read them from ApplicationState::openedUrls) and
 // logged; the listener volume is only kept, and the screen is a fixed
 // 1280x720. Quitting, the network, the pop-ups' answers and the review flow's
-// outcome are whatever the runner's input file makes them.
+// outcome are whatever the runner's input file makes them. The controls are
+// named as the window binds them, so an input file expects the window's text.
 //
 // A windowed back-end provides these same functions from its own folder.
 #include <memory>
 #include <string>
 
+#include "engine/Bindings.h"
 #include "engine/Engine.h"
 #include "platform/Application.h"
 #include "platform/Audio.h"
+#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Math.h"
 #include "platform/Review.h"
@@ -38,6 +41,8 @@ int Application::screenHeight() { return Engine::current().app().screenHeight; }
 
 float AudioListener::volume() { return Engine::current().app().listenerVolume; }
 void AudioListener::setVolume(float v) { Engine::current().app().listenerVolume = clamp01(v); }
+
+std::string_view Input::bindingName(Action action) { return engine::binding(action).name; }
 
 // ---- The review flow's stand-in ------------------------------------------------------
 

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "engine/ContentRoot.h"
 #include "engine/Internals.h"
+#include "engine/Platform.h"
 #include "engine/services/AnalyticsService.h"
 #include "engine/services/NotificationSchedule.h"
 #include "engine/ads/HouseAds.h"
@@ -23,7 +27,8 @@ namespace {
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // Splits a line into words. A quoted word keeps its quotes (it is a string,
-// not a bare word) with \" and \\ inside it resolved.
+// not a bare word) with \" \\ and \n (a line break, which a line of the
+// file cannot hold otherwise) inside it resolved.
 bool splitWords(std::string_view line, std::vector<std::string>& words, std::string& why) {
     words.clear();
     std::size_t i = 0;
@@ -40,6 +45,11 @@ bool splitWords(std::string_view line, std::vector<std::string>& words, std::str
             std::string word = "\"";
             std::size_t j = i + 1;
             for (; j < line.size() && line[j] != '"'; ++j) {
+                if (line[j] == '\\' && j + 1 < line.size() && line[j + 1] == 'n') {
+                    word += '\n';
+                    ++j;
+                    continue;
+                }
                 if (line[j] == '\\' && j + 1 < line.size() && (line[j + 1] == '"' || line[j + 1] == '\\')) ++j;
                 word += line[j];
             }
@@ -66,6 +76,17 @@ bool parseNumber(std::string_view s, T& out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 bool parseFloat(std::string_view s, float& out) { return parseNumber(s, out) && std::isfinite(out); }
+
+// A frame time as --dt takes it.
+constexpr const char* kFrameTimeRule = "a frame time is a number of seconds above 0 and below 1000000";
+bool parseFrameTime(std::string_view s, float& out) { return parseFloat(s, out) && out > 0 && out < 1e6f; }
+
+// A screen as a window's drawable can be: from 1 to 65536 pixels each way.
+constexpr const char* kScreenRule = "a screen is WIDTH HEIGHT, whole numbers of pixels from 1 to 65536";
+bool parseScreen(std::string_view w, std::string_view h, int& width, int& height) {
+    return parseNumber(w, width) && parseNumber(h, height) && width >= 1 && height >= 1 && width <= 65536 &&
+           height <= 65536;
+}
 
 // The runner presses what the player could see or not: it looks at inactive
 // objects too, and lets the button decide whether it fires.
@@ -131,7 +152,7 @@ bool parseExpectation(const std::vector<std::string>& w, Expectation& x, std::st
     if (what == "active" || what == "inactive") {
         if (!want(4, "active|inactive PATH")) return false;
         x.kind = what == "active" ? K::Active : K::Inactive;
-        x.path = w[3];
+        x.path = unquote(w[3]);
         return true;
     }
     if (what == "pref") {
@@ -146,14 +167,14 @@ bool parseExpectation(const std::vector<std::string>& w, Expectation& x, std::st
     if (what == "text") {
         if (!want(5, "text PATH \"TEXT\"")) return false;
         x.kind = K::Text;
-        x.path = w[3];
+        x.path = unquote(w[3]);
         x.text = unquote(w[4]);
         return true;
     }
     if (what == "value") {
         if (!want(7, "value PATH TYPE FIELD VALUE")) return false;
         x.kind = K::Value;
-        x.path = w[3];
+        x.path = unquote(w[3]);
         x.type = typeRegistry().find(w[4]);
         if (!x.type) return why = "unknown type \"" + w[4] + "\"", false;
         x.field = x.type->field(w[5]);
@@ -193,16 +214,16 @@ bool parseCommand(const std::vector<std::string>& w, InputCommand& c, std::strin
     if (cmd == "press") {
         if (!want(3, "press PATH")) return false;
         c.kind = K::Press;
-        c.path = w[2];
+        c.path = unquote(w[2]);
     } else if (cmd == "choose") {
         if (!want(4, "choose PATH OPTION")) return false;
         c.kind = K::Choose;
-        c.path = w[2];
+        c.path = unquote(w[2]);
         if (!parseNumber(w[3], c.number) || c.number < 0) return why = "option must be a whole number from 0", false;
     } else if (cmd == "call") {
         if (w.size() != 5 && w.size() != 6) return why = "usage: FRAME call PATH TYPE OP [ARG]", false;
         c.kind = K::Call;
-        c.path = w[2];
+        c.path = unquote(w[2]);
         c.type = w[3];
         c.op = w[4];
         c.hasArg = w.size() == 6;
@@ -288,7 +309,8 @@ bool parseCommand(const std::vector<std::string>& w, InputCommand& c, std::strin
         c.kind = K::Clock;
         c.number *= scale;
     } else if (cmd == "ads") {
-        const char* usage = "usage: FRAME ads fail FORMAT COUNT CODE | ads close | ads click | ads watch-to-end";
+        const char* usage =
+            "usage: FRAME ads fail FORMAT COUNT CODE | ads close | ads click [banner|mrec] | ads watch-to-end";
         if (w.size() < 3) return why = usage, false;
         if (w[2] == "fail") {
             if (w.size() != 6) return why = usage, false;
@@ -300,6 +322,10 @@ bool parseCommand(const std::vector<std::string>& w, InputCommand& c, std::strin
             c.kind = K::AdFail;
             c.type = w[3];
             c.arg = w[5];
+        } else if (w.size() == 4 && w[2] == "click") {
+            if (w[3] != "banner" && w[3] != "mrec") return why = "ads click names a view: banner or mrec", false;
+            c.kind = K::AdClick;
+            c.type = w[3];
         } else if (w.size() != 3) {
             return why = usage, false;
         } else if (w[2] == "close") c.kind = K::AdClose;
@@ -323,6 +349,17 @@ bool parseCommand(const std::vector<std::string>& w, InputCommand& c, std::strin
         } else {
             return why = usage, false;
         }
+    } else if (cmd == "dt") {
+        if (!want(3, "dt SECONDS")) return false;
+        c.kind = K::Step;
+        if (!parseFrameTime(w[2], c.x)) return why = kFrameTimeRule, false;
+    } else if (cmd == "screen") {
+        if (!want(4, "screen WIDTH HEIGHT")) return false;
+        c.kind = K::Screen;
+        int width = 0, height = 0;
+        if (!parseScreen(w[2], w[3], width, height)) return why = kScreenRule, false;
+        c.x = static_cast<float>(width);
+        c.y = static_cast<float>(height);
     } else if (cmd == "quit") {
         if (!want(2, "quit")) return false;
         c.kind = K::Quit;
@@ -378,6 +415,7 @@ bool parseInputScript(std::string_view text, const std::string& fileName, InputS
             if (!out.scene.empty()) return fail("a second scene line; the file plays one scene");
             out.scene = unquote(w[1]);
             if (out.scene.empty()) return fail("usage: scene PATH");
+            if (!content::checkPath(out.scene, why)) return fail(why);
             continue;
         }
         if (w[0] == "pref") {
@@ -387,6 +425,13 @@ bool parseInputScript(std::string_view text, const std::string& fileName, InputS
             out.prefs.emplace_back(unquote(w[1]), v);
             continue;
         }
+        if (w[0] == "setting") {
+            if (w.size() != 3) return fail("usage: setting KEY VALUE");
+            const std::string key = unquote(w[1]), value = unquote(w[2]);
+            if (!checkSetting(key, value, why)) return fail(why);
+            out.settings.emplace_back(key, value);
+            continue;
+        }
         if (w[0] == "analytics-deps") {
             if (w.size() != 2 && w.size() != 3) return fail("usage: analytics-deps FIRST [RECHECK]");
             for (std::size_t i = 1; i < w.size(); ++i)
@@ -394,6 +439,34 @@ bool parseInputScript(std::string_view text, const std::string& fileName, InputS
                     return fail("\"" + w[i] + "\" is no dependency status (Available, UnavailableMissing, ...)");
             out.analyticsFirst = w[1];
             out.analyticsRecheck = w.size() == 3 ? w[2] : w[1];
+            continue;
+        }
+        // What a recording carries besides; each at most once.
+        if (w[0] == "seed") {
+            std::uint32_t v = 0;
+            if (w.size() != 2 || !parseNumber(w[1], v)) return fail("usage: seed N (a whole number from 0 to 4294967295)");
+            if (out.seed) return fail("a second seed line");
+            out.seed = v;
+            continue;
+        }
+        if (w[0] == "screen") {
+            if (w.size() != 3) return fail("usage: screen WIDTH HEIGHT");
+            if (out.screenWidth) return fail("a second screen line before the first frame; a later size takes a frame");
+            if (!parseScreen(w[1], w[2], out.screenWidth, out.screenHeight)) return fail(kScreenRule);
+            continue;
+        }
+        if (w[0] == "clock-start") {
+            if (w.size() != 2) return fail("usage: clock-start YYYY-MM-DDTHH:MM:SS");
+            if (out.clockStart) return fail("a second clock-start line");
+            std::int64_t start = 0;
+            if (!parseWallClock(w[1], start))
+                return fail("clock-start takes a local date and time from the year 1970, e.g. 2026-01-01T09:00:00");
+            out.clockStart = start;
+            continue;
+        }
+        if (w[0] == "pointer-clicks") {
+            if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return fail("usage: pointer-clicks on|off");
+            out.pointerClicks = w[1] == "on";
             continue;
         }
         int frame;
@@ -423,6 +496,36 @@ bool parseInputScript(std::string_view text, const std::string& fileName, InputS
     return true;
 }
 
+bool parseWallClock(std::string_view text, std::int64_t& seconds) {
+    // YYYY-MM-DDTHH:MM:SS, every field its full width.
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
+        return false;
+    int year = 0;
+    unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!parseNumber(text.substr(0, 4), year) || !parseNumber(text.substr(5, 2), month) ||
+        !parseNumber(text.substr(8, 2), day) || !parseNumber(text.substr(11, 2), hour) ||
+        !parseNumber(text.substr(14, 2), minute) || !parseNumber(text.substr(17, 2), second))
+        return false;
+    using namespace std::chrono;
+    const year_month_day date{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
+    if (year < 1970 || !date.ok() || hour > 23 || minute > 59 || second > 59) return false;
+    seconds = static_cast<std::int64_t>(sys_days(date).time_since_epoch().count()) * 86400 + hour * 3600 +
+              minute * 60 + second;
+    return true;
+}
+
+std::string wallClockText(std::int64_t seconds) {
+    using namespace std::chrono;
+    const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const std::int64_t inDay = seconds - days * 86400;
+    const year_month_day date{sys_days{std::chrono::days{days}}};
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), static_cast<int>(inDay / 3600),
+                  static_cast<int>(inDay / 60 % 60), static_cast<int>(inDay % 60));
+    return text;
+}
+
 bool readInputScript(const std::string& path, InputScript& out, std::string& error) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
@@ -435,7 +538,8 @@ bool readInputScript(const std::string& path, InputScript& out, std::string& err
     return parseInputScript(text.str(), path, out, error);
 }
 
-void applyInput(Engine& e, const std::vector<InputCommand>& commands, std::uint64_t frame, std::size_t& cursor) {
+void applyInput(Engine& e, const std::vector<InputCommand>& commands, std::uint64_t frame, std::size_t& cursor,
+                float* step) {
     using K = InputCommand::Kind;
     InputState& in = e.input();
     for (; cursor < commands.size() && commands[cursor].frame <= frame; ++cursor) {
@@ -530,9 +634,18 @@ void applyInput(Engine& e, const std::vector<InputCommand>& commands, std::uint6
             }
             case K::AdClick: {
                 std::string why;
-                if (!clickAd(e, why)) refuse(why);
+                Ads::Format view = Ads::Format::Banner;
+                const bool clicked = c.type.empty() ? clickAd(e, why) : formatFromName(c.type, view) && clickView(e, view, why);
+                if (!clicked) refuse(why);
                 break;
             }
+            case K::Step:
+                if (step) *step = c.x;
+                break;
+            case K::Screen:
+                e.app().screenWidth = static_cast<int>(c.x);
+                e.app().screenHeight = static_cast<int>(c.y);
+                break;
             case K::ReviewOutcome: {
                 PlatformState& p = e.app().platform;
                 if (c.op == "ok") p.reviewRequestError = p.reviewLaunchError = "NoError";

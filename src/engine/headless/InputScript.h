@@ -2,10 +2,16 @@
 // holds before the first frame, what the player does by frame number, and
 // what must be true at a frame. docs/runner.md has the table of every form.
 //
-//   scene content/scenes/Gameplay.jsonc        the scene (relative to where the runner starts)
+//   scene scenes/Gameplay.jsonc                the scene (relative to the content root)
 //   pref Level 1                               a stored value before the first frame
+//   setting adsGraceSeconds 0                  a build setting over the settings file's
 //   60  press Hud/ActionButton                 a command, just before frame 60 runs
 //   160 expect log "level 1"                   a check, just after frame 160 ran
+//
+// A recording of a window run (engine/record/) carries what a window run
+// differs in besides: the seed, the screen's size, the wall clock's start,
+// each frame's time (`12 dt 0.016667`) and, for a window replaying it, that
+// its pointer only points (`pointer-clicks off`).
 //
 // Comments: a `#` at the start of a line (after optional blanks), or a `#`
 // after a blank and followed by a blank or the end of the line. Any other `#`
@@ -13,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,7 +39,10 @@ struct InputCommand {
         Network, App, Quit,
         DialogAnswer, ReviewOutcome,  // the pop-ups and the review flow's stand-in
         Clock,                        // the wall clock of the notifications: `number` seconds on
-        AdFail, AdClose, AdClick, AdWatchToEnd  // the house-ad network: `number` failures, format in `type`, code in `arg`
+        AdFail, AdClose, AdClick, AdWatchToEnd,  // the house-ad network: `number` failures, format in `type`, code in `arg`;
+                                                 // AdClick: the view's format in `type`, empty for whichever is shown
+        Step,   // the real frame time from this frame on: `x` seconds
+        Screen  // the screen's size from this frame on: `x` by `y` pixels (whole numbers)
     };
     std::uint64_t frame = 0;
     Kind kind = Kind::Quit;
@@ -61,9 +71,15 @@ struct InputScript {
     std::string fileName;  // as given, for messages
     std::string scene;     // empty when the file names none
     std::vector<std::pair<std::string, int>> prefs;
+    // Build settings that stand over the settings file's for this run, in order.
+    std::vector<std::pair<std::string, std::string>> settings;
     // The analytics service's dependency answers (`analytics-deps`): the
     // first check's and every later one's; empty: Available.
     std::string analyticsFirst, analyticsRecheck;
+    std::optional<std::uint32_t> seed;        // `seed N`: the game's random numbers; --seed wins
+    int screenWidth = 0, screenHeight = 0;    // `screen W H` before the first frame; 0: 1280x720
+    std::optional<std::int64_t> clockStart;   // `clock-start`: the wall clock's first reading, local seconds
+    bool pointerClicks = true;                // `pointer-clicks off`: a window's pointer clicks nothing
     std::vector<InputCommand> commands;      // by frame, file order within a frame
     std::vector<Expectation> expectations;   // by frame, file order within a frame
     std::uint64_t lastFrame = 0;             // the highest frame any line names
@@ -78,10 +94,17 @@ bool parseInputScript(std::string_view text, const std::string& fileName, InputS
 // FIFO) is refused without being opened, so a reader never waits on it.
 bool readInputScript(const std::string& path, InputScript& out, std::string& error);
 
+// The local wall clock as a `clock-start` line writes it, 2026-01-01T09:00:00
+// (seconds since 1970 as the local clock reads them), and back.
+bool parseWallClock(std::string_view text, std::int64_t& seconds);
+std::string wallClockText(std::int64_t seconds);
+
 class Engine;
 // Applies the commands of `frame` to the engine (before the frame runs);
-// `cursor` walks `commands` across calls.
-void applyInput(Engine& engine, const std::vector<InputCommand>& commands, std::uint64_t frame, std::size_t& cursor);
+// `cursor` walks `commands` across calls. A `dt` line sets `*step` (left
+// alone without one, or when `step` is null).
+void applyInput(Engine& engine, const std::vector<InputCommand>& commands, std::uint64_t frame, std::size_t& cursor,
+                float* step = nullptr);
 
 // Every line logged during a run, in one buffer, so that keeping them costs
 // an allocation only when the buffer grows.

@@ -6,13 +6,19 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/LogSink.h"
 #include "engine/Session.h"
+#include "engine/fs/Files.h"
 #include "engine/headless/InputScript.h"
+#include "engine/record/ExpectWriter.h"
 #include "engine/services/NotificationSchedule.h"
 #include "engine/prefs/FilePreferenceStore.h"
 #include "platform/Log.h"
@@ -30,6 +36,8 @@ bool number(const char* text, T& out) {
 struct Options : RunOptions {
     float dt = 1.f / 60;
     bool headless = false;
+    std::string expectOut;               // --record-expect FILE
+    std::vector<std::uint64_t> expectAt; // --expect-at F,F,...
 };
 // Reads the options; on a bad one, says so on standard error.
 bool parseOptions(int argc, char** argv, Options& o) {
@@ -43,8 +51,34 @@ bool parseOptions(int argc, char** argv, Options& o) {
                 continue;
             }
             if (a == "--dt" && i + 1 < argc && number(argv[++i], o.dt) && o.dt > 0 && o.dt < 1e6f) continue;
+            if (a == "--record-expect" && i + 1 < argc && argv[i + 1][0] != '\0') {
+                o.expectOut = argv[++i];
+                continue;
+            }
+            if (a == "--expect-at" && i + 1 < argc && record::parseFrameList(argv[++i], o.expectAt)) continue;
         }
         std::fprintf(stderr, "surgeon: bad or incomplete option \"%s\"\n", Log::masked(a).c_str());
+        return false;
+    }
+    return true;
+}
+
+// The input file as it was, then the checks of the run's chosen frames, so
+// that its own lines keep their numbers.
+bool writeWithExpectations(const std::string& input, const std::string& to, const std::string& lines, RunOutput& out) {
+    std::ifstream in(input, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string bytes = text.str();
+    if (!in) {
+        out.say(true, to + ": not written: " + input + " cannot be read again");
+        return false;
+    }
+    if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
+    bytes += "\n# Checks of the run at chosen frames (surgeon --record-expect): keep what the level must do.\n";
+    bytes += lines;
+    if (const files::Problem problem = files::replace(to, bytes)) {
+        out.say(true, to + ": not written (" + *problem + ")");
         return false;
     }
     return true;
@@ -53,8 +87,20 @@ bool parseOptions(int argc, char** argv, Options& o) {
 }  // namespace
 
 const char* usage() {
-    return "usage: surgeon --headless [--scene FILE] [--input FILE] [--frames N] [--dt SECONDS] [--prefs FILE]\n"
-           "                [--seed N] [--level N] [--settings FILE] [--state DIR] [--log-frames]\n";
+    return "usage: surgeon --headless [OPTION]...\n"
+           "  --scene FILE       the first scene (default: the input file's scene line)\n"
+           "  --input FILE       what the player does and what must hold, frame by frame\n"
+           "  --frames N         how many frames to run (default: the input file's last frame)\n"
+           "  --dt SECONDS       the fixed frame time (default 1/60)\n"
+           "  --prefs FILE       the preference store (default: the user's)\n"
+           "  --seed N           the seed of the game's random numbers (default 0)\n"
+           "  --level N          stores Level = N before the first frame, to start at level N\n"
+           "  --settings FILE    the build settings (default: settings.jsonc of the content root)\n"
+           "  --state DIR        the folder the game keeps its own files in (default: the user's)\n"
+           "  --content DIR      the content root: scenes, templates, models, sounds (default: found)\n"
+           "  --log-frames       prefixes every line with the frame at hand\n"
+           "  --record-expect FILE  writes the input file to FILE with expect lines for the state\n"
+           "                     before each press and at the end (and at --expect-at F,F,...)\n";
 }
 
 int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
@@ -65,6 +111,11 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     }
     if (!opt.headless) {
         std::fprintf(stderr, "surgeon: say how to play: --headless, or --window for the desktop window\n");
+        return kBadUsage;
+    }
+    if ((!opt.expectOut.empty() || !opt.expectAt.empty()) && (opt.expectOut.empty() || opt.inputPath.empty())) {
+        std::fprintf(stderr, "surgeon: --record-expect FILE writes the --input file with checks added; "
+                             "--expect-at goes with it\n");
         return kBadUsage;
     }
 
@@ -94,7 +145,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     }
 
     Engine e;
-    e.seed(opt.seed);
+    e.seed(plan.seed);
     FilePreferenceStore prefs(opt.prefsPath.empty() ? FilePreferenceStore::defaultPath()
                                                     : std::filesystem::path(opt.prefsPath));
     prepareSession(e, {scene, opt.settingsPath, opt.stateDir, opt.level}, script, prefs);
@@ -106,19 +157,25 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     }
 
     ExpectationRun checks(script, out);
+    std::optional<record::ExpectWriter> expects;
+    if (!opt.expectOut.empty()) expects.emplace(script, opt.expectAt, prefs.entries()).begin();
     std::size_t commandCursor = 0;
+    float dt = opt.dt;  // the file's `dt` lines change it from their frame on
     for (long long f = 1; f <= frames; ++f) {
         const auto frame = static_cast<std::uint64_t>(f);
         out.frame = frame;
-        applyInput(e, script.commands, frame, commandCursor);
-        e.frame(opt.dt);
+        applyInput(e, script.commands, frame, commandCursor, &dt);
+        e.frame(dt);
         notifications::deliverDue();
         checks.checkThrough(frame);
-        if (e.app().quitRequested) break;
+        const bool last = e.app().quitRequested || f == frames;
+        if (expects) expects->after(frame, last);
+        if (last) break;
     }
     checks.finish();
     e.shutdown();
     e.setPreferences(nullptr);
+    if (expects && !writeWithExpectations(opt.inputPath, opt.expectOut, expects->lines(), out)) return kBadUsage;
     return checks.failed() ? kExpectationFailed : kPlayed;
 }
 

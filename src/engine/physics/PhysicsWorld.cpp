@@ -252,6 +252,7 @@ struct PhysicsWorld::Impl {
         bool aabbStale = false;       // parts moved or went since the bounds were last taken
         bool crowded = false;         // a pair of it was refused at the cap; to be set aside
         bool parked = false;          // set aside, out of Bullet's world, until there is room
+        bool sweepQueued = false;     // given a kinematic target since the last step
         std::unique_ptr<btCollisionShape> shape;
         std::unique_ptr<btRigidBody> rb;  // last, so it goes before the shape it uses
 
@@ -337,6 +338,7 @@ struct PhysicsWorld::Impl {
         PartId otherPart;
         std::uint64_t triggerUser;
         std::uint64_t otherUser;
+        bool crossed = false;  // only met on a kinematic body's way within the step, not touching at its end
         auto key() const { return std::tie(trigger, triggerPart, other, otherPart); }
         bool operator<(const Overlap& o) const { return key() < o.key(); }
         bool samePair(const Overlap& o) const { return key() == o.key(); }
@@ -361,6 +363,8 @@ struct PhysicsWorld::Impl {
     std::vector<Overlap> overlaps;  // sorted; as of the last step
     std::vector<Overlap> scratch;   // this step's, before it replaces `overlaps`
     std::vector<TriggerEvent> events;
+    std::vector<BodyId> moved;      // given kinematic targets since the last step, to be swept
+    std::vector<Overlap> swept;     // what their paths crossed in this step
 
     Impl() {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
@@ -373,6 +377,8 @@ struct PhysicsWorld::Impl {
         world.setForceUpdateAllAabbs(false);
         overlaps.reserve(64);
         scratch.reserve(64);
+        moved.reserve(64);
+        swept.reserve(64);
         staleBounds.reserve(64);
         events.reserve(64);
     }
@@ -621,7 +627,21 @@ struct PhysicsWorld::Impl {
                                    op ? op->user : o.user});
             }
         }
-        std::sort(scratch.begin(), scratch.end());
+        // A pair that a path crossed counts as touching in this step, so it
+        // enters now (or stays, crossed again) and leaves in the next one. A
+        // pair that was in contact at the end of the last step is left to its
+        // contacts: the way out of a marker starts inside it, and it must
+        // leave on time.
+        for (const Overlap& o : swept) {
+            const auto was = std::lower_bound(overlaps.begin(), overlaps.end(), o);
+            if (was != overlaps.end() && was->samePair(o) && !was->crossed) continue;
+            scratch.push_back(o);
+        }
+        swept.clear();
+        // A pair both touched and crossed is a contact.
+        std::sort(scratch.begin(), scratch.end(), [](const Overlap& a, const Overlap& b) {
+            return a < b || (a.samePair(b) && !a.crossed && b.crossed);
+        });
         scratch.erase(std::unique(scratch.begin(), scratch.end(),
                                   [](const Overlap& x, const Overlap& y) { return x.samePair(y); }),
                       scratch.end());
@@ -643,6 +663,99 @@ struct PhysicsWorld::Impl {
             }
         }
         overlaps.swap(scratch);
+    }
+
+    // Every body a moving body's path meets that it could touch as a
+    // trigger pair, part by part, whether or not it is the nearest.
+    struct PathCallback final : btCollisionWorld::ConvexResultCallback {
+        PathCallback(const Body& moverBody, const Body::Part* moverPart, std::vector<Overlap>& found)
+            : mover(moverBody), part(moverPart), out(found) {}
+
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            const Body* o = bodyOf(proxy);
+            return o && o != &mover && o->isTrigger != mover.isTrigger && pairWanted(mover, *o);
+        }
+
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+            meet(r.m_hitCollisionObject, r.m_localShapeInfo);
+            return m_closestHitFraction;  // 1: the rest of the path is still looked at
+        }
+
+        // A compound's child comes with its index.
+        void meet(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info) {
+            const Body* o = bodyOf(object);
+            if (!o) return;
+            const Body::Part* op = nullptr;
+            if (o->compound()) {
+                op = info ? o->partAt(info->m_triangleIndex) : nullptr;
+                if (!op) return;
+            }
+            add(*o, op);
+        }
+
+        void add(const Body& o, const Body::Part* op) {
+            const bool moverIsTrigger = mover.isTrigger;
+            const Body& t = moverIsTrigger ? mover : o;
+            const Body& x = moverIsTrigger ? o : mover;
+            const Body::Part* tp = moverIsTrigger ? part : op;
+            const Body::Part* xp = moverIsTrigger ? op : part;
+            out.push_back({t.id, tp ? tp->id : 0, x.id, xp ? xp->id : 0, tp ? tp->user : t.user,
+                           xp ? xp->user : x.user, true});
+        }
+
+        const Body& mover;
+        const Body::Part* part;
+        std::vector<Overlap>& out;
+    };
+
+    struct PathRay final : btCollisionWorld::ClosestRayResultCallback {
+        PathRay(const btVector3& from, const btVector3& to, PathCallback& pairs)
+            : ClosestRayResultCallback(from, to), found(pairs) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override { return found.needsCollision(proxy); }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override {
+            found.meet(r.m_collisionObject, r.m_localShapeInfo);
+            return m_closestHitFraction;
+        }
+        PathCallback& found;
+    };
+
+    // A kinematic body moved across something within one step (a tool
+    // swiped over a marker between two frames) would only be tested where it
+    // lands, and miss it: its shape is swept along the way it went, from
+    // where the last step left it to its target, and what it crossed counts
+    // as touched in this step. A convex shape is swept as it is, a compound
+    // part by part; a triangle surface follows its origin's path as a ray.
+    void sweepMoved() {
+        swept.clear();
+        for (BodyId id : moved) {
+            Body* b = find(id);
+            if (!b) continue;
+            b->sweepQueued = false;
+            if (b->parked || b->motion != Motion::Kinematic || b->isCharacter) continue;
+            const btTransform& from = b->rb->getInterpolationWorldTransform();
+            const btTransform& to = b->rb->getWorldTransform();
+            if ((to.getOrigin() - from.getOrigin()).length2() < kMinMove * kMinMove &&
+                std::abs(to.getRotation().dot(from.getRotation())) > btScalar(1) - btScalar(1e-6))
+                continue;
+            if (b->compound()) {
+                const btCompoundShape& c = b->compoundShape();
+                for (int i = 0; i < c.getNumChildShapes(); ++i) {
+                    const btCollisionShape* child = c.getChildShape(i);
+                    if (!child->isConvex()) continue;
+                    PathCallback found(*b, b->partAt(i), swept);
+                    const btTransform& local = c.getChildTransform(i);
+                    world.convexSweepTest(static_cast<const btConvexShape*>(child), from * local, to * local, found);
+                }
+            } else if (b->shape->isConvex()) {
+                PathCallback found(*b, nullptr, swept);
+                world.convexSweepTest(static_cast<const btConvexShape*>(b->shape.get()), from, to, found);
+            } else {
+                PathCallback found(*b, nullptr, swept);
+                PathRay ray(from.getOrigin(), to.getOrigin(), found);
+                world.rayTest(from.getOrigin(), to.getOrigin(), ray);
+            }
+        }
+        moved.clear();
     }
 
     // Nearest hit of a convex sweep that goes into a surface, for the character.
@@ -1019,9 +1132,14 @@ void PhysicsWorld::setKinematicTarget(BodyId id, const Pose& pose) {
     Impl::Body* b = impl_->find(id);
     if (!b || b->motion != Motion::Kinematic || b->isCharacter || !finite(pose)) return;
     // Only the world transform: the step derives the body's velocity from the
-    // interpolation transform (where it was) to this one.
+    // interpolation transform (where it was) to this one, and sweeps the body
+    // along the same way.
     b->rb->setWorldTransform(Impl::bulletTransform(*b, pose));
     impl_->updateAabb(*b);
+    if (!b->sweepQueued) {
+        b->sweepQueued = true;
+        impl_->moved.push_back(id);
+    }
 }
 
 void PhysicsWorld::step(float dt) {
@@ -1031,6 +1149,9 @@ void PhysicsWorld::step(float dt) {
     }
     impl_->refreshBounds();
     impl_->unparkSome();
+    // Before the step, which moves kinematic bodies to their targets and
+    // forgets where they came from.
+    impl_->sweepMoved();
     // No substeps: with maxSubSteps 0 Bullet takes exactly one step of dt.
     impl_->world.stepSimulation(dt, 0);
     impl_->parkCrowded();

@@ -179,7 +179,10 @@ public:
 
     // Where a kinematic body should be at the end of the next step; the step
     // moves it there with the matching velocity, so it pushes dynamic bodies
-    // and its trigger overlaps follow it. Ignored for other bodies and for a
+    // and its trigger overlaps follow it. The step also sweeps it along the
+    // way from where the last step left it: a trigger pair it crosses on the
+    // way counts as touching in that step (an Enter, then an Exit in the
+    // next), though it ends clear of it. Ignored for other bodies and for a
     // pose that is not finite.
     void setKinematicTarget(BodyId id, const Pose& pose);
 
@@ -190,8 +193,9 @@ public:
     // and part, whatever their phase. A pair
     // counts while at least one of the two can move, exactly one is a trigger,
     // and they touch (nearness is not enough). Overlaps are those found by the
-    // step, before it moved the dynamic bodies. A static or kinematic mesh is
-    // a surface: a body wholly inside one touches nothing.
+    // step, before it moved the dynamic bodies, and the pairs a kinematic
+    // body's way crossed within the step (setKinematicTarget). A static or
+    // kinematic mesh is a surface: a body wholly inside one touches nothing.
     // dt <= 0 steps nothing and leaves no events.
     const std::vector<TriggerEvent>& triggerEvents() const;
 

@@ -25,13 +25,15 @@
 //     digit silently), and a file of zero bytes (the writer always writes the
 //     header, so an empty file means a file system lost the contents).
 //
-// Writing: a dirty flush writes <file>.tmp, fsyncs it, renames it over <file>
-// and fsyncs the directory; then does the same for the last good copy
-// <file>.bak (through <file>.bak.tmp). A rename either happened or not, so at
-// every moment <file> holds the old or the new store, whole. A stale .tmp left
-// by a kill is never read, and the next write replaces it. When <file> (or the
-// copy) is a symbolic link, the file it leads to is the one replaced, through
-// a .tmp beside it, so the link stays a link.
+// Writing: a dirty flush replaces <file> through the engine's file-writing
+// seam (engine/fs/Files.h: <file>.tmp written, fsynced, renamed over <file>,
+// the directory fsynced); then does the same for the last good copy <file>.bak
+// (through <file>.bak.tmp). A failed flush is one error line; the flushes that
+// fail after it say nothing more until one has worked. A rename either
+// happened or not, so at every moment <file> holds the old or the new store,
+// whole. A stale .tmp left by a kill is never read, and the next write
+// replaces it. When <file> (or the copy) is a symbolic link, the file it leads
+// to is the one replaced, through a .tmp beside it, so the link stays a link.
 //
 // A directory at the path is never the store: it is reported once, left as it
 // is, and nothing is written there (the last good copy is still read).
@@ -45,6 +47,7 @@
 // After a recovery the store is dirty, so the next flush puts the file back.
 #include "engine/prefs/FilePreferenceStore.h"
 
+#include "engine/fs/Files.h"
 #include "platform/Log.h"
 
 #include <cerrno>
@@ -358,70 +361,8 @@ std::filesystem::path directoryOf(const std::filesystem::path& file) {
     return dir.empty() ? std::filesystem::path(".") : dir;
 }
 
-// Without this a rename can still be undone by a power cut: the new directory
-// entry is only durable once the directory itself is synced.
-std::optional<std::string> syncDirectory(const std::filesystem::path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return "opening directory " + dir.string() + ": " + errnoText(errno);
-    std::optional<std::string> problem;
-    if (::fsync(fd) != 0) problem = "syncing directory " + dir.string() + ": " + errnoText(errno);
-    ::close(fd);
-    return problem;
-}
-
-// Where a path leads after its symbolic links (those of the last component,
-// which a rename would replace), whether or not the end exists yet.
-std::filesystem::path followLinks(std::filesystem::path path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
-        std::filesystem::path next = std::filesystem::read_symlink(path, ec);
-        if (ec) return path;
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
-    return path;  // a loop: the open or rename fails and says so
-}
-
-bool isDirectory(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Replaces `where` (the file a link there leads to) with `bytes` so that,
-// whenever the process dies, it is either its old self or the new contents,
-// never a mixture or empty.
-std::optional<std::string> writeReplacing(const std::filesystem::path& where, std::string_view bytes) {
-    const std::filesystem::path target = followLinks(where);
-    if (isDirectory(target)) return target.string() + " is a directory";
-    const auto temporary = withSuffix(target, ".tmp");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return "creating " + temporary.string() + ": " + errnoText(errno);
-
-    std::optional<std::string> problem;
-    std::size_t written = 0;
-    while (!problem && written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            problem = "writing " + temporary.string() + ": " + errnoText(errno);
-        } else {
-            written += static_cast<std::size_t>(n);
-        }
-    }
-    if (!problem && ::fsync(fd) != 0) problem = "syncing " + temporary.string() + ": " + errnoText(errno);
-    // A failed close can report a delayed write error (network file systems).
-    if (::close(fd) != 0 && !problem && errno != EINTR) {
-        problem = "closing " + temporary.string() + ": " + errnoText(errno);
-    }
-    if (!problem && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        problem = "renaming " + temporary.string() + " over " + target.string() + ": " + errnoText(errno);
-    }
-    if (problem) {
-        ::unlink(temporary.c_str());  // best effort; a leftover is harmless, only space
-        return problem;
-    }
-    return syncDirectory(directoryOf(target));
-}
+using files::followLinks;
+using files::syncDirectory;
 
 }  // namespace
 
@@ -569,26 +510,32 @@ void FilePreferenceStore::write(bool atExit) {
     if (ec) {
         problem = "creating directory " + target.parent_path().string() + ": " + ec.message();
     } else {
-        problem = writeReplacing(file_, text);
+        problem = files::replace(file_, text);
     }
     if (problem) {
         if (atExit) {
             Log::error("the progress of this session could not be saved: writing preferences file " + file_.string() +
                        " failed at exit (" + *problem + "); it still holds what was saved before");
-        } else {
+        } else if (!failing_) {
+            // A store that cannot be written fails every flush alike: said
+            // once, and again only once a flush has worked in between.
             Log::error("could not save preferences file " + file_.string() + " (" + *problem +
                        "); the values stay in memory and the next flush tries again");
         }
+        failing_ = true;
         return;
     }
     // The main file is already safe; a stale copy only matters if the main
     // file is damaged later, so stay dirty and retry rather than give up.
-    if (auto copyProblem = writeReplacing(backupPath(), text)) {
-        Log::error("saved preferences file " + file_.string() + " but could not update its last good copy " +
-                   backupPath().string() + " (" + *copyProblem + ")" +
-                   (atExit ? "; the copy stays one save behind" : "; the next flush tries again"));
+    if (auto copyProblem = files::replace(backupPath(), text)) {
+        if (atExit || !failing_)
+            Log::error("saved preferences file " + file_.string() + " but could not update its last good copy " +
+                       backupPath().string() + " (" + *copyProblem + ")" +
+                       (atExit ? "; the copy stays one save behind" : "; the next flush tries again"));
+        failing_ = true;
         return;
     }
+    failing_ = false;
     dirty_ = false;
 }
 

@@ -78,6 +78,9 @@ private:
     InMemoryPreferenceStore values_;
     bool dirty_ = false;
     bool refused_ = false;  // a directory stands at the path: never written to
+    // The last flush could not write the file or its last good copy, and said
+    // so: a run of failed flushes is one line.
+    bool failing_ = false;
 };
 
 }  // namespace engine

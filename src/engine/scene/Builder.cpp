@@ -143,6 +143,7 @@ struct Builder {
     // Reads the value's run of items (see isNested) from `cursor` on.
     void writeNested(const ValueInfo& v, void* at, const scenefile::Item*& cursor) const {
         const scenefile::Item& it = *cursor++;
+        if (it.hole) return;  // left as the list made it
         switch (v.kind) {
             case FieldKind::List: {
                 const auto n = static_cast<std::size_t>(it.integer);
@@ -211,6 +212,15 @@ std::vector<SceneObject*> instantiate(const SceneFile& file, Engine& engine) {
         if (p == kNone) continue;
         EngineAccess::parent(*b.objects[i]) = b.objects[p];
         EngineAccess::children(*b.objects[p]).push_back(b.objects[i]);
+    }
+    // The per-level parents: one child per level, in level order, whatever
+    // order the files wrote them in.
+    for (std::size_t at = 0; at < file.childOrder.size();) {
+        auto& children = EngineAccess::children(*b.objects[file.childOrder[at]]);
+        const std::uint32_t count = file.childOrder[at + 1];
+        children.clear();
+        for (std::uint32_t k = 0; k < count; ++k) children.push_back(b.objects[file.childOrder[at + 2 + k]]);
+        at += 2 + count;
     }
     // After parenting: surviving a load is decided for whole trees, so the
     // mark goes on the root. Each object's root is found once.

@@ -1,6 +1,7 @@
 // Checking, part three: values with a shape of their own.
 //
 //   nested        records (events in them too), colours, enumerations, lists of them and lists of lists
+//   sparse        a list written as its length and the entries it has
 //   record        a JSON object of a record's fields
 //   color         [r, g, b], [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA"
 //   enumeration   a registered name, or its number
@@ -18,6 +19,28 @@ bool Checker::nested(const ValueInfo& v, const FieldInfo* bound, const Node& n, 
     scenefile::Item item;
     switch (v.kind) {
         case FieldKind::List: {
+            if (n.kind == NodeKind::Object) {
+                // Sparse: the entries it leaves out keep the list's default.
+                std::vector<const Node*> elements;
+                if (!sparse(n, line, elements)) return false;
+                item.integer = static_cast<int>(elements.size());
+                out_.items.push_back(item);
+                bool ok = true;
+                std::size_t i = 0;
+                for (const Node* element : elements) {
+                    PathScope scope(path_);
+                    appendIndex(path_, i++);
+                    if (element) {
+                        Patched value(*this, *element);
+                        ok = nested(*v.element, bound, *value, value->line) && ok;
+                    } else {
+                        scenefile::Item hole;
+                        hole.hole = true;
+                        out_.items.push_back(hole);
+                    }
+                }
+                return ok;
+            }
             if (n.kind != NodeKind::Array) {
                 fault(line, std::string("expected an array, got ") + describe(n));
                 return false;
@@ -30,7 +53,8 @@ bool Checker::nested(const ValueInfo& v, const FieldInfo* bound, const Node& n, 
             for (const Node& element : list) {
                 PathScope scope(path_);
                 appendIndex(path_, i++);
-                ok = nested(*v.element, bound, element, element.line) && ok;
+                Patched value(*this, element);
+                ok = nested(*v.element, bound, *value, value->line) && ok;
             }
             return ok;
         }
@@ -100,9 +124,76 @@ bool Checker::record(const TypeInfo& type, const Node& n, std::uint32_t line) {
         PathScope scope(path_);
         path_ += '.';
         path_ += field->name;
-        ok = nested(*field->value, field, m, m.keyLine) && ok;
+        // An override may replace the value: its own, under the record's key.
+        Patched value(*this, m);
+        ok = nested(*field->value, field, *value, value->keyLine) && ok;
     }
     out_.items[head].integer = given;
+    return ok;
+}
+
+bool Checker::sparse(const Node& n, std::uint32_t line, std::vector<const Node*>& elements) {
+    const Node* length = nullptr;
+    const Node* at = nullptr;
+    bool ok = true;
+    for (const Node& m : t_.kids(n)) {
+        const Node** slot = m.key == kLength ? &length : m.key == kAt ? &at : nullptr;
+        if (!slot || *slot) {
+            fault(m.keyLine, (slot ? "duplicate key " : "unknown key ") + quoted(t_.key(m)) +
+                                 " (a sparse list is { \"length\": N, \"at\": { \"INDEX\": value } })");
+            ok = false;
+            continue;
+        }
+        *slot = &m;
+    }
+    if (!length) {
+        fault(line, "expected an array, or a sparse list with a \"length\"");
+        return false;
+    }
+    scenefile::Item count;
+    Refusal why;
+    if (!scalar(*length, Want::Int, nullptr, count, why) || count.integer < 0 ||
+        static_cast<std::uint32_t>(count.integer) > kMaxSparseLength) {
+        fault(length->keyLine, "length: expected an entry count from 0 to " + std::to_string(kMaxSparseLength) +
+                                   ", got " + (isNumber(*length) ? literal(t_, *length) : describe(*length)));
+        return false;
+    }
+    if (at && at->kind != NodeKind::Object) {
+        fault(at->keyLine, std::string("at: expected an object of entries by index, got ") + describe(*at));
+        return false;
+    }
+    sparseEntries_ += static_cast<std::uint64_t>(count.integer);
+    if (sparseEntries_ > kMaxSparseEntries) {
+        // Said once: every later sparse list is past the bound too.
+        if (sparseEntries_ - static_cast<std::uint64_t>(count.integer) <= kMaxSparseEntries)
+            fault(length->keyLine,
+                  "sparse lists hold more than " + std::to_string(kMaxSparseEntries) + " entries in all");
+        return false;
+    }
+    elements.assign(static_cast<std::size_t>(count.integer), nullptr);
+    if (!at) return ok;
+    for (const Node& m : t_.kids(*at)) {
+        const std::string_view key = t_.key(m);
+        // Written as a plain decimal index, as a list shows it: "0", "12".
+        std::size_t index = 0;
+        bool plain = !key.empty() && key.size() <= 6 && (key.size() == 1 || key[0] != '0');
+        for (char c : key) {
+            plain = plain && c >= '0' && c <= '9';
+            if (plain) index = index * 10 + static_cast<std::size_t>(c - '0');
+        }
+        if (!plain || index >= elements.size()) {
+            fault(m.keyLine, (elements.empty() ? std::string("at: the list has no entries, got ")
+                                               : "at: expected an index from 0 to " +
+                                                     std::to_string(elements.size() - 1) + ", got ") +
+                                 quoted(key));
+            ok = false;
+        } else if (elements[index]) {
+            fault(m.keyLine, "at: entry " + std::string(key) + " given twice");
+            ok = false;
+        } else {
+            elements[index] = &m;
+        }
+    }
     return ok;
 }
 
@@ -140,7 +231,9 @@ bool Checker::color(const Node& n, std::uint32_t line, float out[4]) {
     }
     bool ok = true;
     std::size_t i = 0;
-    for (const Node& c : channels) {
+    for (const Node& written : channels) {
+        Patched channel(*this, written);
+        const Node& c = *channel;
         PathScope scope(path_);
         appendIndex(path_, i);
         scenefile::Item item;

@@ -36,6 +36,7 @@ struct Item {
     int integer = 0;
     float v[4] = {0, 0, 0, 0};  // Float uses v[0], Vec3 three, Color four
     bool flag = false;
+    bool hole = false;  // an entry a sparse list leaves unwritten: the element keeps its default
 };
 
 struct ObjectPlan {
@@ -93,6 +94,10 @@ struct SceneFile {
     std::vector<scenefile::WritePlan> writes;
     std::vector<scenefile::Item> items;
     std::vector<scenefile::BindingPlan> bindings;
+    // Parents whose children are put in an order of their own once linked
+    // (the per-level parents, one child per level): runs of the parent's
+    // index, the number of children, then the children in order.
+    std::vector<std::uint32_t> childOrder;
 
     std::string_view text(scenefile::Span s) const { return {arena.data() + s.off, s.len}; }
 };

@@ -110,10 +110,8 @@ public:
     }
 
     // False after a syntax error.
-    bool finish() {
-        if (!error_.empty() || !open_.empty() || tree_.nodes.empty()) return false;
-        tree_.root = 0;
-        return true;
+    bool finish(std::size_t nodesBefore) {
+        return error_.empty() && open_.empty() && tree_.nodes.size() > nodesBefore;
     }
     const std::string& error() const { return error_; }
     std::uint32_t errorLine() const { return errorLine_; }
@@ -197,17 +195,33 @@ private:
 
 }  // namespace
 
-bool parseTree(std::string_view text, Tree& tree, std::string& error, std::uint32_t& errorLine) {
-    tree.arena.reserve(text.size());      // unescaped strings never outgrow their source
-    tree.nodes.reserve(text.size() / 8);  // pages never touched cost nothing
+bool appendDocument(std::string_view text, Tree& tree, std::string& error, std::uint32_t& errorLine,
+                    std::uint32_t& root) {
+    const std::size_t nodesBefore = tree.nodes.size(), arenaBefore = tree.arena.size();
+    // Unescaped strings never outgrow their source; pages never touched cost
+    // nothing. Growing geometrically keeps many small documents linear.
+    auto atLeast = [](auto& v, std::size_t n) {
+        if (v.capacity() < n) v.reserve(std::max(n, v.capacity() * 2));
+    };
+    atLeast(tree.arena, arenaBefore + text.size());
+    atLeast(tree.nodes, nodesBefore + text.size() / 8);
     LineCounter counter;
     TreeBuilder builder(tree, counter);
     Json::sax_parse(LineIterator(text.data(), &counter), LineIterator(text.data() + text.size(), &counter), &builder,
                     Json::input_format_t::json, true, true);
-    if (builder.finish()) return true;
+    if (builder.finish(nodesBefore)) {
+        root = static_cast<std::uint32_t>(nodesBefore);
+        return true;
+    }
+    tree.nodes.resize(nodesBefore);
+    tree.arena.resize(arenaBefore);
     error = builder.error();
     errorLine = builder.errorLine();
     return false;
+}
+
+bool parseTree(std::string_view text, Tree& tree, std::string& error, std::uint32_t& errorLine) {
+    return appendDocument(text, tree, error, errorLine, tree.root);
 }
 
 }  // namespace scenefile

@@ -171,8 +171,19 @@ public:
                 return ref("reference");
             case FieldKind::Event:
                 return Json{{"type", "array"}, {"items", ref("binding")}};
-            case FieldKind::List:
-                return Json{{"type", "array"}, {"items", shape(*v.element, bound)}};
+            case FieldKind::List: {
+                // Written out, or sparsely: its length and the entries it has.
+                Json items = shape(*v.element, bound);
+                Json sparse{{"type", "object"},
+                            {"properties",
+                             Json{{"length", Json{{"type", "integer"}, {"minimum", 0}, {"maximum", 100000}}},
+                                  {"at", Json{{"type", "object"},
+                                              {"patternProperties", Json{{"^(0|[1-9][0-9]*)$", items}}},
+                                              {"additionalProperties", false}}}}},
+                            {"required", Json::array({"length"})},
+                            {"additionalProperties", false}};
+                return Json{{"oneOf", Json::array({Json{{"type", "array"}, {"items", items}}, sparse})}};
+            }
             case FieldKind::Enum: {
                 const std::string name = "enum " + v.enumeration->name;
                 if (!defs_.contains(name)) {
@@ -229,13 +240,15 @@ std::string sceneSchema(const TypeRegistry& registry) {
                                          {"minItems", 3},
                                          {"maxItems", 4}},
                                     Json{{"type", "string"}, {"pattern", "^#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$"}}})}};
-    defs["reference"] = Json{{"description", "\"#id\" of an object in this file, or null"},
+    defs["reference"] = Json{{"description", "\"#id\" of an object (\"#instance/id\" inside a placed template, \"#/id\" "
+                                             "the scene's own), or null"},
                              {"type", Json::array({"string", "null"})},
                              {"pattern", "^#."}};
 
     SchemaWriter writer(defs);
     Json typeNames = Json::array();
     Json components = Json::object();
+    Json overridden = Json::object();  // an override's: fields, or values inside them by path
     for (const auto& t : registry.types()) {
         typeNames.push_back(t->name);
         if (!t->create) continue;
@@ -243,6 +256,13 @@ std::string sceneSchema(const TypeRegistry& registry) {
         const std::string name = "type " + t->name;
         defs[name] = writer.fields(*t, sample.get());
         components[t->name] = Json{{"oneOf", Json::array({ref(name), Json{{"type", "array"}, {"items", ref(name)}}})}};
+        Json paths = defs[name];
+        const Json byPath{{"description", "a value inside the field, by its path: \"clips[0].length\""}};
+        paths["patternProperties"] = Json{{"^[A-Za-z0-9_]+[.\\[]", byPath}};
+        const std::string overrideName = "override " + t->name;
+        defs[overrideName] = paths;
+        overridden[t->name] =
+            Json{{"oneOf", Json::array({ref(overrideName), Json{{"type", "array"}, {"items", ref(overrideName)}}})}};
     }
     // Each type's operations, for completion and checking once "type" is known.
     Json opsByType = Json::array();
@@ -263,9 +283,12 @@ std::string sceneSchema(const TypeRegistry& registry) {
                            {"required", Json::array({"target", "type", "op"})},
                            {"additionalProperties", false}};
     defs["components"] = Json{{"type", "object"}, {"properties", components}, {"additionalProperties", false}};
+    defs["override components"] =
+        Json{{"type", "object"}, {"properties", overridden}, {"additionalProperties", false}};
     Json nameOrNull{{"type", Json::array({"string", "null"})}};
+    const Json id{{"type", "string"}, {"minLength", 1}, {"pattern", "^[^/]+$"}};
     defs["object"] = Json{{"type", "object"},
-                          {"properties", Json{{"id", Json{{"type", "string"}, {"minLength", 1}}},
+                          {"properties", Json{{"id", id},
                                               {"name", Json{{"type", "string"}}},
                                               {"tag", Json{{"type", "string"}}},
                                               {"layer", Json{{"type", "integer"}, {"minimum", 0}, {"maximum", 31}}},
@@ -278,12 +301,53 @@ std::string sceneSchema(const TypeRegistry& registry) {
                                               {"components", ref("components")}}},
                           {"required", Json::array({"id"})},
                           {"additionalProperties", false}};
+    // A template placed as one object, with what it changes inside.
+    defs["override"] = Json{{"description", "keys written over an object inside the template"},
+                            {"type", "object"},
+                            {"properties", Json{{"name", Json{{"type", "string"}}},
+                                                {"tag", Json{{"type", "string"}}},
+                                                {"layer", Json{{"type", "integer"}, {"minimum", 0}, {"maximum", 31}}},
+                                                {"active", Json{{"type", "boolean"}}},
+                                                {"surviveLoads", Json{{"type", "boolean"}}},
+                                                {"position", ref("vector")},
+                                                {"rotation", ref("vector")},
+                                                {"scale", ref("vector")},
+                                                {"components", ref("override components")},
+                                                {"addComponents", ref("components")}}},
+                            {"additionalProperties", false}};
+    defs["instance"] = Json{
+        {"description", "a template placed as one object: its root, at this place"},
+        {"type", "object"},
+        {"properties", Json{{"id", id},
+                            {"template", Json{{"description", "a path under the content root"}, {"type", "string"}}},
+                            {"parent", nameOrNull},
+                            {"name", Json{{"type", "string"}}},
+                            {"active", Json{{"type", "boolean"}}},
+                            {"position", ref("vector")},
+                            {"rotation", ref("vector")},
+                            {"scale", ref("vector")},
+                            {"overrides", Json{{"description", "by the id of an object inside the template"},
+                                               {"type", "object"},
+                                               {"additionalProperties", ref("override")}}}}},
+        {"required", Json::array({"id", "template"})},
+        {"additionalProperties", false}};
+    defs["levels"] = Json{
+        {"description", "the level files, each placed in order under the level parent"},
+        {"type", "object"},
+        {"properties", Json{{"parent", Json{{"type", "string"}}},
+                            {"perLevel", Json{{"type", "array"}, {"items", Json{{"type", "string"}}}}},
+                            {"files", Json{{"type", "array"}, {"items", Json{{"type", "string"}}}}}}},
+        {"required", Json::array({"parent", "files"})},
+        {"additionalProperties", false}};
 
     Json schema{{"$schema", "http://json-schema.org/draft-07/schema#"},
-                {"title", "surgeon scene file"},
+                {"title", "surgeon scene file (and template and level file)"},
                 {"type", "object"},
                 {"properties", Json{{"name", Json{{"type", "string"}}},
-                                    {"objects", Json{{"type", "array"}, {"items", ref("object")}}}}},
+                                    {"objects", Json{{"type", "array"},
+                                                     {"items", Json{{"oneOf", Json::array({ref("object"),
+                                                                                           ref("instance")})}}}}},
+                                    {"levels", ref("levels")}}},
                 {"required", Json::array({"objects"})},
                 {"additionalProperties", false},
                 {"definitions", defs}};
@@ -292,6 +356,16 @@ std::string sceneSchema(const TypeRegistry& registry) {
 
 bool describeTypes(const TypeRegistry& registry, std::string_view name, std::string& out) {
     bool found = false;
+    if (name.empty())
+        out += "scene file: name, objects, levels { parent, perLevel, files }\n"
+               "  object entry: id, name, tag, layer, active, surviveLoads, parent, position, rotation, scale, "
+               "components\n"
+               "  template instance: id, template, parent, name, active, position, rotation, scale, overrides { ID: "
+               "override }\n"
+               "  override: name, tag, layer, active, surviveLoads, position, rotation, scale, components, "
+               "addComponents\n"
+               "  any list: [ ... ], or { \"length\": N, \"at\": { \"INDEX\": value } }\n"
+               "template or level file: objects (one root)\n\n";
     for (const auto& t : registry.types()) {
         if (!name.empty() && t->name != name) continue;
         found = true;

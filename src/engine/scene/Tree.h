@@ -45,11 +45,24 @@ enum Key : std::uint32_t {
     kType,
     kOp,
     kArg,
+    // Template instances and their overrides.
+    kTemplate,
+    kOverrides,
+    kAddComponents,
+    // The level list of a scene.
+    kLevels,
+    kFiles,
+    kPerLevel,
+    // A list written sparsely.
+    kLength,
+    kAt,
     kFormatKeys
 };
 constexpr std::string_view kFormatKeyText[kFormatKeys] = {
-    "name",     "objects",  "id",    "tag",        "layer",  "active", "surviveLoads", "parent",
-    "position", "rotation", "scale", "components", "target", "type",   "op",           "arg"};
+    "name",     "objects",   "id",        "tag",           "layer",  "active", "surviveLoads", "parent",
+    "position", "rotation",  "scale",     "components",    "target", "type",   "op",           "arg",
+    "template", "overrides", "addComponents", "levels",    "files",  "perLevel", "length",     "at"};
+static_assert(kFormatKeys <= 32, "entries mark the keys they have seen in 32 bits");
 
 class KeyTable {
 public:
@@ -161,23 +174,39 @@ private:
     const Node& container_;
 };
 
+// One or more documents: a scene and the templates and level files it
+// places share one key table, one string arena and one node vector, so the
+// plan's strings and the checker's key caches span them all.
 struct Tree {
     KeyTable keys;
     std::string arena;
     std::vector<Node> nodes;
-    std::uint32_t root = kNone;
+    std::uint32_t root = kNone;  // the first document's top-level value
 
     std::string_view text(Span s) const { return {arena.data() + s.off, s.len}; }
     std::string_view key(const Node& n) const { return keys.text(n.key); }
     std::string_view str(const Node& n) const { return text(n.span); }
     Kids kids(const Node& n) const { return {nodes.data(), n}; }
+    // The node after `i` and its descendants: its next sibling, or past its parent's end.
+    std::uint32_t skip(std::uint32_t i) const { return nodes[i].isContainer() ? nodes[i].num.kids.end : i + 1; }
+    // The member of object node `object` with key `key`; kNone if it has none.
+    std::uint32_t member(std::uint32_t object, std::uint32_t key) const {
+        if (nodes[object].kind != NodeKind::Object) return kNone;
+        for (std::uint32_t i = object + 1, end = nodes[object].num.kids.end; i < end; i = skip(i))
+            if (nodes[i].key == key) return i;
+        return kNone;
+    }
 };
 
-// The lexer reads its input one character at a time through this iterator, so
-
-// Reads `text` (JSON with comments) into `tree`. On a syntax error returns
-// false with the error's text and line.
+// Reads `text` (JSON with comments) into `tree` as its first document. On a
+// syntax error returns false with the error's text and line.
 bool parseTree(std::string_view text, Tree& tree, std::string& error, std::uint32_t& errorLine);
+
+// Appends `text` as a further document of `tree`; its top-level value's
+// index in `root`. Nodes already in the tree keep their indices (not their
+// addresses). On a syntax error returns false and the tree is as it was.
+bool appendDocument(std::string_view text, Tree& tree, std::string& error, std::uint32_t& errorLine,
+                    std::uint32_t& root);
 
 }  // namespace scenefile
 }  // namespace engine

@@ -3,11 +3,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "engine/fs/Files.h"
 #include "platform/Log.h"
 #include "platform/StateFolder.h"
 
@@ -35,6 +35,7 @@ void onWorker(std::function<void()> job) {
 // Appends lines to the state folder's file, in order, off the frame loop. The
 // file is opened when collection is switched on (the caller waits for that),
 // and stays open, so writing an event allocates nothing on the writer either.
+// Each line goes through the file-writing seam's appender (engine/fs/Files.h).
 class Writer {
 public:
     ~Writer() {
@@ -92,23 +93,31 @@ private:
         }
     }
     void reopen() {
-        if (out_.is_open()) out_.close();
-        out_.clear();
-        path_ = StateFolder::file("analytics.jsonl");
-        failed_ = false;
-        if (path_.empty()) return;  // the state folder said why, once
-        out_.open(path_, std::ios::app);
-        if (!out_) fail();
+        out_.close();
+        const std::string path = StateFolder::file("analytics.jsonl");
+        failing_ = false;
+        if (path.empty()) return;  // the state folder said why, once
+        std::size_t cut = 0;
+        if (const engine::files::Problem problem = out_.open(path, &cut)) {
+            Log::error("analytics: " + path + " cannot be opened (" + *problem + "); events go unrecorded");
+            return;
+        }
+        // A run killed during an append left half a record: it goes, so the
+        // next record starts a line of its own.
+        if (cut > 0)
+            Log::error("analytics: " + path + " ended in a cut-off record (" + std::to_string(cut) +
+                       " bytes); cut it back to its last whole line");
     }
+    // A failed append is cut back, so the file stays made of whole lines; a
+    // run of failures (a full disk) is said once, and again only once an
+    // append has worked in between.
     void write(const std::string& line) {
-        if (!out_.is_open() || failed_) return;
-        out_ << line << '\n';
-        out_.flush();
-        if (!out_) fail();
-    }
-    void fail() {
-        failed_ = true;
-        Log::error("analytics: " + path_ + " cannot be written; events go unrecorded");
+        if (!out_.isOpen()) return;
+        const engine::files::Problem problem = out_.append(line);
+        if (problem && !failing_)
+            Log::error("analytics: " + out_.path() + " cannot be written (" + *problem +
+                       "); events go unrecorded until a write succeeds");
+        failing_ = problem.has_value();
     }
 
     std::mutex mutex_;
@@ -118,9 +127,8 @@ private:
     bool stop_ = false;
     std::thread thread_;
     // The writer thread's own.
-    std::ofstream out_;
-    std::string path_;
-    bool failed_ = false;
+    engine::files::LineAppender out_;
+    bool failing_ = false;
 };
 
 Writer& writer() {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "engine/fs/Files.h"
 #include "platform/Identity.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
@@ -53,10 +54,11 @@ const std::string& keptClientId() {
     }
     Log::registerSecret(g_kept);
     if (path.empty()) return g_kept;
-    std::ofstream out(path, std::ios::trunc);
-    if (!(out << g_kept << '\n'))
-        Log::error("identity: " + std::string(kClientIdFile) + " cannot be written in the state folder; "
-                   "the client id lasts for this run only");
+    // Written whole or not at all: an empty or cut-off file would make the
+    // next run draw another id without a word.
+    if (const engine::files::Problem problem = engine::files::replace(path, g_kept + '\n'))
+        Log::error("identity: " + std::string(kClientIdFile) + " cannot be written in the state folder (" + *problem +
+                   "); the client id lasts for this run only");
     return g_kept;
 }
 

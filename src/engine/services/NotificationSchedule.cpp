@@ -2,8 +2,9 @@
 // Scheduling and cancelling write no line: the ids come from the stored
 // schedule, and a run's lines must not depend on what earlier runs left there.
 // Showing a reminder does.
-// Every change is written at once (through a temporary file and a rename), so
-// a crash loses nothing already scheduled. A file that cannot be read is
+// Every change is written at once through the file-writing seam
+// (engine/fs/Files.h), so neither a crash nor a full disk loses what was
+// scheduled before: a write that fails leaves the old file as it was. A file that cannot be read is
 // moved aside as "notifications.json.bad" with one error line, and the
 // schedule starts empty.
 #include "engine/services/NotificationSchedule.h"
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/fs/Files.h"
 #include "platform/Log.h"
 #include "platform/Notifications.h"
 #include "platform/StateFolder.h"
@@ -26,6 +28,9 @@
 namespace {
 
 constexpr const char* kFile = "notifications.json";
+// The highest id handed out: one below the top of 32 bits, so that counting
+// on from any id read from the file cannot overflow.
+constexpr int kLastId = INT32_MAX - 1;
 
 struct Entry {
     int id = 0;
@@ -43,7 +48,7 @@ struct Schedule {
     bool realClock = false;
     bool permission = false, grantOnRequest = false;
     std::int64_t nextDue = INT64_MAX;  // the earliest fire time pending, for a cheap check
-    bool saveFailed = false;           // said once; the schedule then lives in memory
+    bool saveFailed = false;           // the last write failed, and said so
 };
 
 Schedule& schedule() {
@@ -74,18 +79,13 @@ void save(Schedule& s) {
                                       {"largeIcon", e.n.largeIcon},
                                       {"showTimestamp", e.n.showTimestamp},
                                       {"shown", e.shown}});
-    const std::string tmp = path + ".tmp";
-    bool written = false;
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        written = static_cast<bool>(out << j.dump(2) << '\n');
-    }
-    std::error_code ec;
-    if (written) std::filesystem::rename(tmp, path, ec);
-    if ((!written || ec) && !s.saveFailed) {
-        s.saveFailed = true;
-        Log::error("notifications: " + path + " cannot be written; the schedule lasts for this run only");
-    }
+    const engine::files::Problem problem = engine::files::replace(path, j.dump(2) + '\n');
+    // A folder that cannot be written fails every change alike: said once,
+    // and again only once a write has worked in between.
+    if (problem && !s.saveFailed)
+        Log::error("notifications: " + path + " cannot be written (" + *problem +
+                   "); until a write succeeds the schedule lasts for this run only");
+    s.saveFailed = problem.has_value();
 }
 
 engine::notifications::ShownHook& shownHook() {
@@ -131,7 +131,7 @@ bool whole(const nlohmann::json& o, const char* key, std::int64_t lo, std::int64
     bool inRange = false;
     if (v.is_number_unsigned()) {
         const std::uint64_t u = v.get<std::uint64_t>();
-        inRange = u <= static_cast<std::uint64_t>(hi);
+        inRange = u <= static_cast<std::uint64_t>(hi) && (lo <= 0 || u >= static_cast<std::uint64_t>(lo));
         if (inRange) out = static_cast<std::int64_t>(u);
     } else if (v.is_number_integer()) {
         out = v.get<std::int64_t>();
@@ -151,8 +151,8 @@ bool readFile(const std::string& path, Schedule& s, std::string& why) {
     if (j.is_discarded()) return why = "it is not JSON", false;
     try {
         std::int64_t nextId = 0, number = 0;
-        // The next id is handed out and then counted on: it must leave room to count.
-        if (!whole(j, "nextId", INT32_MIN, INT32_MAX - 1, nextId, why)) return false;
+        // Ids are handed out from 1 up; the next one must leave room to count.
+        if (!whole(j, "nextId", 1, kLastId, nextId, why)) return false;
         std::vector<Entry> entries;
         for (const auto& o : j.at("notifications")) {
             Entry e;
@@ -174,7 +174,7 @@ bool readFile(const std::string& path, Schedule& s, std::string& why) {
                                              false;
             entries.push_back(std::move(e));
         }
-        s.nextId = std::max(static_cast<int>(nextId), 1);
+        s.nextId = static_cast<int>(nextId);
         s.entries = std::move(entries);
         return true;
     } catch (const nlohmann::json::exception& ex) {
@@ -211,6 +211,17 @@ Entry* findEntry(Schedule& s, int id) {
     return nullptr;
 }
 
+// The next free id. Past the last one the count starts again at 1, so the
+// stored next id always reads back; an id still in use (a reminder kept that
+// long, or one sent under an id of the caller's choosing) is passed over.
+int takeId(Schedule& s) {
+    for (;;) {
+        const int id = s.nextId;
+        s.nextId = id >= kLastId ? 1 : id + 1;
+        if (!findEntry(s, id)) return id;
+    }
+}
+
 void put(Schedule& s, int id, const Notifications::Notification& n, std::string_view channel) {
     Entry* e = findEntry(s, id);
     if (!e) e = &s.entries.emplace_back();
@@ -226,9 +237,17 @@ void put(Schedule& s, int id, const Notifications::Notification& n, std::string_
 
 namespace engine::notifications {
 void useRealClock(bool on) { schedule().realClock = on; }
+bool usingRealClock() { return schedule().realClock; }
 void advanceClock(std::int64_t seconds) {
     schedule().fixedNow += seconds;
     deliverDue();
+}
+void setClock(std::int64_t localSeconds) { schedule().fixedNow = localSeconds; }
+std::int64_t systemNow() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    return static_cast<std::int64_t>(t) + local.tm_gmtoff;
 }
 void deliverDue() {
     Schedule& s = schedule();
@@ -245,11 +264,7 @@ namespace Notifications {
 
 std::int64_t now() {
     const Schedule& s = schedule();
-    if (!s.realClock) return s.fixedNow;
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    return static_cast<std::int64_t>(t) + local.tm_gmtoff;
+    return s.realClock ? engine::notifications::systemNow() : s.fixedNow;
 }
 
 void registerChannel(const Channel& channel) {
@@ -264,7 +279,7 @@ void registerChannel(const Channel& channel) {
 
 int send(const Notification& n, std::string_view channel) {
     Schedule& s = loaded();
-    const int id = s.nextId++;
+    const int id = takeId(s);
     put(s, id, n, channel);
     return id;
 }

@@ -16,10 +16,16 @@ namespace engine::notifications {
 // The fixed start of the headless wall clock: 2026-01-01 09:00:00.
 inline constexpr std::int64_t kHeadlessStart = 1767258000;
 
-// Fixed clock (the default): starts at kHeadlessStart; moved by advanceClock.
+// Fixed clock (the default): starts at kHeadlessStart; moved by advanceClock,
+// or set by setClock (an input file's `clock-start`, or a window that moves it
+// after the system's clock a frame at a time, so its steps can be recorded).
 // Real clock: the system's local time.
 void useRealClock(bool on);
+bool usingRealClock();
 void advanceClock(std::int64_t seconds);
+void setClock(std::int64_t localSeconds);
+// The system's local wall clock, in seconds, whichever clock is in force.
+std::int64_t systemNow();
 // Shows what has come due. Cheap when nothing has: no allocation.
 void deliverDue();
 // Called with every reminder shown, after its log line: the desktop hands

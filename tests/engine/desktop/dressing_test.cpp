@@ -7,19 +7,15 @@
 #include <regex>
 #include <vector>
 
-#include "app/RunnerSupport.h"
-#include "engine/desktop/Picture.h"
+#include "engine/desktop/WindowTest.h"
 
 namespace {
 
 using desktop_test::Picture;
 using desktop_test::readPng;
 
-class DressingTest : public ScratchDir {
+class DressingTest : public desktop_test::WindowRunTest {
 protected:
-    void SetUp() override {
-        if (!desktop_test::windowRunsPossible()) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
-    }
     std::string store(const std::string& name) const { return " --prefs " + (dir / name).string(); }
 };
 

@@ -6,78 +6,36 @@
 #ifdef SURGEON_DESKTOP
 #include <cstdlib>
 
-#include "app/RunnerSupport.h"
 #include "engine/desktop/Glb.h"
 #include "engine/desktop/PostProcess.h"
+#include "engine/desktop/WindowTest.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
-class EffectsInWindow : public ScratchDir {
+class EffectsInWindow : public desktop_test::WindowRunTest {
 protected:
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
-        // The GL driver keeps allocations to the end of the process.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    }
-
-    struct Shot {
-        int w = 0, h = 0;
-        std::vector<unsigned char> rgba;
-        // Mean brightness (0-255) of a box given in fractions of the picture from its top-left corner.
-        float brightness(float x0, float y0, float x1, float y1) const {
-            double sum = 0;
-            int n = 0;
-            for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
-                for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x, ++n) {
-                    const unsigned char* c = rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
-                    sum += (c[0] + c[1] + c[2]) / 3.0;
-                }
-            return n ? static_cast<float>(sum / n) : 0.f;
-        }
-        // Pixels whose red stands well above green and blue.
+    // Pixels whose red stands well above green and blue.
+    struct Shot : desktop_test::Picture {
         int reddish(float x0, float y0, float x1, float y1) const {
-            int n = 0;
-            for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
-                for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
-                    const unsigned char* c = rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
-                    n += c[0] > c[1] + 60 && c[0] > c[2] + 60;
-                }
-            return n;
+            return count(x0, y0, x1, y1, [](const unsigned char* c) { return c[0] > c[1] + 60 && c[0] > c[2] + 60; });
         }
     };
 
     // Plays `objects` (scene entries) for `frames` frames in a 640x360 window and reads the last frame back.
     // An input file fixes the step at 1/60 s, so the picture does not depend on the machine's speed.
     Shot play(const std::string& objects, int frames = 20) {
-        const std::string scene = write("Fx.jsonc", R"({ "name": "Fx", "objects": [)" + objects + "\n] }");
-        const std::string input = write("fx.txt", "scene " + scene + "\n");
+        // The scratch folder is the content root the scene and its files are named in.
+        write("Fx.jsonc", R"({ "name": "Fx", "objects": [)" + objects + "\n] }");
+        const std::string input = write("fx.txt", "scene Fx.jsonc\n");
         const std::string file = (dir / "fx.png").string();
         std::filesystem::remove(file);
-        RunResult r = runSurgeon("--window --size 640x360 --input " + input + " --frames " + std::to_string(frames) +
-                                 " --screenshot " + file + " --prefs " + (dir / "prefs.txt").string());
+        RunResult r = runSurgeon("--window --size 640x360 --input " + input + contentRoot() + " --frames " +
+                                 std::to_string(frames) + " --screenshot " + file + " --prefs " +
+                                 (dir / "prefs.txt").string());
         EXPECT_EQ(r.status, 0) << r.out;
         last = r.out;
-        Shot s;
-        int channels = 0;
-        unsigned char* data = stbi_load(file.c_str(), &s.w, &s.h, &channels, 4);
-        if (!data) {
-            ADD_FAILURE() << "no screenshot\n" << r.out;
-            return s;
-        }
-        s.rgba.assign(data, data + static_cast<std::size_t>(s.w) * s.h * 4);
-        stbi_image_free(data);
-        return s;
+        return {desktop_test::readPng(file, r.out)};
     }
     std::string last;  // the run's output
 };
@@ -109,14 +67,17 @@ const std::string kTopView = R"(
     "components": { "Camera": {} } },
   { "id": "floor", "name": "Floor", "components": { "MeshRenderer": { "mesh": "Plane" } } })";
 
-// A settings choice made as the scene starts, through the settings behaviour.
+// A settings choice made as the scene starts, through the settings behaviour:
+// the entry chosen on its drop-down, then confirmed.
 std::string qualityChoice(int entry) {
     return R"(,
   { "id": "settings", "name": "Settings", "components": { "Setting": { "DropDown": "#quality", "Panel": "#panel" },
-      "EventTriggers": { "OnStartEvent": [ { "target": "#settings", "type": "Setting", "op": "GraphicSetting" } ] } } },
+      "EventTriggers": { "OnStartEvent": [
+        { "target": "#quality", "type": "Dropdown", "op": "SetValue", "arg": )" +
+           std::to_string(entry) + R"( },
+        { "target": "#settings", "type": "Setting", "op": "GraphicSetting" } ] } } },
   { "id": "panel", "name": "Panel" },
-  { "id": "quality", "name": "Quality", "components": { "Dropdown": { "options": ["Low", "Medium", "High"], "value": )" +
-           std::to_string(entry) + " } } }";
+  { "id": "quality", "name": "Quality", "components": { "Dropdown": { "options": ["Low", "Medium", "High"] } } })";
 }
 
 TEST_F(EffectsInWindow, TheShadowOfTheCastingLightDarkensTheFloorUnderAnObject) {
@@ -179,7 +140,8 @@ TEST_F(EffectsInWindow, AModelsShadowFallsWhereItsMorphsAndBonesPutIt) {
 #endif
     // Each caster is above the camera, out of its sight, with the light
     // straight down: at rest over the floor's left half, moved over its right.
-    const std::string slab = write("slab.glb", slidingSlab());
+    write("slab.glb", slidingSlab());
+    const std::string slab = "slab.glb";  // under the scratch content root
     auto slabWith = [&](const std::string& renderers) {
         return R"(, { "id": "slab", "name": "Slab", "position": [0, 8, 0], "components": { )" + renderers + " } }";
     };

@@ -1,11 +1,15 @@
 // Keyboard and mouse into the device input and the touch layer: both sources
-// see the same walking, looking, jumping and pointer buttons.
+// see the same walking, looking, jumping, pausing and pointer buttons, and
+// the look turns the same angle per pixel at any frame rate.
 #ifdef SURGEON_DESKTOP
 #include "engine/desktop/InputMap.h"
 
+#include <cmath>
 #include <initializer_list>
+#include <string>
 
 #include "TestSupport.h"
+#include "player/Look.h"
 
 using engine::desktop::keyCodeFor;
 using engine::desktop::mapDeviceInput;
@@ -14,10 +18,11 @@ namespace {
 
 class InputMapTest : public EngineTest {
 protected:
-    void feed(std::initializer_list<KeyCode> held, Uint32 buttons = 0, float mx = 0, float my = 0) {
+    void feed(std::initializer_list<KeyCode> held, Uint32 buttons = 0, float mx = 0, float my = 0,
+              float seconds = kDt, float sensitivity = 1) {
         bool keys[static_cast<int>(KeyCode::Count)] = {};
         for (KeyCode k : held) keys[static_cast<int>(k)] = true;
-        mapDeviceInput(e.input(), keys, buttons, mx, my, 1.f);
+        mapDeviceInput(e.input(), keys, buttons, mx, my, seconds, sensitivity);
     }
 };
 
@@ -44,32 +49,77 @@ TEST_F(InputMapTest, MovementKeysFeedBothSourcesWithinOneStep) {
     }
 }
 
-TEST_F(InputMapTest, MouseAndJumpReachBothSourcesAndReleaseCleanly) {
-    feed({KeyCode::Space, KeyCode::Escape}, SDL_BUTTON(SDL_BUTTON_LEFT) | SDL_BUTTON(SDL_BUTTON_RIGHT), 10, -5);
+TEST_F(InputMapTest, MouseJumpAndPauseReachBothSourcesAndReleaseCleanly) {
+    feed({KeyCode::Space, KeyCode::Escape}, SDL_BUTTON(SDL_BUTTON_LEFT) | SDL_BUTTON(SDL_BUTTON_RIGHT), 10, -5, 0.1f);
     EXPECT_TRUE(Input::getButtonDown("Jump"));
     EXPECT_TRUE(TouchInput::getButtonDown("Jump"));
+    EXPECT_TRUE(Input::getButtonDown("Pause"));
+    EXPECT_TRUE(TouchInput::getButtonDown("Pause"));
     EXPECT_TRUE(Input::getButtonDown("Fire1"));
     EXPECT_TRUE(Input::getMouseButtonDown(0));
     EXPECT_TRUE(TouchInput::getMouseButtonDown(0));
     EXPECT_TRUE(Input::getMouseButton(1));
     EXPECT_TRUE(TouchInput::getMouseButton(1));
     EXPECT_TRUE(Input::getKeyDown(KeyCode::Escape));
-    EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 1.f);
-    EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse Y"), -0.5f);
+    // 10 pixels in a tenth of a second are 100 a second.
+    EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 0.1f);
+    EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse Y"), -0.05f);
     frames(1);
     feed({});
     EXPECT_TRUE(Input::getButtonUp("Jump"));
+    EXPECT_TRUE(Input::getButtonUp("Pause"));
     EXPECT_TRUE(TouchInput::getMouseButtonUp(0));
     EXPECT_TRUE(Input::getKeyUp(KeyCode::Escape));
     EXPECT_EQ(Input::getAxis("Mouse X"), 0.f);
 }
 
-TEST_F(InputMapTest, TheSensitivityScalesTheLookAxesOfBothSources) {
-    bool keys[static_cast<int>(KeyCode::Count)] = {};
-    for (float sensitivity : {0.5f, 1.f, 3.f}) {
-        mapDeviceInput(e.input(), keys, 0, 20, -10, sensitivity);
-        EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 2.f * sensitivity) << sensitivity;
-        EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse Y"), -1.f * sensitivity) << sensitivity;
+TEST_F(InputMapTest, TheLookAxesArePixelsASecondTimesTheSensitivity) {
+    struct Case {
+        float pixels, seconds, sensitivity, axis;
+    } cases[] = {
+        {20, 0.1f, 1, 0.2f}, {20, 0.05f, 1, 0.4f}, {20, 0.1f, 0.5f, 0.1f}, {20, 0.1f, 3, 0.6f},
+        {-30, 0.01f, 1, -3}, {0, 0.1f, 1, 0},
+        {20, 0, 1, 0},  // a frame of no time looks nowhere
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pixels) + " px in " + std::to_string(c.seconds) + " s at " +
+                     std::to_string(c.sensitivity));
+        feed({}, 0, c.pixels, -c.pixels, c.seconds, c.sensitivity);
+        EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), c.axis);
+        EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse X"), c.axis);
+        EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse Y"), -c.axis);
+    }
+}
+
+// A 200-pixel move turns the doctor 20 degrees (0.1 a pixel at the look's
+// default 100 degrees a second per unit) whether it comes in one slow frame
+// or spread over many quick ones; the pitch follows the same rule.
+TEST_F(InputMapTest, TheLookTurnsTheSameAnglePerPixelAtAnyFrameRate) {
+    struct Case {
+        float seconds;  // each frame's time
+        int frames;     // the move is spread evenly over these
+    } cases[] = {{1.f / 240, 8}, {1.f / 144, 1}, {1.f / 60, 4}, {1.f / 30, 2}, {1.f / 15, 1}, {0.1f, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames of " + std::to_string(c.seconds) + " s");
+        ASSERT_TRUE(load(R"({ "objects": [
+  { "id": "env", "name": "Environment", "active": false },
+  { "id": "post", "name": "PostVolume", "components": { "PostProcessVolume": {} } },
+  { "id": "manager", "name": "GameManager", "components": {
+      "GameManager": { "Enviorment": "#env", "PostVolume": "#post" }, "SaveManager": {} } },
+  { "id": "player", "name": "Player", "components": {
+      "PlayerMovement": { "FPSCamera": "#eyes", "shouldMove": false, "shouldMouseMove": true } } },
+  { "id": "eyes", "name": "Eyes", "parent": "player", "components": {
+      "Camera": {}, "Mouselook": { "player": "#player" } } } ] })"));
+        const float step = 200.f / static_cast<float>(c.frames);
+        for (int i = 0; i < c.frames; ++i) {
+            feed({}, 0, step, -step / 2, c.seconds);
+            frames(1, c.seconds);
+        }
+        feed({}, 0, 0, 0, c.seconds);
+        frames(1, c.seconds);
+        const Vec3 f = object("Player").forward();
+        EXPECT_NEAR(std::atan2(f.x, f.z) * 180 / 3.14159265f, 20, 0.01);
+        EXPECT_NEAR(component<Mouselook>("Eyes").pitch(), 10, 0.01) << "100 pixels down";
     }
 }
 

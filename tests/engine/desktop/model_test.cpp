@@ -12,21 +12,11 @@
 
 #include "TestSupport.h"
 #include "engine/desktop/Glb.h"
-#include "app/RunnerSupport.h"
+#include "engine/desktop/WindowTest.h"
 #include "engine/desktop/Texture.h"
 #include "platform/Blend.h"
 #include "scenes/SettingsPanel.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-// Both codecs are the desktop back-end's, linked in with it.
-#include <stb_image.h>
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -280,7 +270,10 @@ TEST_F(ModelRead, EveryShippedSkinnedMeshHasAModelWhoseTargetsAreItsBlendShapes)
         if (!s || s->mesh.empty()) return;
         SCOPED_TRACE(s->mesh);
         any = true;
-        Result r = readFile((kSourceDir / ModelCache::pathOf(s->mesh)).string());
+        std::filesystem::path file;
+        std::string why;
+        ASSERT_TRUE(ModelCache::pathOf(s->mesh, file, why)) << why;
+        Result r = readFile(file.string());
         ASSERT_TRUE(r.ok) << r.why;
         EXPECT_EQ(r.model.morphNames, std::vector<std::string>(s->blendShapes.begin(), s->blendShapes.end()));
     });
@@ -297,8 +290,10 @@ TEST(ShippedContent, EverySpriteTheScenesNameHasAPicture) {
             names.insert(names.end(), t->ToggleButtonSprite.begin(), t->ToggleButtonSprite.end());
     });
     EXPECT_NE(std::find(names.begin(), names.end(), "sound_off"), names.end()) << "the sound button's looks were read";
-    for (const std::string& name : names)
-        EXPECT_NE(engine::desktop::TextureCache::spritePath(name, kSourceDir), "") << name;
+    for (const std::string& name : names) {
+        std::string why;
+        EXPECT_NE(engine::desktop::TextureCache::spritePath(name, why), "") << name << ": " << why;
+    }
 }
 
 TEST_F(ModelRead, TheSkinnedStripNamesItsJointsAndTheirRestPlaces) {
@@ -314,25 +309,16 @@ TEST_F(ModelRead, TheSkinnedStripNamesItsJointsAndTheirRestPlaces) {
 
 // ---- In the window --------------------------------------------------------
 
-class ModelWindow : public ScratchDir {
+class ModelWindow : public desktop_test::WindowRunTest {
 protected:
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
-        // The GL driver keeps allocations to the end of the process.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    }
-    struct Shot {
+    struct Shot : desktop_test::Picture {
         int status = -1;
         std::string out;
-        int w = 0, h = 0;
-        std::vector<unsigned char> rgba;
         // What colour is at (x, y) from the top-left: 'r', 'g', 'b', 'w' (white),
         // 'm' (magenta), 's' (skin), 'c' (cyan-blue), or '-' for anything dark or other.
         char at(int x, int y) const {
             if (x < 0 || y < 0 || x >= w || y >= h) return '?';
-            const unsigned char* c = rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+            const unsigned char* c = Picture::at(x, y);
             const int r = c[0], g = c[1], b = c[2];
             const auto hi = [](int v) { return v > 90; };
             const auto lo = [](int v) { return v < 60; };
@@ -350,26 +336,15 @@ protected:
     Shot play(const std::string& scene, const std::string& size = "640x360", int frames = 5) {
         const std::string file = write("scene.jsonc", scene), png = (dir / "shot.png").string();
         std::filesystem::remove(png);
-        RunResult run = runSurgeon("--window --scene " + file + " --frames " + std::to_string(frames) + " --size " +
-                                   size + " --screenshot " + png + prefsArg());
-        Shot s;
-        s.status = run.status;
-        s.out = run.out;
-        int channels = 0;
-        if (unsigned char* data = stbi_load(png.c_str(), &s.w, &s.h, &channels, 4)) {
-            s.rgba.assign(data, data + static_cast<std::size_t>(s.w) * s.h * 4);
-            stbi_image_free(data);
-        } else {
-            ADD_FAILURE() << "no screenshot\n" << run.out;
-        }
-        return s;
+        RunResult run = runSurgeon("--window --scene " + file + contentRoot() + " --frames " + std::to_string(frames) +
+                                   " --size " + size + " --screenshot " + png + prefsArg());
+        return Shot{desktop_test::readPng(png, run.out), run.status, run.out};
     }
-    // A 2x2 picture: red, green over blue, white.
+    // A 2x2 picture: red, green over blue, white; named as the scratch content root names it.
     std::string fourColours(const std::string& name) {
         const unsigned char px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-        const std::string path = (dir / name).string();
-        EXPECT_TRUE(stbi_write_png(path.c_str(), 2, 2, 4, px, 8));
-        return path;
+        EXPECT_TRUE(stbi_write_png((dir / name).string().c_str(), 2, 2, 4, px, 8));
+        return name;
     }
 };
 
@@ -483,9 +458,10 @@ TEST_F(ModelWindow, AnImageShowsItsSpriteCutToItsFill) {
 }
 
 TEST_F(ModelWindow, ABadModelTextureOrSpriteIsOneLineAndAPlaceholderAndTheGameGoesOn) {
-    const std::string junk = write("junk.glb", "this is no model") + "";
-    const std::string junkPng = write("junk.png", "this is no picture");
-    const std::string none = (dir / "none.png").string();
+    // Named as the scratch content root names them.
+    const std::string junk = "junk.glb", junkPng = "junk.png", none = "none.png";
+    write(junk, "this is no model");
+    write(junkPng, "this is no picture");
     struct Case {
         const char* name;
         std::string components;
@@ -500,7 +476,7 @@ TEST_F(ModelWindow, ABadModelTextureOrSpriteIsOneLineAndAPlaceholderAndTheGameGo
          "texture \"" + junkPng + "\" of Pot: ", "; drawn as a check"},
         {"missing sprite",
          R"("RectTransform": { "sizeDelta": [300, 300, 0] }, "Image": { "sprite": "no-such-sprite" })",
-         "sprite \"no-such-sprite\" of Pot: no content/sprites/no-such-sprite.png nor content/ads/no-such-sprite.png",
+         "sprite \"no-such-sprite\" of Pot: no sprites/no-such-sprite.png nor ads/no-such-sprite.png under the content root",
          "; drawn as a check"},
     };
     for (const Case& c : cases) {

@@ -6,8 +6,7 @@
 #include <cstring>
 
 #include "TestSupport.h"
-#include "app/RunnerSupport.h"
-#include "engine/desktop/Picture.h"
+#include "engine/desktop/WindowTest.h"
 #include "engine/desktop/Overlay.h"
 
 namespace {
@@ -83,10 +82,11 @@ TEST_F(OverlayValues, ALongValueIsCutToTheSpaceGiven) {
     EXPECT_STREQ(text, "\"a rath");
 }
 
-class OverlayWindow : public ScratchDir {
+class OverlayWindow : public desktop_test::WindowRunTest {
 protected:
     void SetUp() override {
-        if (!desktop_test::windowRunsPossible()) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
+        WindowRunTest::SetUp();
+        if (IsSkipped()) return;
         if (!engine::desktop::Overlay::available()) GTEST_SKIP() << "a build without the developer overlay";
     }
 };

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "engine/services/NotificationSchedule.h"
 #include "platform/Notifications.h"
 #include "services/ServicesTest.h"
 
@@ -102,6 +103,36 @@ TEST_F(WindowServices, EachFrameShowsWhatHasComeDueOnTheDesktopToo) {
               1);
     std::lock_guard lock(m);
     EXPECT_EQ(shown, (std::vector<std::string>{"Hurry up dr. it's emergency|Welcome back doc."}));
+}
+
+// Played by hand the wall clock is moved on to the system's once a frame, in
+// whole seconds and never back, and says how far, for the recording.
+TEST_F(WindowServices, PlayedByHandTheClockFollowsTheSystemsOnlyForwards) {
+    struct Row {
+        const char* what;
+        bool live;
+        std::int64_t offset;  // the game's clock against the system's, before the frame
+        bool follows;         // moved on to the system's
+    };
+    const Row rows[] = {
+        {"behind: moved on", true, -3600, true},
+        {"ahead (the system's set back): held", true, 120, false},
+        {"with an input file: never moved", false, -3600, false},
+    };
+    for (const Row& r : rows) {
+        DesktopServices s(r.live, record());
+        const std::int64_t start = engine::notifications::systemNow() + r.offset;
+        engine::notifications::setClock(start);
+        const std::int64_t moved = s.followClock();
+        const std::int64_t now = engine::notifications::systemNow();
+        if (r.follows) {
+            EXPECT_NEAR(static_cast<double>(moved), static_cast<double>(-r.offset), 2.0) << r.what;
+            EXPECT_NEAR(static_cast<double>(Notifications::now()), static_cast<double>(now), 2.0) << r.what;
+        } else {
+            EXPECT_EQ(moved, 0) << r.what;
+        }
+        EXPECT_EQ(Notifications::now(), start + moved) << r.what << ": the step said is the step taken";
+    }
 }
 
 TEST_F(WindowServices, WithAnInputFileTheClockIsTheFixedOneAndNothingGoesToTheDesktop) {

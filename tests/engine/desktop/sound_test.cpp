@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/SoundBytes.h"
 #include "TestSupport.h"
 #include "engine/Audio.h"
 #include "platform/Audio.h"
@@ -168,6 +169,54 @@ TEST_F(SoundTest, AFileThatIsNoSoundIsOneLineNamingIt) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("sound: " + (dir / "bad.wav").string() + ": cannot be read as a sound", 0), 0u) << errors[0];
     EXPECT_NE(errors[0].find("\"Marker\" plays silent"), std::string::npos) << errors[0];
+    std::filesystem::remove_all(dir);
+}
+
+// What the window refuses before the mixer sees it: the mixer itself would
+// play an Opus stream, or a stream cut short up to its cut, without a word.
+TEST_F(SoundTest, AClipThatIsNotWholeVorbisOrNotItsTablesLengthIsOneLineAndPlaysSilent) {
+    using namespace soundbytes;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("surgeon-sound-ogg-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string whole = oggVorbis(22050, 11025);
+    struct Case {
+        const char* clip;
+        std::string bytes;
+        std::string line;  // after "sound: FILE: "
+    };
+    const Case cases[] = {
+        {"opus", join(vorbisPages(opusHead(), {24000})), "cannot be read as a sound: an Ogg stream of Opus, not Vorbis"},
+        {"cut", whole.substr(0, whole.size() - 30), "cannot be read as a sound: cut short inside the page at byte"},
+        {"long", oggVorbis(22050, 44100), "lasts 2.000 s, but clips.jsonc gives it 0.500 s"},
+        {"wave", wave(22050, 100), "cannot be read as a sound: a RIFF WAVE file, not an Ogg stream"},
+    };
+    std::string table = "{";
+    for (const Case& c : cases) {
+        std::ofstream(dir / (std::string(c.clip) + ".ogg"), std::ios::binary) << c.bytes;
+        table += std::string(table.size() > 1 ? ", " : "") + "\"" + c.clip + "\": 0.5";
+    }
+    ASSERT_TRUE(engine::audio::setClipLengths(table + "}", "clips.jsonc"));
+    sound.close();
+    ASSERT_TRUE(sound.open(dir, engine::audio::clipNames()));
+    for (const Case& c : cases) {
+        errors.clear();
+        source("Marker").clip = c.clip;
+        source("Marker").play();
+        step();
+        ASSERT_EQ(errors.size(), 1u) << c.clip;
+        const std::string file = (dir / (std::string(c.clip) + ".ogg")).string();
+        EXPECT_EQ(errors[0].rfind("sound: " + file + ": " + c.line, 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find("; \"Marker\" plays silent"), std::string::npos) << errors[0];
+        EXPECT_FALSE(heard("Marker").playing) << c.clip;
+        source("Marker").stop();
+        step();
+    }
+    // Once said, a clip plays silent without saying it again.
+    errors.clear();
+    source("Marker").play();
+    step();
+    EXPECT_TRUE(errors.empty());
     std::filesystem::remove_all(dir);
 }
 

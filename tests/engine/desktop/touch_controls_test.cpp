@@ -7,16 +7,8 @@
 #include <cstdlib>
 
 #include "TestSupport.h"
-#include "app/RunnerSupport.h"
+#include "engine/desktop/WindowTest.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
 
 using engine::desktop::Canvas;
 using engine::desktop::canvasFor;
@@ -32,7 +24,7 @@ protected:
     void frame(Vec2 p, bool down, bool pressed, bool overWidget = false) {
         frames(1);
         took = controls.step(p, down, pressed, overWidget, canvas);
-        controls.feed(e.touchInput(), 2);
+        controls.feed(e.touchInput(), kDt, 2);
     }
     const Canvas canvas = canvasFor(1280, 720);
     TouchControls controls;
@@ -98,9 +90,10 @@ TEST_F(TouchControlsTest, TheLookAreaFeedsTheDragAndTheJumpButtonItsPressOnce) {
     frame({900, 400}, true, true);
     EXPECT_EQ(TouchInput::getAxis("Mouse X"), 0.f) << "the press itself is no motion";
     frame({930, 390}, true, false);
-    // 0.1 per pixel, times the sensitivity of 2.
-    EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse X"), 6.f);
-    EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse Y"), -2.f);
+    // As the mouse's motion: 30 and -10 pixels in a sixtieth of a second,
+    // 0.001 per pixel a second, times the sensitivity of 2.
+    EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse X"), 3.6f);
+    EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse Y"), -1.2f);
     frame({930, 390}, true, false);
     EXPECT_EQ(TouchInput::getAxis("Mouse X"), 0.f) << "held still, it does not turn";
     frame({950, 390}, false, false);
@@ -139,14 +132,8 @@ TEST(TouchControlsLayout, TheControlsKeepToTheBottomCornersAtEverySize) {
     }
 }
 
-class TouchWindowTest : public ScratchDir {
+class TouchWindowTest : public desktop_test::WindowRunTest {
 protected:
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    }
     std::string settings(const char* shown, const char* sensitivity = "1") {
         return write("settings.jsonc", std::string("{ \"touchControls\": \"") + shown + "\", \"mouseSensitivity\": \"" +
                                            sensitivity + "\" }");
@@ -154,10 +141,10 @@ protected:
 };
 
 TEST_F(TouchWindowTest, TheJoystickPushedForwardWalksTheDoctorIntoTheWard) {
-    // Level 3 as its input file plays it, with the on-screen joystick held
+    // Level 0 as its input file plays it, with the on-screen joystick held
     // forward by the pointer instead of the touch-axis line.
-    const std::string input = write("walk.txt", "scene content/scenes/Gameplay.jsonc\n"
-                                                "pref Level 3\n"
+    const std::string input = write("walk.txt", "scene scenes/Gameplay.jsonc\n"
+                                                "pref Level 0\n"
                                                 "40 pointer 170 170\n"
                                                 "41 pointer-down 0\n"
                                                 "42 pointer 170 300\n"
@@ -177,29 +164,15 @@ TEST_F(TouchWindowTest, TheJoystickPushedForwardWalksTheDoctorIntoTheWard) {
 TEST_F(TouchWindowTest, TheControlsAreDrawnOnlyWhenShown) {
     const std::string scene = write("Empty.jsonc", R"({ "name": "Empty", "objects": [] })");
     // The green level at points given in reference pixels from the bottom left.
-    struct Shot {
-        int w = 0, h = 0;
-        std::vector<unsigned char> rgba;
-        int at(float x, float y) const {
-            const int px = static_cast<int>(x * static_cast<float>(w) / 1280);
-            const int py = h - 1 - static_cast<int>(y * static_cast<float>(h) / 720);
-            return rgba.empty() ? 0 : rgba[(static_cast<std::size_t>(py) * w + px) * 4 + 1];
-        }
+    struct Shot : desktop_test::Picture {
+        int at(float x, float y) const { return atReference(x, y)[1]; }
     };
     auto shoot = [&](const char* shown) {
         const std::string file = (dir / (std::string(shown) + ".png")).string();
         RunResult r = runSurgeon("--window --size 640x360 --scene " + scene + " --frames 3 --screenshot " + file +
                                  " --settings " + settings(shown) + prefsArg());
         EXPECT_EQ(r.status, 0) << r.out;
-        Shot s;
-        int channels = 0;
-        if (unsigned char* data = stbi_load(file.c_str(), &s.w, &s.h, &channels, 4)) {
-            s.rgba.assign(data, data + static_cast<std::size_t>(s.w) * s.h * 4);
-            stbi_image_free(data);
-        } else {
-            ADD_FAILURE() << "no picture";
-        }
-        return s;
+        return Shot{desktop_test::readPng(file, r.out)};
     };
     const Shot on = shoot("on"), off = shoot("off");
     EXPECT_GT(on.at(1100, 120), off.at(1100, 120) + 40) << "the jump button";

@@ -5,20 +5,12 @@
 #include <cstdlib>
 
 #include "TestSupport.h"
-#include "app/RunnerSupport.h"
+#include "engine/desktop/WindowTest.h"
 #include "engine/desktop/Layout.h"
 #include "engine/desktop/Looks.h"
 #include "engine/desktop/Pointer.h"
 #include "platform/Render.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
 
 using namespace engine::desktop;
 
@@ -117,6 +109,8 @@ constexpr const char* kScene = R"({ "objects": [
       "RectTransform": { "sizeDelta": [300, 40, 0] },
       "Dropdown": { "options": ["Low", "Medium", "High"], "value": 0,
         "onValueChanged": [ { "target": "#changed", "type": "Text", "op": "SetText", "arg": "yes" } ] } } },
+  { "id": "volume", "name": "Volume", "components": { "Slider": {},
+      "RectTransform": { "anchoredPosition": [0, 250, 0], "sizeDelta": [400, 40, 0] } } },
   { "id": "cover", "name": "Cover", "active": false, "components": { "Image": {},
       "RectTransform": { "anchorMin": [0, 0, 0], "anchorMax": [1, 1, 0], "sizeDelta": [0, 0, 0] } } }
 ] })";
@@ -193,6 +187,41 @@ TEST_F(PointerTest, ChoosingGoesThroughTheSameHitTest) {
     EXPECT_FALSE(object("Hit").activeSelf());
 }
 
+// A recording is told of each act before it happens (so it can name the
+// widget as it is then), and of a press whether it fired.
+TEST_F(PointerTest, WhatThePointerDoesIsToldBeforeItHappens) {
+    struct Told final : WidgetActs {
+        SceneObject& hit;  // what the press switches on
+        std::vector<std::string> acts;
+        explicit Told(SceneObject& switched) : hit(switched) {}
+        void pressing(Button& b) override {
+            acts.push_back("pressing " + b.object().name() + (hit.activeSelf() ? " after" : " before"));
+        }
+        void pressed(bool fired) override { acts.push_back(fired ? "fired" : "not fired"); }
+        void choosing(Dropdown& d, int option) override {
+            acts.push_back("choosing " + std::to_string(option) + " of " + std::to_string(d.value()));
+        }
+        void sliding(Slider& s, float v) override {
+            acts.push_back("sliding to " + std::to_string(v) + " from " + std::to_string(s.value()));
+        }
+    } told(object("Hit"));
+    pointer.acts = &told;
+    click(kRow1);
+    component<Button>("Under").interactable = false;
+    click(kRow1);
+    click(kField);
+    click(kRow2);
+    const Vec2 middle{640, 610}, right{840, 610};
+    pointer.step(middle, true, true, canvas);
+    pointer.step(middle, true, false, canvas);  // held still: nothing moves
+    pointer.step(right, true, false, canvas);
+    pointer.step(right, false, false, canvas);
+    EXPECT_EQ(told.acts, (std::vector<std::string>{"pressing Under before", "fired", "pressing Under after", "not fired",
+                                                   "choosing 2 of 0", "sliding to 0.500000 from 0.000000",
+                                                   "sliding to 1.000000 from 0.500000"}));
+    EXPECT_FLOAT_EQ(component<Slider>("Volume").value(), 1);
+}
+
 TEST_F(PointerTest, ADisabledButtonDoesNotFireAndShowsDisabled) {
     Button& under = component<Button>("Under");
     under.interactable = false;
@@ -205,43 +234,19 @@ TEST_F(PointerTest, ADisabledButtonDoesNotFireAndShowsDisabled) {
 
 // ---- In a window -----------------------------------------------------------
 
-class UiWindowTest : public ScratchDir {
+class UiWindowTest : public desktop_test::WindowRunTest {
 protected:
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
-        // The GL driver keeps allocations to the end of the process.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    }
-    struct Picture {
-        int w = 0, h = 0;
-        std::vector<unsigned char> rgba;
-        // (x, y) in reference pixels from the bottom-left, as input files give them.
-        const unsigned char* at(float x, float y) const {
-            const int px = static_cast<int>(x * static_cast<float>(w) / 1280);
-            const int py = h - 1 - static_cast<int>(y * static_cast<float>(h) / 720);
-            return rgba.data() + (static_cast<std::size_t>(py) * w + px) * 4;
-        }
+    // Read back; points are in reference pixels from the bottom-left, as input files give them.
+    struct Picture : desktop_test::Picture {
+        const unsigned char* at(float x, float y) const { return atReference(x, y); }
     };
-    Picture shot(const std::string& file) {
-        Picture p;
-        int channels = 0;
-        unsigned char* data = stbi_load(file.c_str(), &p.w, &p.h, &channels, 4);
-        if (!data) {
-            ADD_FAILURE() << "no picture in " << file;
-            p.w = p.h = 1;
-            p.rgba.assign(4, 0);
-            return p;
-        }
-        p.rgba.assign(data, data + static_cast<std::size_t>(p.w) * p.h * 4);
-        stbi_image_free(data);
-        return p;
-    }
+    Picture shot(const std::string& file) { return {desktop_test::readPng(file)}; }
     RunResult window(const std::string& input, const std::string& extra = "") {
-        return runSurgeon("--window --size 640x360 --input " + input + " --prefs " + (dir / "prefs.txt").string() +
-                          extra);
+        return runSurgeon("--window --size 640x360 --input " + input + contentRoot() + " --prefs " +
+                          (dir / "prefs.txt").string() + extra);
     }
+    // A file of the scratch folder as its content root names it.
+    static std::string name(const std::string& file) { return std::filesystem::path(file).filename().string(); }
     std::string scene() {
         // The drop-down's list opens over a red block.
         return write("Ui.jsonc", R"({ "name": "Ui", "objects": [
@@ -268,7 +273,7 @@ auto green = [](const unsigned char* c) { return c[1] > 200 && c[0] < 60 && c[2]
 
 TEST_F(UiWindowTest, ADropdownOpensOverWhatIsBelowAndAClickOnOptionTwoChoosesIt) {
     const std::string s = scene();
-    const std::string input = write("open.txt", "scene " + s + "\n"
+    const std::string input = write("open.txt", "scene " + name(s) + "\n"
                                                 "3 pointer 640 360\n"
                                                 "4 pointer-down 0\n"
                                                 "5 pointer-up 0\n"
@@ -307,10 +312,11 @@ TEST_F(UiWindowTest, TheChooseCommandPicksAnOptionInTheWindowAsHeadless) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const std::string input = write("choose.txt", "scene " + s + "\n" + c.line + c.expect);
+        const std::string input = write("choose.txt", "scene " + name(s) + "\n" + c.line + c.expect);
         for (const std::string mode : {"--window --size 640x360", "--headless"}) {
             SCOPED_TRACE(mode);
-            RunResult r = runSurgeon(mode + " --input " + input + " --prefs " + (dir / "p.txt").string());
+            RunResult r =
+                runSurgeon(mode + " --input " + input + contentRoot() + " --prefs " + (dir / "p.txt").string());
             EXPECT_EQ(r.status, 0) << r.out;
             if (c.error) {
                 EXPECT_NE(r.out.find(c.error), std::string::npos) << r.out;
@@ -321,7 +327,7 @@ TEST_F(UiWindowTest, TheChooseCommandPicksAnOptionInTheWindowAsHeadless) {
 
 TEST_F(UiWindowTest, ADisabledButtonShowsItsDisabledColourAndDoesNotFire) {
     const std::string s = scene();
-    const std::string input = write("off.txt", "scene " + s + "\n"
+    const std::string input = write("off.txt", "scene " + name(s) + "\n"
                                                "3 pointer 640 560\n"
                                                "4 pointer-down 0\n"
                                                "5 pointer-up 0\n"
@@ -352,7 +358,7 @@ TEST_F(UiWindowTest, AButtonShowsTheLookOfItsStateUnderThePointer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string input = write("looks.txt", "scene " + s + "\n" + c.lines);
+        const std::string input = write("looks.txt", "scene " + name(s) + "\n" + c.lines);
         const std::string file = (dir / "looks.png").string();
         RunResult r = window(input, " --frames 8 --screenshot " + file);
         EXPECT_EQ(r.status, 0) << r.out;

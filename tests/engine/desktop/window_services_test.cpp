@@ -8,20 +8,13 @@
 #include <ctime>
 #include <vector>
 
-#include "app/RunnerSupport.h"
+#include "engine/desktop/WindowTest.h"
 #include "engine/services/NotificationSchedule.h"
 
 namespace {
 
-class WindowServicesRun : public ScratchDir {
+class WindowServicesRun : public desktop_test::WindowRunTest {
 protected:
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
-        // The GL driver keeps allocations to the end of the process.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    }
     std::string args() const {
         return "--window --frames 20 --state " + (dir / "state").string() + " --prefs " + (dir / "p.txt").string();
     }
@@ -36,7 +29,8 @@ protected:
 
 TEST_F(WindowServicesRun, PlayedByHandTheRemindersRunOnTheSystemsClockAndWithAFileOnTheFixedOne) {
     const std::string menu = (kContent / "scenes/MainMenu.jsonc").string();
-    const std::string input = write("menu.txt", "scene " + menu + "\n20 expect log \"analytics: UserInLevel\"\n");
+    const std::string input =
+        write("menu.txt", "scene scenes/MainMenu.jsonc\n20 expect log \"analytics: UserInLevel\"\n");
     struct Row {
         const char* what;
         std::string how;

@@ -6,24 +6,14 @@
 #include <cstdlib>
 #include <regex>
 
-#include "app/RunnerSupport.h"
-
-#include "engine/desktop/Picture.h"
+#include "engine/desktop/WindowTest.h"
 
 namespace {
 
 const std::string kWindow = "--window ";
 
-class WindowTest : public ScratchDir {
+class WindowTest : public desktop_test::WindowRunTest {
 protected:
-    // The GL driver keeps allocations to the end of the process, which the
-    // leak checker of a sanitizer build would report as the game's.
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (the window tests run under xvfb-run)";
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    }
     std::string store(const std::string& name) const { return " --prefs " + (dir / name).string(); }
 };
 
@@ -43,15 +33,16 @@ TEST_F(WindowTest, LevelZeroPlaysInTheWindowExactlyAsHeadless) {
 }
 
 TEST_F(WindowTest, TheCompletePanelIsDrawnWhereItsLayoutPutsIt) {
-    // At frame 97 the level is complete: its panel (640x400 reference units,
-    // centred) with Home on the left and Next on the right.
+    // At frame 270 the walk is over and the level complete: its panel
+    // (640x400 reference units, centred) with Home on the left and Next on
+    // the right, along its bottom.
     struct Case {
         int w, h;
     } sizes[] = {{1280, 720}, {640, 360}};
     for (const Case& s : sizes) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
         const std::string shot = (dir / "shot.png").string();
-        RunResult r = runSurgeon(kWindow + "--input content/input/level0.txt --frames 97 --size " +
+        RunResult r = runSurgeon(kWindow + "--input content/input/level0.txt --frames 270 --size " +
                                  std::to_string(s.w) + "x" + std::to_string(s.h) + " --screenshot " + shot +
                                  store("prefs-" + std::to_string(s.w) + ".txt"));
         ASSERT_EQ(r.status, 3) << r.out;  // the file's later checks never ran
@@ -70,8 +61,8 @@ TEST_F(WindowTest, TheCompletePanelIsDrawnWhereItsLayoutPutsIt) {
         EXPECT_FALSE(green(px(300, 250)));
         EXPECT_FALSE(green(px(980, 250)));
         // Next is blue, Home is not.
-        EXPECT_TRUE(blue(px(690, 445)));  // clear of its label
-        EXPECT_FALSE(blue(px(410, 445)));
+        EXPECT_TRUE(blue(px(690, 490)));  // clear of its label
+        EXPECT_FALSE(blue(px(410, 490)));
     }
 }
 
@@ -104,11 +95,11 @@ TEST_F(WindowTest, AClickAtAButtonsRectangleFiresItUnlessCovered) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string scene = write("Click.jsonc", clickScene(c.covered));
-        const std::string input = write("click.txt", "scene " + scene + "\n" + c.actions + "8 expect " +
+        write("Click.jsonc", clickScene(c.covered));
+        const std::string input = write("click.txt", std::string("scene Click.jsonc\n") + c.actions + "8 expect " +
                                                           (c.fires ? "active" : "inactive") + " Marker\n");
         // Half the reference size: the file's pointer is scaled to the window.
-        RunResult r = runSurgeon(kWindow + "--size 640x360 --input " + input + store("click.txt"));
+        RunResult r = runSurgeon(kWindow + "--size 640x360 --input " + input + contentRoot() + store("click.txt"));
         EXPECT_EQ(r.status, 0) << r.out;
         if (c.covered && std::string(c.actions).find("press") != std::string::npos) {
             EXPECT_NE(r.out.find("button \"Go\" is covered or off screen"), std::string::npos) << r.out;
@@ -120,13 +111,13 @@ TEST_F(WindowTest, ASliderHeldByThePointerFollowsIt) {
     // A 400-unit slider from 0 to 100 in the middle; its value shows in a label
     // through its change event. Held at 3/4 of its width, then dragged on
     // past its right end, then released and moved back: it stays full.
-    const std::string scene = write("Slide.jsonc", R"({ "name": "Slide", "objects": [
+    write("Slide.jsonc", R"({ "name": "Slide", "objects": [
   { "id": "label", "name": "Label", "components": { "Text": {} } },
   { "id": "volume", "name": "Volume", "components": {
       "RectTransform": { "sizeDelta": [400, 40, 0] },
       "Slider": { "maxValue": 100, "onValueChanged": [ { "target": "#label", "type": "Text", "op": "SetText", "arg": "moved" } ] } } }
 ] })");
-    const std::string input = write("slide.txt", "scene " + scene + "\n"
+    const std::string input = write("slide.txt", "scene Slide.jsonc\n"
                                                  "3 pointer 740 360\n"
                                                  "4 pointer-down 0\n"
                                                  "6 expect value Volume Slider value 75\n"
@@ -136,7 +127,7 @@ TEST_F(WindowTest, ASliderHeldByThePointerFollowsIt) {
                                                  "10 pointer-up 0\n"
                                                  "11 pointer 500 360\n"
                                                  "13 expect value Volume Slider value 100\n");
-    RunResult r = runSurgeon(kWindow + "--size 640x360 --input " + input + store("slide.txt"));
+    RunResult r = runSurgeon(kWindow + "--size 640x360 --input " + input + contentRoot() + store("slide.txt"));
     EXPECT_EQ(r.status, 0) << r.out;
 }
 

@@ -10,6 +10,7 @@
 #include "core/RegisterBehaviours.h"
 #include "engine/Engine.h"
 #include "engine/headless/InputScript.h"
+#include "engine/services/NotificationSchedule.h"
 #include "platform/Dialogs.h"
 #include "platform/Input.h"
 #include "platform/Reflect.h"
@@ -114,6 +115,33 @@ TEST_F(InputScriptParse, EachExpectationForm) {
     EXPECT_EQ(s.expectations[6].value, 0);
 }
 
+// A line of the file cannot hold a line break, so a quoted text writes one
+// as \n; an escaped backslash before an n is still a backslash and an n.
+TEST_F(InputScriptParse, ALineBreakInAQuotedTextIsWrittenAsBackslashN) {
+    struct Row {
+        const char* quoted;
+        const char* text;
+    };
+    const Row rows[] = {
+        {R"("Line one\nLine two")", "Line one\nLine two"},
+        {R"("\n")", "\n"},
+        {R"("a\\nb")", "a\\nb"},
+        {R"("say \"hi\"\n\\")", "say \"hi\"\n\\"},
+        {R"("no escape: n\")", nullptr},  // the quote is escaped: never closed
+    };
+    for (const Row& r : rows) {
+        const std::string line = std::string("1 expect text Panel/Label ") + r.quoted + "\n";
+        if (!r.text) {
+            EXPECT_EQ(refuse(line), "f.txt:1: unclosed quote");
+            continue;
+        }
+        InputScript s = parse(line);
+        ASSERT_EQ(s.expectations.size(), 1u) << r.quoted;
+        EXPECT_EQ(s.expectations[0].text, r.text) << r.quoted;
+    }
+    EXPECT_EQ(refuse(R"(1 expect log "a\nb")"), "f.txt:1: expect log looks for text within one line");
+}
+
 TEST_F(InputScriptParse, ABadLineRefusesTheFileWithItsLineAndWhy) {
     struct Row {
         std::string text;
@@ -170,9 +198,86 @@ TEST_F(InputScriptParse, ABadLineRefusesTheFileWithItsLineAndWhy) {
         {"1 expect value A Dropdown value 1.5", "f.txt:1: Dropdown.value is a whole number, got \"1.5\""},
         {"1 expect value A Button interactable 1", "f.txt:1: Button.interactable is true or false"},
         {"1 expect value A Text text hi", "f.txt:1: Text.text is not a number, whole number or true/false field"},
+        {"seed", "f.txt:1: usage: seed N (a whole number from 0 to 4294967295)"},
+        {"seed -1", "f.txt:1: usage: seed N (a whole number from 0 to 4294967295)"},
+        {"seed 4294967296", "f.txt:1: usage: seed N (a whole number from 0 to 4294967295)"},
+        {"seed 1\nseed 1", "f.txt:2: a second seed line"},
+        {"screen 1280", "f.txt:1: usage: screen WIDTH HEIGHT"},
+        {"screen 0 720", "f.txt:1: a screen is WIDTH HEIGHT, whole numbers of pixels from 1 to 65536"},
+        {"screen 1280 65537", "f.txt:1: a screen is WIDTH HEIGHT, whole numbers of pixels from 1 to 65536"},
+        {"screen 640 360\nscreen 640 360",
+         "f.txt:2: a second screen line before the first frame; a later size takes a frame"},
+        {"1 screen 640", "f.txt:1: usage: FRAME screen WIDTH HEIGHT"},
+        {"1 screen 640 36.5", "f.txt:1: a screen is WIDTH HEIGHT, whole numbers of pixels from 1 to 65536"},
+        {"clock-start", "f.txt:1: usage: clock-start YYYY-MM-DDTHH:MM:SS"},
+        {"clock-start 2026-02-30T09:00:00",
+         "f.txt:1: clock-start takes a local date and time from the year 1970, e.g. 2026-01-01T09:00:00"},
+        {"clock-start 2026-01-01T24:00:00",
+         "f.txt:1: clock-start takes a local date and time from the year 1970, e.g. 2026-01-01T09:00:00"},
+        {"clock-start 1969-12-31T23:59:59",
+         "f.txt:1: clock-start takes a local date and time from the year 1970, e.g. 2026-01-01T09:00:00"},
+        {"clock-start 2026-1-1T09:00:00",
+         "f.txt:1: clock-start takes a local date and time from the year 1970, e.g. 2026-01-01T09:00:00"},
+        {"clock-start 2026-01-01T09:00:00\nclock-start 2026-01-01T09:00:00", "f.txt:2: a second clock-start line"},
+        {"pointer-clicks", "f.txt:1: usage: pointer-clicks on|off"},
+        {"pointer-clicks no", "f.txt:1: usage: pointer-clicks on|off"},
+        {"1 dt", "f.txt:1: usage: FRAME dt SECONDS"},
+        {"1 dt 0", "f.txt:1: a frame time is a number of seconds above 0 and below 1000000"},
+        {"1 dt -0.01", "f.txt:1: a frame time is a number of seconds above 0 and below 1000000"},
+        {"1 dt inf", "f.txt:1: a frame time is a number of seconds above 0 and below 1000000"},
+        {"1 ads click interstitial", "f.txt:1: ads click names a view: banner or mrec"},
+        {"1 ads click banner now",
+         "f.txt:1: usage: FRAME ads fail FORMAT COUNT CODE | ads close | ads click [banner|mrec] | ads watch-to-end"},
     };
     for (const Row& r : rows) EXPECT_EQ(refuse(r.text), r.error) << r.text;
     EXPECT_EQ(refuse(std::string("1 press A\n2 press A\0B", 22)), "f.txt:2: a NUL byte is not text");
+}
+
+// What a recording carries so that it replays as it was played.
+TEST_F(InputScriptParse, ARecordingsLinesSayWhatTheRunStartedFromAndEachFramesTime) {
+    InputScript s = parse(R"(seed 4294967295
+screen 1920 1080
+clock-start 2026-03-01T14:00:07
+pointer-clicks off
+1 dt 0.013282
+2 screen 640 360
+3 ads click mrec
+3 press "Main Menu/Play Button"
+3 expect active "Main Menu"
+)");
+    EXPECT_EQ(s.seed, 4294967295u);
+    EXPECT_EQ(s.screenWidth, 1920);
+    EXPECT_EQ(s.screenHeight, 1080);
+    // 59 days after the headless clock's start, at 14:00:07.
+    EXPECT_EQ(s.clockStart, engine::notifications::kHeadlessStart + 59 * 86400 + 5 * 3600 + 7);
+    EXPECT_FALSE(s.pointerClicks);
+    ASSERT_EQ(s.commands.size(), 4u);
+    using K = InputCommand::Kind;
+    EXPECT_EQ(s.commands[0].kind, K::Step);
+    EXPECT_EQ(s.commands[0].x, 0.013282f);
+    EXPECT_EQ(s.commands[1].kind, K::Screen);
+    EXPECT_EQ(s.commands[1].x, 640);
+    EXPECT_EQ(s.commands[1].y, 360);
+    EXPECT_EQ(s.commands[2].kind, K::AdClick);
+    EXPECT_EQ(s.commands[2].type, "mrec");
+    EXPECT_EQ(s.commands[3].path, "Main Menu/Play Button") << "a quoted path holds its blanks, without its quotes";
+    EXPECT_EQ(s.expectations[0].path, "Main Menu");
+    const InputScript plain = parse("1 press A\n");
+    EXPECT_FALSE(plain.seed.has_value());
+    EXPECT_EQ(plain.screenWidth, 0);
+    EXPECT_FALSE(plain.clockStart.has_value());
+    EXPECT_TRUE(plain.pointerClicks);
+}
+
+TEST(WallClockText, ReadsBackTheSecondItWasWrittenFrom) {
+    for (const std::int64_t at : {std::int64_t{0}, engine::notifications::kHeadlessStart, std::int64_t{951782400} /* 2000-02-29 */,
+                                  std::int64_t{253402300799} /* 9999-12-31T23:59:59 */}) {
+        std::int64_t back = -1;
+        ASSERT_TRUE(engine::parseWallClock(engine::wallClockText(at), back)) << engine::wallClockText(at);
+        EXPECT_EQ(back, at) << engine::wallClockText(at);
+    }
+    EXPECT_EQ(engine::wallClockText(engine::notifications::kHeadlessStart), "2026-01-01T09:00:00");
+    EXPECT_EQ(engine::wallClockText(951782400), "2000-02-29T00:00:00");
 }
 
 TEST_F(InputScriptParse, TouchCommandsNameTheirControlWithOrWithoutQuotes) {
@@ -294,6 +399,24 @@ TEST(LogLines, FindsTheFirstLineContainingTheTextFromAPosition) {
 namespace {
 
 // The pop-up and review commands act on the platform's state before the frame.
+class TextExpectation : public EngineTest {};
+
+TEST_F(TextExpectation, ATwoLineTextHoldsOnlyWithItsLineBreak) {
+    ASSERT_TRUE(load(R"({ "objects": [ { "id": "p", "name": "Panel" },
+        { "id": "l", "name": "Label", "parent": "p", "components": { "Text": { "text": "Line one\nLine two" } } } ] })"));
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(engine::parseInputScript("1 expect text Panel/Label \"Line one\\nLine two\"\n"
+                                         "1 expect text Panel/Label \"Line one Line two\"\n",
+                                         "f.txt", s, error))
+        << error;
+    engine::LogLines log;
+    std::size_t cursor = 0;
+    std::string failure;
+    EXPECT_TRUE(engine::checkExpectation(s.expectations[0], log, cursor, failure)) << failure;
+    EXPECT_FALSE(engine::checkExpectation(s.expectations[1], log, cursor, failure));
+}
+
 class PlatformCommands : public EngineTest {
 protected:
     void apply(const std::string& text) {

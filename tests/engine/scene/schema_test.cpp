@@ -15,6 +15,7 @@
 #include <valijson/validator.hpp>
 #include <vector>
 
+#include "SceneFiles.h"
 #include "TestSupport.h"
 #include "engine/scene/SceneFile.h"
 
@@ -60,17 +61,67 @@ protected:
     valijson::Schema schema_;
 };
 
-TEST_F(Schema, AcceptsEverySceneTheGameShips) {
+TEST_F(Schema, AcceptsEverySceneTemplateAndLevelFileTheGameShips) {
+    const fs::path content = fs::path(SURGEON_SOURCE_DIR) / "content";
     int seen = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(SURGEON_SOURCE_DIR) / "content" / "scenes")) {
-        if (entry.path().extension() != ".jsonc") continue;
-        ++seen;
-        const std::string text = slurp(entry.path());
+    for (const char* folder : {"scenes", "templates", "levels"})
+        for (const auto& entry : fs::recursive_directory_iterator(content / folder)) {
+            if (entry.path().extension() != ".jsonc") continue;
+            ++seen;
+            const std::string text = slurp(entry.path());
+            // A scene is checked whole, with what it places; a template or a
+            // level file only as the scene that places it sees it.
+            if (std::string(folder) == "scenes") {
+                std::vector<std::string> errs;
+                ASSERT_TRUE(engine::parseScene(text, entry.path().string(), errs)) << ::testing::PrintToString(errs);
+            }
+            EXPECT_EQ(problems(readCommented(text)), "") << entry.path();
+        }
+    EXPECT_GT(seen, 30) << "the content folder holds scenes, templates and level files";
+}
+
+// Instances, their overrides, the level list and sparse lists: the editor
+// flags what the loader refuses.
+TEST_F(Schema, RefusesWhatTheLoaderRefusesInTemplatesAndLevelLists) {
+    const std::string good = R"({ "name": "S", "objects": [
+      { "id": "levels" }, { "id": "saws" },
+      { "id": "t", "template": "templates/scalpel.jsonc", "position": [0, 1, 0],
+        "overrides": { "scalpel": { "active": false, "components": { "Mouse": { "detactablelayer": 8 } },
+                                    "addComponents": { "Text": { "text": "x" } } },
+                       "grip": { "position": [1, 0, 0] } } },
+      { "id": "ops", "components": { "OperationHandlerScript": { "organType": { "length": 7, "at": { "2": {} } },
+                                                                 "audioClips": ["a", "b"] } } } ],
+      "levels": { "parent": "levels", "perLevel": ["saws"], "files": ["levels/one.jsonc"] } })";
+    // The shipped scalpel, and a level of one object.
+    scenetest::Files files(fs::path(SURGEON_SOURCE_DIR) / "content");
+    files.put("levels/one.jsonc", R"({ "objects": [ { "id": "level", "components": { "Activity": {} } } ] })");
+    ASSERT_EQ(problems(nlohmann::json::parse(good)), "");
+    {
         std::vector<std::string> errs;
-        ASSERT_TRUE(engine::parseScene(text, entry.path().string(), errs)) << ::testing::PrintToString(errs);
-        EXPECT_EQ(problems(readCommented(text)), "") << entry.path();
+        ASSERT_TRUE(files.parse(good, errs, "s.jsonc")) << ::testing::PrintToString(errs);
     }
-    EXPECT_GT(seen, 0) << "the content folder holds scenes";
+    struct Case {
+        const char *what, *pointer, *value;
+    };
+    const Case cases[] = {
+        {"an instance key a plain entry has", "/objects/2/components", "{}"},
+        {"an override key that is none", "/objects/2/overrides/grip/parent", "\"levels\""},
+        {"an override field that is none", "/objects/2/overrides/scalpel/components/Mouse/layerz", "8"},
+        {"an id with a '/'", "/objects/1/id", "\"a/b\""},
+        {"a sparse list's index that is no number", "/objects/3/components/OperationHandlerScript/organType/at/x",
+         "{}"},
+        {"a sparse list without its length", "/objects/3/components/OperationHandlerScript/organType",
+         R"({ "at": {} })"},
+        {"a level list without files", "/levels", R"({ "parent": "levels" })"},
+        {"a level list's unknown key", "/levels/order", "[]"},
+    };
+    for (const Case& c : cases) {
+        nlohmann::json doc = nlohmann::json::parse(good);
+        doc[nlohmann::json::json_pointer(c.pointer)] = nlohmann::json::parse(c.value);
+        EXPECT_NE(problems(doc), "") << c.what;
+        std::vector<std::string> errs;
+        EXPECT_FALSE(files.parse(doc.dump(), errs, "s.jsonc")) << c.what << ": the loader agrees";
+    }
 }
 
 TEST_F(Schema, RefusesWhatTheLoaderRefuses) {
@@ -143,6 +194,15 @@ TEST_F(Schema, TypesListingTellsKindsDefaultsBoundsAndArguments) {
 
     out.clear();
     EXPECT_FALSE(engine::describeTypes(typeRegistry(), "Nope", out));
+
+    // The whole listing starts with the entries a scene file holds.
+    out.clear();
+    ASSERT_TRUE(engine::describeTypes(typeRegistry(), "", out));
+    EXPECT_EQ(out.rfind("scene file: name, objects, levels { parent, perLevel, files }\n", 0), 0u) << out;
+    EXPECT_NE(out.find("  template instance: id, template, parent, name, active, position, rotation, scale, "
+                       "overrides { ID: override }\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("\nTimer\n"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+#include "player/Hints.h"
+
+#include <cctype>
+#include <initializer_list>
+
+#include "core/GameManager.h"
+#include "platform/Input.h"
+#include "platform/Object.h"
+#include "player/Look.h"
+#include "player/PlayerMovement.h"
+#include "surgery/OperationHandlerScript.h"
+#include "surgery/SyrgicalMovingTools.h"
+
+namespace {
+
+// What the player can do now, one bit each.
+enum : std::uint32_t { kWalk = 1, kLook = 2, kGuide = 4, kAction = 8, kPause = 16 };
+
+constexpr std::string_view kSeparator = "  |  ";
+
+// Room for every part at once with a long label; a longer label grows it once.
+constexpr std::size_t kLineCapacity = 256, kLabelCapacity = 64;
+
+template <class T>
+Ref<T> live() {
+    Ref<T> found = World::findFirst<T>();
+    return found && found->isActiveAndEnabled() ? found : Ref<T>();
+}
+
+bool toolFollowsPointer() {
+    if (Ref<OperationHandlerScript> ops = live<OperationHandlerScript>(); ops && ops->useTool) return true;
+    Ref<SyrgicalMovingTools> heart = live<SyrgicalMovingTools>();
+    return heart && heart->useTool;
+}
+
+void append(std::string& to, std::initializer_list<std::string_view> parts) {
+    if (!to.empty()) to += kSeparator;
+    for (std::string_view p : parts) to += p;
+}
+
+void capitalise(std::string& s, std::size_t at) {
+    if (at < s.size()) s[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[at])));
+}
+
+}  // namespace
+
+// ---- HintLine -------------------------------------------------------------------------
+
+void HintLine::awake() {
+    line_.reserve(kLineCapacity);
+    shownLabel_.reserve(kLabelCapacity);
+    // The label's text keeps its capacity from here on: later lines fit.
+    line_.assign(kLineCapacity, ' ');
+    Line->setText(line_);
+    line_.clear();
+    Line->setText(line_);
+}
+
+void HintLine::update() {
+    std::uint32_t can = kPause;
+    if (Ref<GameManager> manager = GameManager::Instance()) {
+        if (Ref<PlayerMovement> walker = manager->PlayerInstance(); walker && walker->isActiveAndEnabled()) {
+            if (walker->shouldMove) can |= kWalk;
+            if (walker->shouldMouseMove) can |= kLook;
+        }
+    }
+    if (toolFollowsPointer()) can |= kGuide;
+    std::string_view label;
+    if (ActionButton && ActionButton->isActiveAndEnabled() && ActionButton->interactable) {
+        can |= kAction;
+        if (Ref<Text> text = ActionButton->getComponent<Text>()) label = text->text();
+    }
+    if (can != shown_ || label != shownLabel_) write(can, label);
+}
+
+void HintLine::write(std::uint32_t can, std::string_view label) {
+    shown_ = can;
+    shownLabel_.assign(label);
+    line_.clear();
+    if (can & kWalk) {
+        append(line_, {Input::bindingName(Action::Walk), " to walk"});
+        append(line_, {Input::bindingName(Action::Jump), " to jump"});
+    }
+    if (can & kLook) append(line_, {"move the ", Input::bindingName(Action::Look), " to look"});
+    if (can & kGuide) append(line_, {"hold the ", Input::bindingName(Action::Guide), " to guide"});
+    if (can & kAction) {
+        if (label.empty()) append(line_, {"click the button"});
+        else append(line_, {"click \"", label, "\""});
+    }
+    append(line_, {Input::bindingName(Action::Pause), " to pause"});
+    capitalise(line_, 0);
+    Line->setText(line_);
+}
+
+void HintLine::reflect(Reflect<HintLine>& r) {
+    r.field("Line", &HintLine::Line).field("ActionButton", &HintLine::ActionButton);
+}
+
+// ---- Crosshair ------------------------------------------------------------------------
+
+void Crosshair::update() {
+    Ref<Raycast> ray = live<Raycast>();
+    const bool aiming = ray && ray->isRayCastingAllowed && !ray->castingState().empty();
+    if (Mark->activeSelf() != aiming) Mark->setActive(aiming);
+}
+
+void Crosshair::reflect(Reflect<Crosshair>& r) { r.field("Mark", &Crosshair::Mark); }
+
+// ---- PauseKey -------------------------------------------------------------------------
+
+void PauseKey::update() {
+    const std::string_view pause = inputsOf(Action::Pause).button;
+    if (!Input::getButtonDown(pause) && !TouchInput::getButtonDown(pause)) return;
+    if (Panel->activeInHierarchy()) OnResume.invoke();
+    else OnPause.invoke();
+}
+
+void PauseKey::reflect(Reflect<PauseKey>& r) {
+    r.field("Panel", &PauseKey::Panel).field("OnPause", &PauseKey::OnPause).field("OnResume", &PauseKey::OnResume);
+}
+
+// ---- ControlsList ---------------------------------------------------------------------
+
+void ControlsList::onEnable() {
+    struct Row {
+        Action action;
+        std::string_view does;
+    };
+    static constexpr Row kRows[] = {{Action::Walk, "walk"},
+                                    {Action::Jump, "jump"},
+                                    {Action::Look, "look around"},
+                                    {Action::Guide, "guide the tool"},
+                                    {Action::Pause, "pause and resume"}};
+    std::string text;
+    for (const Row& row : kRows) {
+        if (!text.empty()) text += '\n';
+        const std::size_t start = text.size();
+        text += Input::bindingName(row.action);
+        text += ": ";
+        text += row.does;
+        capitalise(text, start);
+    }
+    Lines->setText(text);
+}
+
+void ControlsList::reflect(Reflect<ControlsList>& r) { r.field("Lines", &ControlsList::Lines); }
