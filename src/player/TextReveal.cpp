@@ -76,6 +76,7 @@ void LetterByLetterLine::ClearSubtitle() { subtitleText->setText(""); }
 // letters takes n × wait and its end comes with the last letter.
 Task LetterByLetterLine::TimedSequence(std::string sentance) {
     subtitleText->setText("");
+    subtitleText->reserve(sentance.size());
     Arr = splitIntoRevealSteps(sentance);
     for (std::size_t i = 0; i < Arr.size(); ++i) {
         co_await ::wait(wait);
