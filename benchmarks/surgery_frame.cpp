@@ -1,10 +1,13 @@
-// The busiest surgery level, headless: the operating theatre's heart level
-// (content/scenes/Surgery.jsonc, level 2) with the scalpel following a
-// circling pointer while the primary button is held, a cut marker shown and
-// the suction bar filling by itself. Frames 100 to 219 of each play-through
-// are timed in batches of 10; the figure is the median batch over 15
-// play-throughs, per frame. Prints "figure: surgery_frame_us V us" and then
-// runs the Google Benchmark cases.
+// The game's frame, headless. Every level of the game scene is played by its
+// own input file (content/input/levelN.txt) as the tests play it, from frame
+// 30 to the file's last line, each frame timed; a level's figure is the
+// median frame over 5 play-throughs, "figure: surgery_frame_levelN_us", and
+// "figure: surgery_frame_us V us" is the busiest level's. Beside them, the
+// operating theatre's heart level (content/scenes/Surgery.jsonc, level 2)
+// with the scalpel following a circling pointer while the primary button is
+// held, a cut marker shown and the suction bar filling by itself: frames 100
+// to 219 timed in batches of 10, the median batch over 15 play-throughs,
+// "figure: surgery_frame_theatre_us". Then the Google Benchmark cases.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "Timing.h"
+#include "engine/headless/InputScript.h"
 #include "core/RegisterBehaviours.h"
 #include "engine/LogSink.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -80,6 +84,59 @@ bool playHeart(std::vector<double>& batches) {
     return ok;
 }
 
+constexpr int kLevels = 20;
+constexpr std::uint64_t kFirstLevelFrame = 30;  // past the level's start
+constexpr int kLevelPlayThroughs = 5;
+
+// One play-through of a level's input file: each timed frame's time in
+// microseconds, appended to `frames`. False if the file or the scene was
+// refused or the game reported a fault.
+bool playLevel(int level, std::vector<double>& frames) {
+    char name[32];
+    std::snprintf(name, sizeof name, "level%d.txt", level);
+    const std::filesystem::path root = std::filesystem::path(SURGEON_SOURCE_DIR) / "content";
+    engine::InputScript script;
+    std::string why;
+    if (!engine::readInputScript((root / "input" / name).string(), script, why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return false;
+    }
+    int faults = 0;
+    engine::LogSink previous = engine::setLogSink([&faults](bool isError, std::string_view line) {
+        if (isError) {
+            ++faults;
+            std::fprintf(stderr, "  error: %.*s\n", static_cast<int>(line.size()), line.data());
+        }
+    });
+    bool ok = false;
+    {
+        engine::InMemoryPreferenceStore store;
+        for (const auto& [key, value] : script.prefs) store.setInt(key, value);
+        engine::Engine e;
+        e.setPreferences(&store);
+        e.addSceneDirectory(root / "scenes");
+        std::vector<std::string> errors;
+        if (!script.scene.empty() && e.loadSceneNow(root / script.scene, &errors)) {
+            // Past the last line the next level loads: that is not this level's frame.
+            const std::uint64_t end = script.commands.empty() ? 0 : script.commands.back().frame;
+            std::size_t cursor = 0;
+            for (std::uint64_t f = 1; f < end; ++f) {
+                engine::applyInput(e, script.commands, f, cursor);
+                const auto t0 = std::chrono::steady_clock::now();
+                e.frame(kDt);
+                const auto t1 = std::chrono::steady_clock::now();
+                if (f >= kFirstLevelFrame) frames.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            }
+            ok = faults == 0;
+        } else {
+            for (const std::string& line : errors) std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    }
+    ::setPreferences(nullptr);
+    engine::setLogSink(std::move(previous));
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,7 +150,27 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "surgery_frame: the heart level did not play cleanly\n");
             return 1;
         }
-    std::printf("figure: surgery_frame_us %.2f us\n", median(std::move(batches)));
+    std::printf("figure: surgery_frame_theatre_us %.2f us\n", median(std::move(batches)));
+    std::fflush(stdout);
+
+    double busiest = 0;
+    int busiestLevel = -1;
+    for (int level = 0; level < kLevels; ++level) {
+        std::vector<double> medians;
+        for (int i = 0; i < kLevelPlayThroughs; ++i) {
+            std::vector<double> frames;
+            if (!playLevel(level, frames) || frames.empty()) {
+                std::fprintf(stderr, "surgery_frame: level %d did not play cleanly\n", level);
+                return 1;
+            }
+            medians.push_back(median(std::move(frames)));
+        }
+        const double us = median(std::move(medians));
+        std::printf("figure: surgery_frame_level%d_us %.2f us\n", level, us);
+        if (us > busiest) busiest = us, busiestLevel = level;
+    }
+    std::printf("the busiest level: %d\n", busiestLevel);
+    std::printf("figure: surgery_frame_us %.2f us\n", busiest);
     std::fflush(stdout);
 
     benchmark::RegisterBenchmark("surgery/heart_level_frame",
