@@ -386,7 +386,15 @@ constexpr Window kWindows[] = {
     {"frame_allocs_countdown", 1, 10, 250, "the tests' level 1, countdown running", false, kFlowScene},
     {"frame_allocs_physics", 2, 10, 220, "the tests' level 2, delayed countdown then physics", false, kFlowScene},
     {"frame_allocs_level4", 4, 90, 240, "level 4, the scalpel following the pointer and casting down, the centre ray"},
-    {"frame_allocs_level13", 13, 72, 95, "level 13, looking and the centre ray"},
+    {"frame_allocs_level13", 13, 100, 150, "level 13, looking and the centre ray"},
+    // Levels 10 to 14 between their lines' growths: the clamp after the
+    // circling pointer with the ray under it; the forceps so, the next line
+    // written; the run against the trolley with the countdown going; the
+    // scissors after the pointer over the eye.
+    {"frame_allocs_level10", 10, 100, 160, "level 10, the clamp on the pointer", false, "Gameplay.jsonc", true},
+    {"frame_allocs_level11", 11, 125, 180, "level 11, the forceps on the pointer", false, "Gameplay.jsonc", true},
+    {"frame_allocs_level12", 12, 110, 180, "level 12, running against the trolley, the countdown", true},
+    {"frame_allocs_level14", 14, 125, 180, "level 14, the scissors on the pointer", false, "Gameplay.jsonc", true},
     // The operating theatre: the scalpel follows the circling pointer while
     // the first mask marker waits to be cut; on the heart the scalpel follows
     // it with the button held while the suction bar fills (it is full on frame
