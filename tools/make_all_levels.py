@@ -46,7 +46,8 @@ LINE = re.compile(r"^(\s*)(\d+)(\s+)(.*)$")
 ALONE = re.compile(r"\s#\s*alone\b")
 
 # Held input lasts until a file changes it, and a level file starts with
-# nothing held: what a level leaves held is let go before the next one starts.
+# nothing held and the pointer in the corner: what a level leaves held is let
+# go, and a pointer it moved put back, before the next one starts.
 RELEASE = {
     "axis": lambda a: f"axis {a} 0",
     "touch-axis": lambda a: f"touch-axis {a} 0",
@@ -83,6 +84,9 @@ def held_after(lines):
                 held[key] = RELEASE[command](name)
             else:
                 held.pop(key, None)
+        elif command == "pointer" and len(args) == 2:
+            # A fresh run's pointer starts at the corner.
+            held[("pointer", "")] = "pointer 0 0"
         elif command in RELEASE and args:
             held[(command, args[0])] = RELEASE[command](args[0])
         elif command in SETS and args:
