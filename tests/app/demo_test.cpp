@@ -75,7 +75,7 @@ using Runner = ScratchDir;
 
 TEST_F(Runner, PlayingLevelZeroThroughAdvancesTheStoreAndReloadsOnLevelOne) {
     std::string prefs = (dir / "prefs.txt").string();
-    std::string args = "--headless --scene " + (kContent / "scenes/Gameplay.jsonc").string() + " --frames 345 --input " +
+    std::string args = "--headless --scene " + (kContent / "scenes/Gameplay.jsonc").string() + " --frames 400 --input " +
                        (kContent / "input/level0.txt").string() + " --prefs " + prefs;
     RunResult first = runSurgeon(args);
     EXPECT_EQ(first.status, 0) << first.out;

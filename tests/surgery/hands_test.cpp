@@ -352,8 +352,9 @@ TEST_F(Hands, StateIKWithoutItsSolverIsOneFaultLine) {
 }
 
 // The chest level of the demo scene: with the scalpel taken up the right
-// hand rides on its grip wherever the pointer steers it, and the left one
-// rests; the spreader's state lets go of the grip.
+// hand rides on its grip wherever the pointer steers it (the scalpel follows
+// the pointer from the incision on, two seconds after it is taken), and the
+// left one rests; the spreader's state lets go of the grip.
 TEST_F(Hands, InTheChestLevelTheRightHandFollowsTheScalpelsGrip) {
     e.addSceneDirectory(kContent / "scenes");
     prefs.setInt("Level", 4);
@@ -362,7 +363,7 @@ TEST_F(Hands, InTheChestLevelTheRightHandFollowsTheScalpelsGrip) {
     const Vec3 leftRest = object("LeftHand").position();
     touchKey(KeyCode::Alpha1, true);
     e.input().pointer = {784, 432};
-    frames(40);
+    frames(130);
     expectNear(object("RightHand").position(), object("Grip").position(), "on the grip");
     const Vec3 before = object("Grip").position();
     frames(20);

@@ -96,12 +96,9 @@ TEST_P(WindowEnd, EndsAsACloseDoes) {
         const desktop_test::Picture p = desktop_test::readPng(shot);
         ASSERT_EQ(p.w, 640) << out;
         ASSERT_EQ(p.h, 360);
-        // The level's hall, however far it has played: the dark ceiling
-        // above, the light floor below.
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_LT(p.at(320, 40)[k], 40) << "channel " << k;
-            EXPECT_GT(p.at(320, 300)[k], 100) << "channel " << k;
-        }
+        // The level's corridor, however far it has played (nobody walks):
+        // its ceiling above darker than its lit floor below.
+        for (int k = 0; k < 3; ++k) EXPECT_LT(p.at(320, 40)[k] + 20, p.at(320, 300)[k]) << "channel " << k;
     } else {
         EXPECT_FALSE(std::filesystem::exists(shot));
     }

@@ -33,7 +33,7 @@ TEST_F(WindowTest, LevelZeroPlaysInTheWindowExactlyAsHeadless) {
 }
 
 TEST_F(WindowTest, TheCompletePanelIsDrawnWhereItsLayoutPutsIt) {
-    // At frame 270 the walk is over and the level complete: its panel
+    // At frame 300 the walk is over and the level complete: its panel
     // (640x400 reference units, centred) with Home on the left and Next on
     // the right, along its bottom.
     struct Case {
@@ -42,7 +42,7 @@ TEST_F(WindowTest, TheCompletePanelIsDrawnWhereItsLayoutPutsIt) {
     for (const Case& s : sizes) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
         const std::string shot = (dir / "shot.png").string();
-        RunResult r = runSurgeon(kWindow + "--input content/input/level0.txt --frames 270 --size " +
+        RunResult r = runSurgeon(kWindow + "--input content/input/level0.txt --frames 300 --size " +
                                  std::to_string(s.w) + "x" + std::to_string(s.h) + " --screenshot " + shot +
                                  store("prefs-" + std::to_string(s.w) + ".txt"));
         ASSERT_EQ(r.status, 3) << r.out;  // the file's later checks never ran
