@@ -375,6 +375,15 @@ constexpr Window kWindows[] = {
     {"frame_allocs_physics", 2, 10, 220, "the tests' level 2, delayed countdown then physics", false, kFlowScene},
     {"frame_allocs_level4", 4, 90, 240, "level 4, the scalpel following the pointer and casting down, the centre ray"},
     {"frame_allocs_level13", 13, 72, 95, "level 13, looking and the centre ray"},
+    // Levels 5 to 9, each window after the first subtitle is written out:
+    // the lung and the saw waiting on their first button; the heart's and
+    // the liver's scissors following the circling pointer with the button
+    // held, and the large intestine's following it without.
+    {"frame_allocs_level5", 5, 200, 400, "level 5, waiting with Suction live"},
+    {"frame_allocs_level6", 6, 240, 400, "level 6, waiting with the saw button"},
+    {"frame_allocs_level7", 7, 190, 400, "level 7, the heart's scissors on the pointer", false, "Gameplay.jsonc", true},
+    {"frame_allocs_level8", 8, 190, 400, "level 8, the liver's scissors on the pointer", false, "Gameplay.jsonc", true},
+    {"frame_allocs_level9", 9, 210, 400, "level 9, the scissors on the pointer", false, "Gameplay.jsonc", true},
     // The operating theatre: the scalpel follows the circling pointer while
     // the first mask marker waits to be cut; on the heart the scalpel follows
     // it with the button held while the suction bar fills (it is full on frame
