@@ -395,6 +395,15 @@ constexpr Window kWindows[] = {
     {"frame_allocs_level11", 11, 125, 180, "level 11, the forceps on the pointer", false, "Gameplay.jsonc", true},
     {"frame_allocs_level12", 12, 110, 180, "level 12, running against the trolley, the countdown", true},
     {"frame_allocs_level14", 14, 125, 180, "level 14, the scissors on the pointer", false, "Gameplay.jsonc", true},
+    // Levels 5 to 9, each window after the first subtitle is written out:
+    // the lung and the saw waiting on their first button; the heart's and
+    // the liver's scissors following the circling pointer with the button
+    // held, and the large intestine's following it without.
+    {"frame_allocs_level5", 5, 200, 400, "level 5, waiting with Suction live"},
+    {"frame_allocs_level6", 6, 240, 400, "level 6, waiting with the saw button"},
+    {"frame_allocs_level7", 7, 190, 400, "level 7, the heart's scissors on the pointer", false, "Gameplay.jsonc", true},
+    {"frame_allocs_level8", 8, 190, 400, "level 8, the liver's scissors on the pointer", false, "Gameplay.jsonc", true},
+    {"frame_allocs_level9", 9, 210, 400, "level 9, the scissors on the pointer", false, "Gameplay.jsonc", true},
     // The operating theatre: the scalpel follows the circling pointer while
     // the first mask marker waits to be cut; on the heart the scalpel follows
     // it with the button held while the suction bar fills (it is full on frame

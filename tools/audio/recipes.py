@@ -74,6 +74,16 @@ def injection(k):
     return k.layer((press, 0, 1.0), (hiss, 0.03, 0.45), (stop, 0.74, 0.5), seconds=0.85)
 
 
+@effect("suction", "a surgical suction tip drawing blood, looped while it runs", peak_db=-8.0, loop=True)
+def suction(k):
+    # Whole cycles a second and a second taken past the filters' start, so
+    # the loop's end meets its start.
+    hiss = k.synth(2.0, "pinknoise", fx=("bandpass", 1400, "0.9q", "tremolo", 6, 30))
+    gurgle = k.synth(2.0, "sine", cycles(180, 1), fx=("tremolo", 9, 85, "lowpass", 600))
+    both = k.layer((hiss, 0, 0.9), (gurgle, 0, 0.35))
+    return k.fx(both, "trim", 0.5, 1.0)
+
+
 @effect("heart_monitor", "one beat of the heart monitor: a beep and a second's wait", peak_db=-8.0, loop=True)
 def heart_monitor(k):
     beep = k.synth(0.13, "sine", 1000, "sine", "mix", 2000, fx=("fade", "q", 0.005, 0.13, 0.03))
