@@ -36,6 +36,20 @@ FROM_NEXT = 14  # the complete panel's Next: 0.2 s of real time, then the load
 SEED = 7
 WRAP_LEVEL = 12
 
+# Physics steps at a fixed 50 a second, frames come at 60: which frames take a
+# step repeats every 6 frames, counted from the run's first frame. A level
+# file's run starts that pattern with its scene; in the chain the press that
+# loads a level waits for the frame that starts the scene in the same phase,
+# or a contact could come a frame early or late and a frame-exact expectation
+# fail.
+PHASE = 6
+
+
+def in_phase(press, delay):
+    """The frame at or after `press` whose press starts the scene `delay` frames on in phase."""
+    return press + (-(press + delay)) % PHASE
+
+
 # Lines without a frame that only a file's own start may hold.
 HEADER = {"scene", "pref", "setting", "seed", "screen", "clock-start", "pointer-clicks", "analytics-deps"}
 
@@ -147,8 +161,9 @@ def main():
     tile = press_frame(lines, chain, "LevelSelection/Pages/Page0/Level0")
     out.append("")
     out.append("# the menus, as chain.txt plays them")
-    out += shifted(lines, 0, tile)
-    start = tile + FROM_TILE
+    moved = in_phase(tile, FROM_TILE)
+    out += shifted([(f if f < tile else f + moved - tile, r) for f, r in lines], 0, moved)
+    start = moved + FROM_TILE
     for level in range(LEVELS):
         path = INPUT / f"level{level}.txt"
         lines, header = frame_lines(path)
@@ -159,9 +174,12 @@ def main():
         out.append("")
         out.append(f"# level {level}, as {path.name} plays it from frame {start + 1}")
         kept = [(f, r) for f, r in lines if f <= nxt + 1]
-        out += shifted(kept, start, nxt + 1)
-        out += [f"{start + nxt + 2:<5} {release}" for release in held_after(kept)]
-        start = start + nxt + FROM_NEXT
+        # The press on Next, and what follows it, waits for the phase.
+        wait = in_phase(start + nxt, FROM_NEXT) - (start + nxt)
+        kept = [(f if f < nxt else f + wait, r) for f, r in kept]
+        out += shifted(kept, start, nxt + 1 + wait)
+        out += [f"{start + nxt + wait + 2:<5} {release}" for release in held_after(kept)]
+        start = start + nxt + wait + FROM_NEXT
     out.append("")
     out.append("# the wrap: every level unlocked, and the game scene loads again")
     out.append(f"{start - FROM_NEXT + 1:<5} expect pref UnlockedLevels 20")
