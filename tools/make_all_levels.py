@@ -36,18 +36,43 @@ FROM_NEXT = 14  # the complete panel's Next: 0.2 s of real time, then the load
 SEED = 7
 WRAP_LEVEL = 12
 
-# Physics steps at a fixed 50 a second, frames come at 60: which frames take a
-# step repeats every 6 frames, counted from the run's first frame. A level
-# file's run starts that pattern with its scene; in the chain the press that
-# loads a level waits for the frame that starts the scene in the same phase,
-# or a contact could come a frame early or late and a frame-exact expectation
-# fail.
-PHASE = 6
+# Physics steps at a fixed 50 a second: which frames take a step depends on
+# the game time run so far, counted from the run's first frame. A level
+# file's run starts that count with its scene; in the chain the press that
+# loads a level waits until the scene will start with the game time run so
+# far a whole number of physics steps, as in the level's own run, or a
+# contact could come a frame early or late and a frame-exact expectation
+# fail. Times are counted exactly, in 1/300 s: a frame of 1/60 s is 5, a
+# physics step 6.
+UNITS_PER_SECOND = 300
+DEFAULT_FRAME = 5  # the runner's 1/60 s
+PHYSICS_STEP = 6  # 0.02 s
+DEFAULT_DT_LINE = "dt 0.016666668"  # read back as the runner's own 1.f / 60
 
 
-def in_phase(press, delay):
-    """The frame at or after `press` whose press starts the scene `delay` frames on in phase."""
-    return press + (-(press + delay)) % PHASE
+def units(seconds, where):
+    u = round(float(seconds) * UNITS_PER_SECOND)
+    if u <= 0 or abs(u / UNITS_PER_SECOND - float(seconds)) > 1e-7:
+        fail(f"{where}: a frame time of {seconds} s is not a whole number of 1/300 s")
+    return u
+
+
+def frame_times(lines, where):
+    """The file's `dt` lines as (frame, units)."""
+    return [(f, units(r.split()[1], where)) for f, r in lines if r.split()[0] == "dt"]
+
+
+def run_time(changes, last):
+    """Game time of frames 1..last, in units, from the default frame time."""
+    at, total = DEFAULT_FRAME, 0
+    pending = sorted(changes)
+    i = 0
+    for f in range(1, last + 1):
+        while i < len(pending) and pending[i][0] <= f:
+            at = pending[i][1]
+            i += 1
+        total += at
+    return total
 
 
 # Lines without a frame that only a file's own start may hold.
@@ -161,9 +186,14 @@ def main():
     tile = press_frame(lines, chain, "LevelSelection/Pages/Page0/Level0")
     out.append("")
     out.append("# the menus, as chain.txt plays them")
-    moved = in_phase(tile, FROM_TILE)
+    if frame_times(lines, chain.name):
+        fail("chain.txt: the menus are stitched at the runner's own frame time; it has a dt line")
+    moved = tile
+    while run_time([], moved + FROM_TILE) % PHYSICS_STEP:
+        moved += 1
     out += shifted([(f if f < tile else f + moved - tile, r) for f, r in lines], 0, moved)
     start = moved + FROM_TILE
+    elapsed = run_time([], start)
     for level in range(LEVELS):
         path = INPUT / f"level{level}.txt"
         lines, header = frame_lines(path)
@@ -174,9 +204,22 @@ def main():
         out.append("")
         out.append(f"# level {level}, as {path.name} plays it from frame {start + 1}")
         kept = [(f, r) for f, r in lines if f <= nxt + 1]
-        # The press on Next, and what follows it, waits for the phase.
-        wait = in_phase(start + nxt, FROM_NEXT) - (start + nxt)
+        changes = frame_times([(f, r) for f, r in kept if f < nxt], path.name)
+        if any(f >= nxt for f, r in kept if r.split()[0] == "dt"):
+            fail(f"{path.name}: a dt line at or after the press on Next")
+        # From the press on, frames are the runner's own again, and the press
+        # on Next (with what follows it) waits until the next level's scene
+        # starts a whole number of physics steps in.
+        if changes:
+            changes.append((nxt, DEFAULT_FRAME))
+        wait = 0
+        while (elapsed + run_time(changes, nxt + wait + FROM_NEXT)) % PHYSICS_STEP:
+            wait += 1
+        elapsed += run_time(changes, nxt + wait + FROM_NEXT)
         kept = [(f if f < nxt else f + wait, r) for f, r in kept]
+        if changes:
+            kept.append((nxt, DEFAULT_DT_LINE))
+            kept.sort(key=lambda fr: fr[0])
         out += shifted(kept, start, nxt + 1 + wait)
         out += [f"{start + nxt + wait + 2:<5} {release}" for release in held_after(kept)]
         start = start + nxt + wait + FROM_NEXT

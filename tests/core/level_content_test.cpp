@@ -17,8 +17,8 @@
 //   heart and liver controller's follow-up are the children they must be.
 //
 // A level not written yet is a placeholder: its file starts "// PLACEHOLDER".
-// While kPlaceholdersAllowed is true they pass; set it to false once all
-// twenty levels are written, and each placeholder left fails.
+// All twenty are written, so a placeholder fails; kPlaceholdersAllowed lets
+// them pass again while the game is being rebuilt level by level.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,7 +47,7 @@ using engine::scenefile::Node;
 using engine::scenefile::NodeKind;
 using engine::scenefile::Tree;
 
-constexpr bool kPlaceholdersAllowed = true;
+constexpr bool kPlaceholdersAllowed = false;
 constexpr int kLevels = 20;
 
 const fs::path kContent = fs::path(SURGEON_SOURCE_DIR) / "content";
