@@ -336,7 +336,7 @@ void clearStacks() {
     g_untracedStacks = 0;
 }
 
-// ---- Playing the demo game scene ------------------------------------------------
+// ---- Playing the game scenes ----------------------------------------------------
 
 constexpr float kDt = 1.f / 60;
 
@@ -356,21 +356,25 @@ struct Window {
     bool record = false;
 };
 
-// Level 0: idle after the subtitle has been written out and the button is live.
-// Level 1: the five-second countdown runs (it runs out at about frame 300).
-// Level 2: the delayed countdown, then the organ falls under physics into the tray.
-// Level 3: once its subtitle is written out, the player walks on the touch
-// joystick into the ward's trigger volume.
-// Level 4: after the centre ray's incision, the scalpel glides after the
-// pointer and casts down every frame. Level 5: the look and the centre ray
-// every frame.
+// The game scene's levels: level 0, the player walks on the touch joystick
+// into the ward's trigger volume; level 1 (and every level still to be
+// written) idles after its subtitle with the button live; level 4, after the
+// centre ray's incision, the scalpel glides after the pointer and casts down
+// every frame; level 13, the look and the centre ray every frame. Each
+// window starts once the lines written so far are whole and ends before the
+// next one starts: a line allocates as it starts and as its label grows.
+// The countdown and the physics drop have no shipped level of their own: the
+// tests' small game scene plays them (its level 1: the five-second countdown
+// runs, running out at about frame 300; level 2: the delayed countdown, then
+// the organ falls under physics into the tray).
+constexpr const char* kFlowScene = "../../tests/core/fixtures/Gameplay.jsonc";
 constexpr Window kWindows[] = {
-    {"frame_allocs_level0", 0, 120, 720, "level 0, idle after the subtitle"},
-    {"frame_allocs_level1", 1, 10, 250, "level 1, countdown running"},
-    {"frame_allocs_level2", 2, 10, 400, "level 2, delayed countdown then physics"},
-    {"frame_allocs_level3", 3, 60, 250, "level 3, walking to the ward after its subtitle, then completion", true},
-    {"frame_allocs_level4", 4, 60, 400, "level 4, the scalpel following the pointer and casting down, the centre ray"},
-    {"frame_allocs_level5", 5, 60, 400, "level 5, looking and the centre ray"},
+    {"frame_allocs_level0", 0, 55, 80, "level 0, walking down the corridor", true},
+    {"frame_allocs_level1", 1, 200, 720, "level 1, idle after the subtitle"},
+    {"frame_allocs_countdown", 1, 10, 250, "the tests' level 1, countdown running", false, kFlowScene},
+    {"frame_allocs_physics", 2, 10, 220, "the tests' level 2, delayed countdown then physics", false, kFlowScene},
+    {"frame_allocs_level4", 4, 90, 240, "level 4, the scalpel following the pointer and casting down, the centre ray"},
+    {"frame_allocs_level13", 13, 72, 95, "level 13, looking and the centre ray"},
     // The operating theatre: the scalpel follows the circling pointer while
     // the first mask marker waits to be cut; on the heart the scalpel follows
     // it with the button held while the suction bar fills (it is full on frame

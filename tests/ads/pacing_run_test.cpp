@@ -29,9 +29,10 @@ TEST_F(PacedRun, AFreshInstallSeesNoFullScreenAdvertInItsGraceNorTwoWithinTheInt
         steps.emplace_back(std::stol(m[1]), std::stod(m[2]) * unit);
     }
     ASSERT_FALSE(steps.empty());
-    // Seconds of the wall clock since the run began, as frame `f` runs (1/60 s a frame).
+    // Seconds of the network's wall clock since the run began, as frame `f`
+    // runs: in an input file only its clock steps move it.
     auto wall = [&](long f) {
-        double t = static_cast<double>(f) / 60;
+        double t = 0;
         for (const auto& [at, seconds] : steps)
             if (at <= f) t += seconds;
         return t;

@@ -21,7 +21,9 @@ TEST_F(TimedInGame, AListedGameSceneGetsTheTimedInterstitialAndTheLevelPlaysOn) 
   { "id": "info", "name": "AdArrives", "parent": "timed", "active": false },
   { "id": "infoText", "name": "Text", "parent": "info", "components": { "Text": {} } })");
     ASSERT_TRUE(runUntil([&] { return ads().IsInterstitialAvailable(); }));
-    const std::filesystem::path scenes = std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / "scenes";
+    // The game scene of tests/core/fixtures, whose level 0 is a subtitle that
+    // makes the action button live.
+    const std::filesystem::path scenes = std::filesystem::path(SURGEON_SOURCE_DIR) / "tests" / "core" / "fixtures";
     e.addSceneDirectory(scenes);
     prefs.setInt("Level", 0);
     ASSERT_TRUE(e.loadSceneNow(scenes / "Gameplay.jsonc"));

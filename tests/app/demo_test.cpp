@@ -1,4 +1,7 @@
-// The demo game scene, played in-process and through the `surgeon` runner.
+// The level flow's own behaviours on a small game scene of three levels
+// (tests/core/fixtures/Gameplay.jsonc: a countdown that fails, a delayed
+// drop into a trigger), played in-process; and the shipped game scene
+// through the `surgeon` runner.
 #include "TestSupport.h"
 #include "app/RunnerSupport.h"
 #include "ads/AdRequests.h"
@@ -6,15 +9,17 @@
 
 namespace {
 
+const std::filesystem::path kFixtureScenes = kSourceDir / "tests" / "core" / "fixtures";
+
 class Demo : public EngineTest {
 protected:
     Demo() {
         placeQuietAdManager(e);
-        e.addSceneDirectory(kContent / "scenes");
+        e.addSceneDirectory(kFixtureScenes);
     }
     void play(int level) {
         prefs.setInt("Level", level);
-        ASSERT_TRUE(e.loadSceneNow(kContent / "scenes" / "Gameplay.jsonc"));
+        ASSERT_TRUE(e.loadSceneNow(kFixtureScenes / "Gameplay.jsonc"));
     }
     bool active(const char* path) { return static_cast<bool>(World::find(path)); }
 };
@@ -28,6 +33,7 @@ TEST_F(Demo, LevelOneRunsOutOfTimeAndShowsTheFailurePanel) {
     frames(10);
     EXPECT_TRUE(active("LevelFailed"));
     EXPECT_EQ(World::find("Levels/Level1/CountdownText")->getComponent<Text>()->text(), "0");
+    EXPECT_EQ(World::find("LevelFailed/Reason")->getComponent<Text>()->text(), "Time ran out.") << "the level says why";
     EXPECT_EQ(adRequests(lines).showAds, 2) << "the failure and its panel each ask for an interstitial";
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
@@ -69,7 +75,7 @@ using Runner = ScratchDir;
 
 TEST_F(Runner, PlayingLevelZeroThroughAdvancesTheStoreAndReloadsOnLevelOne) {
     std::string prefs = (dir / "prefs.txt").string();
-    std::string args = "--headless --scene " + (kContent / "scenes/Gameplay.jsonc").string() + " --frames 160 --input " +
+    std::string args = "--headless --scene " + (kContent / "scenes/Gameplay.jsonc").string() + " --frames 345 --input " +
                        (kContent / "input/level0.txt").string() + " --prefs " + prefs;
     RunResult first = runSurgeon(args);
     EXPECT_EQ(first.status, 0) << first.out;

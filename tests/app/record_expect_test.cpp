@@ -12,12 +12,16 @@ using RecordExpect = ScratchDir;
 
 std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
+// The tests' own game scene, whose level 0 is a subtitle and the action button.
+const std::filesystem::path kFixtures = kSourceDir / "tests" / "core" / "fixtures";
+const std::string kButtonLevel = " --scene " + (kFixtures / "Gameplay.jsonc").string();
+
 TEST_F(RecordExpect, APlayedLevelBecomesASelfCheckingInputFile) {
     const std::string out = (dir / "level0.txt").string();
-    const RunResult run = runSurgeon("--headless --input content/input/level0.txt --record-expect " + out + prefsArg() +
-                                     " --state " + (dir / "state").string());
+    const RunResult run = runSurgeon("--headless" + kButtonLevel + " --input " + (kFixtures / "button-level.txt").string() +
+                                     " --record-expect " + out + prefsArg() + " --state " + (dir / "state").string());
     ASSERT_EQ(run.status, 0) << run.out;
-    const std::string original = readAll(kContent / "input/level0.txt"), written = read("level0.txt");
+    const std::string original = readAll(kFixtures / "button-level.txt"), written = read("level0.txt");
     ASSERT_EQ(written.compare(0, original.size(), original), 0) << "the file's own lines keep their place\n" << written;
     // Before each press what the player saw, and at the end what the run stored.
     for (const char* line : {"# frame 59, before the press at frame 60\n", "59 expect active ActionButton\n",
@@ -32,11 +36,11 @@ TEST_F(RecordExpect, APlayedLevelBecomesASelfCheckingInputFile) {
     auto fresh = [&](const char* name) {
         return " --prefs " + (dir / name / "p.txt").string() + " --state " + (dir / name / "state").string();
     };
-    const RunResult replay = runSurgeon("--headless --input " + out + fresh("replay"));
+    const RunResult replay = runSurgeon("--headless" + kButtonLevel + " --input " + out + fresh("replay"));
     EXPECT_EQ(replay.status, 0) << replay.out;
 
     // A game that plays another level fails them, on the lines they were written to.
-    const RunResult other = runSurgeon("--headless --input " + out + " --level 1" + fresh("other"));
+    const RunResult other = runSurgeon("--headless" + kButtonLevel + " --input " + out + " --level 1" + fresh("other"));
     EXPECT_EQ(other.status, 3) << other.out;
     // The file's own check names "Hud/SubtitleText"; the added one the name alone, after the file's lines.
     const std::string added = "expected text \"Welcome, doctor.\" on \"SubtitleText\"";

@@ -5,11 +5,15 @@
 
 namespace {
 
+// The game scene of tests/core/fixtures: level 0 completes by its action
+// button, level 1 fails when its countdown runs out.
 class CompletedLevels : public ChainScene {
 protected:
+    CompletedLevels() { e.addSceneDirectory(fixtures()); }
+    static std::filesystem::path fixtures() { return std::filesystem::path(SURGEON_SOURCE_DIR) / "tests" / "core" / "fixtures"; }
     void playLevel(int level) {
         prefs.setInt("Level", level);
-        play("Gameplay");
+        ASSERT_TRUE(e.loadSceneNow(fixtures() / "Gameplay.jsonc"));
     }
 };
 

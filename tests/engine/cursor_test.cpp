@@ -68,7 +68,7 @@ TEST_F(CursorRun, TheLeverLevelCapturesWhileTheDoctorLooksRound) {
     // Free before looking is allowed, captured once it is, free again when
     // the complete panel shows; and the pause frees it at once.
     const std::string input = write("look.txt", R"(scene scenes/Gameplay.jsonc
-pref Level 5
+pref Level 13
 5   expect value GameManager Cursor captured false
 40  expect value GameManager Cursor captured true
 41  touch-axis Mouse X 1
@@ -81,7 +81,7 @@ pref Level 5
     EXPECT_EQ(r.status, 0) << r.out;
 
     const std::string paused = write("pause.txt", R"(scene scenes/Gameplay.jsonc
-pref Level 5
+pref Level 13
 40  expect value GameManager Cursor captured true
 41  press Hud/PauseButton
 41  expect active Pause

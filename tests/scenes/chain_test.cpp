@@ -151,6 +151,33 @@ TEST_F(ChainScene, LevelButtonsOpenUpToTheUnlockIndexAndTicksShowCompletedLevels
     }
 }
 
+TEST_F(ChainScene, EachLevelButtonShowsTheBestGradeOnItsGradeLabel) {
+    // Stored grades as a store may hold them: none, each of one to three
+    // stars, and damaged values, which show nothing.
+    const struct {
+        int level;
+        int grade;  // stored under "LevelGrade<level>"; -1: never written
+        const char* shown;  // "": the label stays off
+    } rows[] = {{0, -1, ""}, {1, 1, "\u2605\u2606\u2606"}, {2, 2, "\u2605\u2605\u2606"}, {6, 3, "\u2605\u2605\u2605"},
+                {7, 4, ""}, {8, -3, ""}, {19, 3, "\u2605\u2605\u2605"}};
+    prefs.setInt("UnlockedLevels", 19);
+    for (const auto& r : rows)
+        if (r.grade != -1) prefs.setInt("LevelGrade" + std::to_string(r.level), r.grade);
+    play("LevelSelection");
+    for (const auto& r : rows) {
+        SCOPED_TRACE("level " + std::to_string(r.level));
+        SceneObject& button = *find(levelPath(r.level));
+        ASSERT_GT(button.childCount(), 3u);
+        SceneObject& label = button.child(3);
+        EXPECT_EQ(label.name(), "Grade");
+        EXPECT_EQ(label.activeSelf(), *r.shown != 0);
+        if (*r.shown) {
+            EXPECT_EQ(std::string(label.getComponent<Text>()->text()), r.shown);
+        }
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(ChainScene, ArrowsTurnThePagesAndHideAtEitherEnd) {
     play("LevelSelection");
     auto shown = [&] {

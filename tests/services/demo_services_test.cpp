@@ -128,9 +128,10 @@ TEST_F(EmptyEndpoint, TheDemoPlayedThroughOpensNoSocket) {
     setting("analyticsEndpoint", "");
     const std::set<ino_t> before = sockets();
     ASSERT_TRUE(e.loadSceneNow(kContent / "scenes" / "Gameplay.jsonc"));
-    frames(60);
-    ASSERT_TRUE(World::find("Hud/ActionButton")->getComponent<Button>()->click());
     frames(40);
+    e.input().touch.setAxis("Vertical", 1);  // the walk to the ward
+    frames(240);
+    e.input().touch.setAxis("Vertical", 0);
     ASSERT_TRUE(World::find("LevelComplete/NextButton")->getComponent<Button>()->click());
     frames(60);
     ASSERT_EQ(count("level 1"), 1) << "the second level's screen view was asked for";

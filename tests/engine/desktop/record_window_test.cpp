@@ -39,8 +39,10 @@ protected:
 
 TEST_F(PlayedRecording, APlayedRunReplaysWithTheSameLogStoreAndSchedule) {
     const std::string rec = (dir / "rec.txt").string();
-    Background game(display_.on("exec " + std::string(SURGEON_BINARY) + " --window --scene '" +
-                                (kContent / "scenes/Gameplay.jsonc").string() + "' --level 0 --log-frames" + files("played") +
+    // The tests' own game scene, whose level 0 is a subtitle and the action button.
+    const std::string scene = " --scene '" + (kSourceDir / "tests/core/fixtures/Gameplay.jsonc").string() + "'";
+    Background game(display_.on("exec " + std::string(SURGEON_BINARY) + " --window" + scene + " --level 0 --log-frames" +
+                                files("played") +
                                 " --record '" + rec + "' >'" + (dir / "out.txt").string() + "' 2>&1"));
     const std::string window = display_.output("timeout 30 xdotool search --sync --pid " + std::to_string(game.pid()) +
                                                " 2>/dev/null | head -n 1");
@@ -82,7 +84,7 @@ TEST_F(PlayedRecording, APlayedRunReplaysWithTheSameLogStoreAndSchedule) {
     const Replay replays[] = {{"headless", "--headless"}, {"window", "--window"}};
     for (const Replay& r : replays) {
         SCOPED_TRACE(r.who);
-        const RunResult run = runSurgeon(r.how + " --input " + rec + " --log-frames" + files(r.who));
+        const RunResult run = runSurgeon(r.how + scene + " --input " + rec + " --log-frames" + files(r.who));
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(run.out, played);
         EXPECT_EQ(readAll(dir / r.who / "prefs.txt"), readAll(dir / "played/prefs.txt"));
@@ -92,10 +94,11 @@ TEST_F(PlayedRecording, APlayedRunReplaysWithTheSameLogStoreAndSchedule) {
 
     // Written back with checks, the recording checks itself.
     const std::string checked = (dir / "checked.txt").string();
-    const RunResult expect = runSurgeon("--headless --input " + rec + " --record-expect " + checked + files("expect"));
+    const RunResult expect =
+        runSurgeon("--headless" + scene + " --input " + rec + " --record-expect " + checked + files("expect"));
     ASSERT_EQ(expect.status, 0) << expect.out;
     EXPECT_TRUE(has(read("checked.txt"), " expect active LevelComplete\n")) << read("checked.txt");
-    const RunResult check = runSurgeon("--headless --input " + checked + files("check"));
+    const RunResult check = runSurgeon("--headless" + scene + " --input " + checked + files("check"));
     EXPECT_EQ(check.status, 0) << check.out;
 }
 

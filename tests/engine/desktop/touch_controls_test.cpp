@@ -141,10 +141,10 @@ protected:
 };
 
 TEST_F(TouchWindowTest, TheJoystickPushedForwardWalksTheDoctorIntoTheWard) {
-    // Level 3 as its input file plays it, with the on-screen joystick held
+    // Level 0 as its input file plays it, with the on-screen joystick held
     // forward by the pointer instead of the touch-axis line.
     const std::string input = write("walk.txt", "scene scenes/Gameplay.jsonc\n"
-                                                "pref Level 3\n"
+                                                "pref Level 0\n"
                                                 "40 pointer 170 170\n"
                                                 "41 pointer-down 0\n"
                                                 "42 pointer 170 300\n"

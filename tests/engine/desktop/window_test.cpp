@@ -33,15 +33,16 @@ TEST_F(WindowTest, LevelZeroPlaysInTheWindowExactlyAsHeadless) {
 }
 
 TEST_F(WindowTest, TheCompletePanelIsDrawnWhereItsLayoutPutsIt) {
-    // At frame 97 the level is complete: its panel (640x400 reference units,
-    // centred) with Home on the left and Next on the right.
+    // At frame 270 the walk is over and the level complete: its panel
+    // (640x400 reference units, centred) with Home on the left and Next on
+    // the right, along its bottom.
     struct Case {
         int w, h;
     } sizes[] = {{1280, 720}, {640, 360}};
     for (const Case& s : sizes) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
         const std::string shot = (dir / "shot.png").string();
-        RunResult r = runSurgeon(kWindow + "--input content/input/level0.txt --frames 97 --size " +
+        RunResult r = runSurgeon(kWindow + "--input content/input/level0.txt --frames 270 --size " +
                                  std::to_string(s.w) + "x" + std::to_string(s.h) + " --screenshot " + shot +
                                  store("prefs-" + std::to_string(s.w) + ".txt"));
         ASSERT_EQ(r.status, 3) << r.out;  // the file's later checks never ran
@@ -60,8 +61,8 @@ TEST_F(WindowTest, TheCompletePanelIsDrawnWhereItsLayoutPutsIt) {
         EXPECT_FALSE(green(px(300, 250)));
         EXPECT_FALSE(green(px(980, 250)));
         // Next is blue, Home is not.
-        EXPECT_TRUE(blue(px(690, 445)));  // clear of its label
-        EXPECT_FALSE(blue(px(410, 445)));
+        EXPECT_TRUE(blue(px(690, 490)));  // clear of its label
+        EXPECT_FALSE(blue(px(410, 490)));
     }
 }
 
