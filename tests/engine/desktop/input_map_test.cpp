@@ -9,6 +9,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "platform/Controls.h"
 #include "player/Look.h"
 
 using engine::desktop::keyCodeFor;
@@ -121,6 +122,63 @@ TEST_F(InputMapTest, TheLookTurnsTheSameAnglePerPixelAtAnyFrameRate) {
         EXPECT_NEAR(std::atan2(f.x, f.z) * 180 / 3.14159265f, 20, 0.01);
         EXPECT_NEAR(component<Mouselook>("Eyes").pitch(), 10, 0.01) << "100 pixels down";
     }
+}
+
+// The keys the player chose feed the actions, and only they: a key taken
+// from an action no longer presses it, a look key adds a whole unit to the
+// mouse's look, a guide key holds "Fire1" beside the left button.
+TEST_F(InputMapTest, TheKeysFollowThePlayersBindings) {
+    ASSERT_TRUE(Controls::bind(Control::Jump, 0, KeyCode::J));
+    ASSERT_TRUE(Controls::bind(Control::LookRight, 0, KeyCode::L));
+    ASSERT_TRUE(Controls::bind(Control::Guide, 0, KeyCode::G));
+    ASSERT_TRUE(Controls::bind(Control::WalkForward, 1, KeyCode::None));
+    struct Case {
+        const char* what;
+        std::initializer_list<KeyCode> keys;
+        float mouseX;
+        bool jump, fire;
+        float lookX, vertical;
+    } cases[] = {
+        {"the new jump key", {KeyCode::J}, 0, true, false, 0, 0},
+        {"the old one presses nothing", {KeyCode::Space}, 0, false, false, 0, 0},
+        {"a look key", {KeyCode::L}, 0, false, false, 1, 0},
+        {"a look key and the mouse add up", {KeyCode::L}, 10, false, false, 1.1f, 0},
+        {"a guide key", {KeyCode::G}, 0, false, true, 0, 0},
+        {"an arrow taken from the walk walks no more", {KeyCode::UpArrow}, 0, false, false, 0, 0},
+        {"its other key still does", {KeyCode::W}, 0, false, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        feed(c.keys, 0, c.mouseX, 0, 0.1f);
+        for (bool touch : {false, true}) {
+            EXPECT_EQ(touch ? TouchInput::getButton("Jump") : Input::getButton("Jump"), c.jump);
+            EXPECT_EQ(touch ? TouchInput::getButton("Fire1") : Input::getButton("Fire1"), c.fire);
+            EXPECT_FLOAT_EQ(touch ? TouchInput::getAxis("Mouse X") : Input::getAxis("Mouse X"), c.lookX);
+            EXPECT_EQ(touch ? TouchInput::getAxis("Vertical") : Input::getAxis("Vertical"), c.vertical);
+        }
+        frames(1);
+    }
+}
+
+// While the controls panel asks for a key, the one pressed is the panel's:
+// Escape then neither pauses nor reaches the back key until it is let go.
+TEST_F(InputMapTest, AKeyTakenForAControlReachesNothingUntilItIsLetGo) {
+    Controls::listen();
+    feed({KeyCode::Escape});
+    EXPECT_EQ(Controls::heard(), KeyCode::Escape);
+    for (int held = 0; held < 2; ++held) {
+        EXPECT_FALSE(Input::getButton("Pause")) << "frame " << held;
+        EXPECT_FALSE(TouchInput::getButton("Pause"));
+        EXPECT_FALSE(Input::getKey(KeyCode::Escape));
+        EXPECT_FALSE(TouchInput::getKey(KeyCode::Escape));
+        frames(1);
+        feed({KeyCode::Escape});
+    }
+    feed({});
+    frames(1);
+    feed({KeyCode::Escape});
+    EXPECT_TRUE(Input::getButtonDown("Pause")) << "pressed again, it pauses as ever";
+    EXPECT_TRUE(Input::getKeyDown(KeyCode::Escape));
 }
 
 TEST(MouseSensitivity, TakesANumberAboveZeroUpToAHundred) {
