@@ -63,7 +63,7 @@ float lookAxis(float pixels, float frameSeconds, float sensitivity) {
 }
 
 void mapDeviceInput(InputState& in, const bool (&held)[static_cast<int>(KeyCode::Count)], Uint32 mouseButtons,
-                    float motionX, float motionY, float frameSeconds, float sensitivity) {
+                    float motionX, float motionY, float frameSeconds, float sensitivity, bool invertY) {
     // A key the controls panel asked for is its alone, until it is let go.
     bool keys[static_cast<int>(KeyCode::Count)];
     std::copy(std::begin(held), std::end(held), keys);
@@ -76,7 +76,8 @@ void mapDeviceInput(InputState& in, const bool (&held)[static_cast<int>(KeyCode:
     using C = Control;
     const float walkX = keyAxis(b, keys, C::WalkRight, C::WalkLeft), walkY = keyAxis(b, keys, C::WalkForward, C::WalkBack);
     const float lookX = lookAxis(motionX, frameSeconds, sensitivity) + keyAxis(b, keys, C::LookRight, C::LookLeft);
-    const float lookY = lookAxis(motionY, frameSeconds, sensitivity) + keyAxis(b, keys, C::LookUp, C::LookDown);
+    const float lookY =
+        lookAxis(invertY ? -motionY : motionY, frameSeconds, sensitivity) + keyAxis(b, keys, C::LookUp, C::LookDown);
     const bool jump = anyKeyHeld(b, keys, C::Jump), pause = anyKeyHeld(b, keys, C::Pause);
     const bool guide = anyKeyHeld(b, keys, C::Guide) || mouse[0];
     for (InputSource* s : {static_cast<InputSource*>(&in), &in.touch}) {

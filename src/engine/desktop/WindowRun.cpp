@@ -364,8 +364,8 @@ void WindowRun::playedInput(const FrameEvents& events, const Canvas& canvas, flo
     // the look area looks.
     if (touch_.shown && !pointerCaptured_) motionX = motionY = 0;
     if (overlay_.wantsKeyboard()) std::fill(std::begin(keys_), std::end(keys_), false);
-    if (PlayerSettings::invertLook()) motionY = -motionY;
-    mapDeviceInput(e.input(), keys_, buttons, motionX, motionY, dt, PlayerSettings::mouseSensitivity());
+    mapDeviceInput(e.input(), keys_, buttons, motionX, motionY, dt, PlayerSettings::mouseSensitivity(),
+                   PlayerSettings::invertLook());
     // Window points to drawable pixels (they differ on high-density screens).
     int ww = 1, wh = 1;
     SDL_GetWindowSize(win_.window, &ww, &wh);

@@ -20,10 +20,10 @@ namespace {
 class InputMapTest : public EngineTest {
 protected:
     void feed(std::initializer_list<KeyCode> held, Uint32 buttons = 0, float mx = 0, float my = 0,
-              float seconds = kDt, float sensitivity = 1) {
+              float seconds = kDt, float sensitivity = 1, bool invertY = false) {
         bool keys[static_cast<int>(KeyCode::Count)] = {};
         for (KeyCode k : held) keys[static_cast<int>(k)] = true;
-        mapDeviceInput(e.input(), keys, buttons, mx, my, seconds, sensitivity);
+        mapDeviceInput(e.input(), keys, buttons, mx, my, seconds, sensitivity, invertY);
     }
 };
 
@@ -156,6 +156,32 @@ TEST_F(InputMapTest, TheKeysFollowThePlayersBindings) {
             EXPECT_FLOAT_EQ(touch ? TouchInput::getAxis("Mouse X") : Input::getAxis("Mouse X"), c.lookX);
             EXPECT_EQ(touch ? TouchInput::getAxis("Vertical") : Input::getAxis("Vertical"), c.vertical);
         }
+        frames(1);
+    }
+}
+
+// The inverted look turns the mouse's vertical over, in both sources, and
+// leaves its horizontal and the look keys as they are.
+TEST_F(InputMapTest, AnInvertedLookTurnsTheMousesVerticalAlone) {
+    ASSERT_TRUE(Controls::bind(Control::LookUp, 0, KeyCode::I));
+    struct Case {
+        const char* what;
+        std::initializer_list<KeyCode> keys;
+        float mouseY;
+        bool invert;
+        float lookY;
+    } cases[] = {
+        {"the mouse up looks up", {}, 10, false, 0.1f},
+        {"inverted it looks down", {}, 10, true, -0.1f},
+        {"a look key looks up inverted too", {KeyCode::I}, 0, true, 1},
+        {"key and mouse add up inverted", {KeyCode::I}, 10, true, 0.9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        feed(c.keys, 0, 20, c.mouseY, 0.1f, 1, c.invert);
+        EXPECT_FLOAT_EQ(Input::getAxis("Mouse Y"), c.lookY);
+        EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse Y"), c.lookY);
+        EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 0.2f);
         frames(1);
     }
 }
