@@ -87,7 +87,7 @@ int measure() {
             bool wants = false;
             {
                 const bench::CountNewHere counting;
-                overlay.draw(1.f / 60);
+                overlay.draw(1.f / 60, engine::desktop::RenderStats{});
                 wants = overlay.wantsMouse() || overlay.wantsKeyboard();
             }
             if (f >= 0 && wants) ++taken;

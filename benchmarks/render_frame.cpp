@@ -1,41 +1,34 @@
-// The window's frame: the game scene at level 4 (the chest, the most drawn
-// of the demo levels) in a 1280x720 window at the highest graphics level
-// (full resolution, the most samples, a shadow), each frame run and drawn and
-// finished by the GL driver (Mesa's software renderer under Xvfb). Frames 30
-// to 269 are timed one by one; the figure is the median. Prints
-// "figure: render_frame_ms V ms". Without a display it starts itself again
-// inside xvfb-run when there is one, and otherwise prints a note and no figure.
-#include <unistd.h>
-
+// The window's frame on the busiest of the demo levels: the game scene at
+// level 4 (the chest, seen from above the table) in a 1280x720 window, at
+// each graphics level, on Mesa's software renderer under Xvfb. Each frame is
+// run, drawn, finished by the driver and shown; after 40 frames of warming
+// up (the level's opening, about half a second in, allocates as any start
+// does), 80 frames are timed, in three turns of the three levels. Prints
+// "figure: render_frame_ms V ms" (the highest level, the default),
+// "render_frame_medium_ms" and "render_frame_low_ms", each the median
+// frame, and "render_frame_allocs": the most calls to operator new in one
+// frame's run and drawing, over every timed frame. Without a display it
+// starts itself again inside xvfb-run when there is one, and otherwise
+// prints a note and no figure.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#ifdef SURGEON_DESKTOP
-#include <epoxy/gl.h>
+#include "CountingNew.h"
 
+#ifdef SURGEON_DESKTOP
+#include "RenderBench.h"
 #include "UnderDisplay.h"
-#include "core/RegisterBehaviours.h"
-#include "engine/Engine.h"
-#include "engine/LogSink.h"
-#include "engine/desktop/Assets.h"
-#include "engine/desktop/Renderer.h"
-#include "engine/desktop/Window.h"
-#include "engine/prefs/FilePreferenceStore.h"
-#include "platform/Quality.h"
 #include "platform/Render.h"
 
 namespace {
 
 constexpr int kLevel = 4;
-constexpr int kWarmUp = 30, kTimed = 240;
 
-// The highest level draws a shadow map; a scene whose lights cast none gets a
-// casting sun, so the figure carries the shadow pass's cost.
+// Every level but the lowest draws a shadow map; a scene whose lights cast
+// none gets a casting sun, so the figure carries the shadow pass's cost.
 void addShadowLight(engine::Engine& e) {
     for (SceneObject* o : e.objects())
         if (Ref<Light> l = o->getComponent<Light>(); l && l->shadows && o->activeInHierarchy()) return;
@@ -46,54 +39,23 @@ void addShadowLight(engine::Engine& e) {
 }
 
 int measure() {
-    engine::desktop::Window win;
-    std::string why;
-    if (!win.open(1280, 720, why)) {
-        std::printf("render_frame: no window (%s); no figure\n", why.c_str());
-        return 0;
+    bench::t_countNew = true;
+    render_bench::Bench bench([] { return static_cast<long long>(bench::newCalls()); });
+    if (!bench.open("render_frame")) return 0;
+    const std::filesystem::path scenes = std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / "scenes";
+    std::vector<render_bench::Run> runs;
+    const char* figures[Quality::kLevelCount] = {"render_frame_low_ms", "render_frame_medium_ms", "render_frame_ms"};
+    for (int q = Quality::kLevelCount - 1; q >= 0; --q) {
+        render_bench::Run r(figures[q], scenes, "Gameplay");
+        r.quality = q;
+        r.storedLevel = kLevel;
+        r.prepare = addShadowLight;
+        runs.push_back(std::move(r));
     }
-    SDL_GL_SetSwapInterval(0);
-    int faults = 0;
-    engine::LogSink previous = engine::setLogSink([&faults](bool isError, std::string_view line) {
-        if (isError) {
-            ++faults;
-            std::fprintf(stderr, "  error: %.*s\n", static_cast<int>(line.size()), line.data());
-        }
-    });
-    engine::registerTypes(&registerGameBehaviours);
-    engine::desktop::Renderer renderer;
-    std::vector<double> ms;
-    {
-        engine::InMemoryPreferenceStore store;
-        store.setInt("Level", kLevel);
-        engine::Engine e;
-        e.setPreferences(&store);
-        Quality::setLevel(Quality::kLevelCount - 1);
-        const std::filesystem::path scenes = std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / "scenes";
-        e.addSceneDirectory(scenes);
-        if (renderer.init(win.glsl, engine::desktop::fontFile().string()) &&
-            e.loadSceneNow(scenes / "Gameplay.jsonc")) {
-            addShadowLight(e);
-            for (int f = 0; f < kWarmUp + kTimed; ++f) {
-                const auto start = std::chrono::steady_clock::now();
-                e.frame(1.f / 60);
-                renderer.draw(1280, 720);
-                glFinish();
-                const auto end = std::chrono::steady_clock::now();
-                SDL_GL_SwapWindow(win.window);
-                if (f >= kWarmUp) ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-            }
-        }
-        renderer.shutdown();
-        e.setPreferences(nullptr);
-    }
-    engine::setLogSink(std::move(previous));
-    if (ms.empty() || faults) {
-        std::printf("render_frame: the level did not play cleanly; no figure\n");
-        return 1;
-    }
-    std::nth_element(ms.begin(), ms.begin() + static_cast<std::ptrdiff_t>(ms.size() / 2), ms.end());
-    std::printf("figure: render_frame_ms %.2f ms\n", ms[ms.size() / 2]);
+    if (!bench.measure("render_frame", runs, 3, 40, 80)) return 1;
+    long long worst = 0;
+    for (const render_bench::Run& r : runs) worst = std::max(worst, r.worstAllocs);
+    std::printf("figure: render_frame_allocs %lld allocs\n", worst);
     return 0;
 }
 

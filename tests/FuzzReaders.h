@@ -441,36 +441,40 @@ inline std::string jsonLinesFile(std::string_view bytes) {
 inline std::string modelFile(std::string_view bytes) {
     using engine::desktop::ModelCache;
     ScratchDir dir;  // where buffers named outside the file are looked for: empty
-    std::vector<float> vertices;
-    std::vector<unsigned> indices;
+    ModelCache::Data data;
     ModelCache::Model model;
     std::string why;
-    if (!ModelCache::readBytes(bytes, dir.path().string(), vertices, indices, model, why)) {
+    if (!ModelCache::readBytes(bytes, dir.path().string(), data, model, why)) {
         if (why.empty()) return "a model refused without a reason";
         if (why.find('\n') != std::string::npos) return "a model's reason runs over lines: " + why;
         return {};
     }
-    if (vertices.size() % ModelCache::kVertexFloats != 0) return "a vertex cut short";
-    const std::size_t count = vertices.size() / ModelCache::kVertexFloats;
-    if (indices.empty()) return "a model without triangles";
-    for (unsigned i : indices)
+    const std::size_t count = data.vertices.size();
+    if (data.indices.empty()) return "a model without triangles";
+    for (unsigned i : data.indices)
         if (i >= count) return "index " + std::to_string(i) + " past " + std::to_string(count) + " vertices";
     for (const ModelCache::Part& p : model.parts)
         if (p.first < 0 || p.count <= 0 || static_cast<std::size_t>(p.first) + static_cast<std::size_t>(p.count) >
-                                               indices.size())
+                                               data.indices.size())
             return "a part outside the indices";
     if (model.morphCount < 0 || model.morphCount > ModelCache::kMaxMorphs) return "too many morph targets";
     if (model.morphNames.size() > static_cast<std::size_t>(model.morphCount)) return "more morph names than targets";
+    // The morph texture is read by vertex number: every vertex needs its offsets.
+    if (data.morphs.size() != count * static_cast<std::size_t>(model.morphCount) * ModelCache::kMorphFloats)
+        return "morph offsets for " + std::to_string(data.morphs.size()) + " floats, not for every vertex";
     if (model.joints.size() > static_cast<std::size_t>(ModelCache::kMaxJoints)) return "too many joints";
-    if (!model.joints.empty()) {
-        constexpr int kJoints = 8 + 3 * ModelCache::kMaxMorphs;
-        for (std::size_t v = 0; v < count; ++v)
-            for (int c = 0; c < 4; ++c) {
-                const float j = vertices[v * ModelCache::kVertexFloats + kJoints + c];
-                if (!(j >= 0 && j < static_cast<float>(model.joints.size())))
-                    return "vertex " + std::to_string(v) + " on joint " + std::to_string(j) + " of " +
-                           std::to_string(model.joints.size());
-            }
+    for (std::size_t v = 0; v < count; ++v) {
+        const engine::desktop::MeshVertex& m = data.vertices[v];
+        for (int c = 0; c < 4 && !model.joints.empty(); ++c)
+            if (m.joints[c] >= model.joints.size())
+                return "vertex " + std::to_string(v) + " on joint " + std::to_string(m.joints[c]) + " of " +
+                       std::to_string(model.joints.size());
+        // The box that culling trusts holds every vertex the file places.
+        const Vec3 p{m.position[0], m.position[1], m.position[2]};
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) &&
+            (p.x < model.bounds.min.x || p.y < model.bounds.min.y || p.z < model.bounds.min.z ||
+             p.x > model.bounds.max.x || p.y > model.bounds.max.y || p.z > model.bounds.max.z))
+            return "vertex " + std::to_string(v) + " outside the model's box";
     }
     return {};
 }

@@ -1,7 +1,6 @@
 // Reading a scene's assets as it loads (Assets.h).
 #include "engine/desktop/Assets.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,30 +16,12 @@
 
 namespace engine::desktop {
 
-namespace {
-
-// A built-in mesh is drawn from the renderer's own buffers, never a file.
-bool builtIn(const std::string& mesh) {
-    static const std::vector<BuiltinMesh> ranges = [] {
-        std::vector<float> vertices;
-        std::vector<BuiltinMesh> r;
-        builtinMeshes(vertices, r);
-        return r;
-    }();
-    return std::any_of(ranges.begin(), ranges.end(), [&](const BuiltinMesh& m) { return mesh == m.name; });
-}
-
-}  // namespace
-
 std::filesystem::path fontFile() { return content::root() / "fonts" / "DejaVuSans.ttf"; }
 
 std::size_t readSceneAssets(const Engine& e, Renderer& renderer, Sound& sound) {
     std::size_t asked = 0;
     auto model = [&](const std::string& mesh) {
-        if (mesh.empty() || builtIn(mesh)) return;
-        const std::string* why = nullptr;
-        renderer.models.get(mesh, why);
-        ++asked;
+        if (!mesh.empty() && renderer.readModel(mesh)) ++asked;
     };
     auto sprite = [&](const std::string& name, const SceneObject& o) {
         if (name.empty()) return;

@@ -45,5 +45,24 @@ unsigned compileProgram(const char* version, const char* vertex, const char* fra
     return p;
 }
 
+std::string deformGlsl(int maxMorphs, int maxJoints, int morphRow, bool deforms) {
+    return "#define DEFORMS " + std::string(deforms ? "1" : "0") + "\n#define MAX_MORPHS " + std::to_string(maxMorphs) +
+           "\n#define MAX_JOINTS " + std::to_string(maxJoints) + "\n#define MORPH_ROW " + std::to_string(morphRow) +
+           "\n" + kDeformGlsl;
+}
+
+void DeformUniforms::find(unsigned program) {
+    weights = glGetUniformLocation(program, "uMorphWeights");
+    count = glGetUniformLocation(program, "uMorphCount");
+    base = glGetUniformLocation(program, "uMorphBase");
+    offsets = glGetUniformLocation(program, "uMorphOffsets");
+    skinned = glGetUniformLocation(program, "uSkinned");
+    glUseProgram(program);
+    if (offsets >= 0) glUniform1i(offsets, kMorphUnit);
+    if (count >= 0) glUniform1i(count, 0);
+    if (skinned >= 0) glUniform1i(skinned, 0);
+    const GLuint block = glGetUniformBlockIndex(program, "Joints");
+    if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, kJointsBinding);
+}
 
 }  // namespace engine::desktop

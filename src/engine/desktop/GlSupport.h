@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/Math.h"
 #include "platform/Physics.h"
@@ -93,36 +94,94 @@ inline Mat4 viewProjection(const Camera& cam, Vec3 eye, Quat rot, float aspect) 
 unsigned compileProgram(const char* version, const char* vertex, const char* fragment, const char* what,
                         const char* vertexPrelude = nullptr);
 
+// Texture units the programs read from: a surface's image, the shadow map,
+// and a morphed model's targets' offsets.
+inline constexpr int kBaseTextureUnit = 0, kShadowMapUnit = 1, kMorphUnit = 2;
+// The uniform block binding the joint matrices of a skin are read through.
+inline constexpr unsigned kJointsBinding = 0;
+
 // Vertex shader code the lit pass and the shadow pass share, so a model's
-// shadow moves as the model does: four morph offsets weighted by uMorph and a
-// skin of up to 32 joints. Built-in meshes leave the extra attributes off
-// (they read as 0) and uSkinned at 0.
+// shadow moves as the model does. Its inputs are every mesh's vertex
+// (MeshVertex) and, once per instance, the object's data (InstanceData);
+// `placed` puts a mesh-space point in the world, `turned` a normal.
+// Built with DEFORMS 1, `deformed` adds up to MAX_MORPHS morph targets'
+// offsets (read from the model's float texture by vertex number) by their
+// weights, then a skin of up to MAX_JOINTS joints (uMorphCount and uSkinned
+// say whether a draw has either); with DEFORMS 0 it leaves the vertex as it
+// is and reads neither, so the many draws of meshes at rest skip the work
+// and the joints' attributes altogether.
 inline constexpr const char* kDeformGlsl = R"(
-layout(location = 3) in vec3 aMorph0;
-layout(location = 4) in vec3 aMorph1;
-layout(location = 5) in vec3 aMorph2;
-layout(location = 6) in vec3 aMorph3;
-layout(location = 7) in vec4 aJoints;
-layout(location = 8) in vec4 aJointWeights;
-uniform vec4 uMorph;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 6) in vec4 aModel0;
+layout(location = 7) in vec4 aModel1;
+layout(location = 8) in vec4 aModel2;
+layout(location = 9) in vec3 aNormal0;
+layout(location = 10) in vec3 aNormal1;
+layout(location = 11) in vec3 aNormal2;
+layout(location = 12) in vec4 aBaseColor;
+layout(location = 13) in vec4 aEmissive;
+#if DEFORMS
+layout(location = 4) in uvec4 aJoints;
+layout(location = 5) in vec4 aJointWeights;
+uniform int uMorphCount;
+uniform int uMorphBase;  // the model's first vertex in the shared buffer
+uniform float uMorphWeights[MAX_MORPHS];
+uniform highp sampler2D uMorphOffsets;
 uniform int uSkinned;
-uniform mat4 uJoints[32];
+layout(std140) uniform Joints {
+    mat4 uJoints[MAX_JOINTS];
+};
+vec4 morphTexel(int i) {
+    return texelFetch(uMorphOffsets, ivec2(i % MORPH_ROW, i / MORPH_ROW), 0);
+}
+#endif
 // The mesh-space position of the vertex at `p` as morphs and skin place it;
-// `n` is turned with the skin. A vertex the skin gives no weight stays where
-// the mesh has it. The test on the uniform alone comes first: a software
-// driver then skips the skin for a whole draw instead of for every vertex.
+// `n` moves and turns with them. A vertex the skin gives no weight stays
+// where the mesh has it.
 vec3 deformed(vec3 p, inout vec3 n) {
-    p += uMorph.x * aMorph0 + uMorph.y * aMorph1 + uMorph.z * aMorph2 + uMorph.w * aMorph3;
+#if DEFORMS
+    if (uMorphCount > 0) {
+        int first = (gl_VertexID - uMorphBase) * uMorphCount * 2;
+        for (int t = 0; t < MAX_MORPHS; ++t) {
+            if (t >= uMorphCount) break;
+            p += uMorphWeights[t] * morphTexel(first + 2 * t).xyz;
+            n += uMorphWeights[t] * morphTexel(first + 2 * t + 1).xyz;
+        }
+    }
     if (uSkinned == 1) {
         if (dot(aJointWeights, vec4(1.0)) > 0.0) {
-            mat4 skin = aJointWeights.x * uJoints[int(aJoints.x)] + aJointWeights.y * uJoints[int(aJoints.y)] +
-                        aJointWeights.z * uJoints[int(aJoints.z)] + aJointWeights.w * uJoints[int(aJoints.w)];
+            mat4 skin = aJointWeights.x * uJoints[aJoints.x] + aJointWeights.y * uJoints[aJoints.y] +
+                        aJointWeights.z * uJoints[aJoints.z] + aJointWeights.w * uJoints[aJoints.w];
             p = (skin * vec4(p, 1.0)).xyz;
             n = mat3(skin) * n;
         }
     }
+#endif
     return p;
 }
+vec4 placed(vec3 p) {
+    vec4 q = vec4(p, 1.0);
+    return vec4(dot(aModel0, q), dot(aModel1, q), dot(aModel2, q), 1.0);
+}
+vec3 turned(vec3 n) {
+    return mat3(aNormal0, aNormal1, aNormal2) * n;
+}
 )";
+
+// kDeformGlsl after the limits it is written for (the model cache's), with
+// or without the deformation.
+std::string deformGlsl(int maxMorphs, int maxJoints, int morphRow, bool deforms);
+
+// The uniforms kDeformGlsl reads, in one program (each -1 in a program
+// built without the deformation).
+struct DeformUniforms {
+    int weights = -1, count = -1, base = -1, offsets = -1, skinned = -1;
+    // Finds them in `program` and ties its sampler and joints to their unit
+    // and binding; leaves the program in use.
+    void find(unsigned program);
+};
 
 }  // namespace engine::desktop

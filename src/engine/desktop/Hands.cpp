@@ -1,12 +1,9 @@
 #include "engine/desktop/Hands.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/Engine.h"
-#include "engine/desktop/Renderer.h"
 #include "platform/IK.h"
 #include "platform/Render.h"
 
@@ -76,25 +73,6 @@ void normalMatrix(const Mat4& m, float (&out)[9]) {
     };
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) out[c * 3 + r] = cof[r][c] / det;
-}
-
-void Renderer::drawHands() {
-    for (std::size_t i = 0; i < handCount_; ++i) {
-        const SceneObject& h = *hands_[i];
-        Color base{0.88f, 0.92f, 0.95f, 1}, emissive{0, 0, 0, 1};  // a surgical glove
-        if (Ref<Material> mat = h.getComponent<Material>()) base = mat->baseColor, emissive = mat->emissive;
-        glUniform4f(at_.base, base.r, base.g, base.b, base.a);
-        glUniform3f(at_.emissive, emissive.r, emissive.g, emissive.b);
-        for (const HandPart& p : handModel(pose(h.position(), h.rotation(), h.lossyScale()), handLeft_[i])) {
-            const BuiltinMesh* m = mesh(p.mesh);
-            if (!m) continue;
-            float normal[9];
-            normalMatrix(p.model, normal);
-            glUniformMatrix4fv(at_.model, 1, GL_FALSE, p.model.m);
-            glUniformMatrix3fv(at_.normal, 1, GL_FALSE, normal);
-            glDrawArrays(GL_TRIANGLES, m->first, m->count);
-        }
-    }
 }
 
 }  // namespace engine::desktop

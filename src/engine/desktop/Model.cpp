@@ -2,55 +2,61 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/ContentRoot.h"
+#include "engine/desktop/MeshBuffers.h"
 
 namespace engine::desktop {
+namespace {
+
+// The targets' offsets as a float texture, kMorphTextureWidth texels a row:
+// texel (v * targets + t) * 2 is vertex v's position offset for target t,
+// the next its normal offset.
+unsigned morphTexture(const std::vector<float>& morphs) {
+    constexpr int width = ModelCache::kMorphTextureWidth;
+    const std::size_t texels = morphs.size() / 4;
+    const int rows = static_cast<int>((texels + width - 1) / width);
+    std::vector<float> padded(static_cast<std::size_t>(rows) * width * 4, 0.f);
+    std::copy(morphs.begin(), morphs.end(), padded.begin());
+    unsigned t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, rows, 0, GL_RGBA, GL_FLOAT, padded.data());
+    // Read texel by texel: float textures need no filter, and have none in OpenGL ES 3.0.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return t;
+}
+
+}  // namespace
 
 bool ModelCache::pathOf(std::string_view mesh, std::filesystem::path& file, std::string& why) {
     const bool named = mesh.size() > 4 && mesh.substr(mesh.size() - 4) == ".glb";
     return content::resolve(named ? std::string(mesh) : "models/" + std::string(mesh) + ".glb", file, why);
 }
 
-const ModelCache::Model* ModelCache::get(std::string_view mesh, const std::string*& why) {
+const ModelCache::Model* ModelCache::get(std::string_view mesh, MeshBuffers& buffers, const std::string*& why) {
     for (const std::unique_ptr<Entry>& e : entries_)
         if (e->mesh == mesh) return why = &e->why, e->ok ? &e->model : nullptr;
     auto owned = std::make_unique<Entry>();
     Entry& e = *owned;
     e.mesh = mesh;
     std::filesystem::path file;
-    std::vector<float> vertices;
-    std::vector<unsigned> indices;
+    Data data;
     std::error_code ec;
     const bool taken = pathOf(mesh, file, e.why);  // refused as written: e.why says so
     if (taken && !std::filesystem::is_regular_file(file, ec)) {
         e.why = "no such mesh";
-    } else if (taken && read(file.string(), vertices, indices, e.model, e.why)) {
+    } else if (taken && read(file.string(), data, e.model, e.why)) {
         Model& m = e.model;
-        m.indexCount = static_cast<int>(indices.size());
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
-        glGenBuffers(1, &m.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
-                     GL_STATIC_DRAW);
-        glGenBuffers(1, &m.ebo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned)),
-                     indices.data(), GL_STATIC_DRAW);
-        auto attribute = [](unsigned location, int size, int offset) {
-            glEnableVertexAttribArray(location);
-            glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, kVertexFloats * sizeof(float),
-                                  reinterpret_cast<void*>(static_cast<std::size_t>(offset) * sizeof(float)));
-        };
-        attribute(0, 3, 0);
-        attribute(1, 3, 3);
-        attribute(2, 2, 6);
-        for (int t = 0; t < kMaxMorphs; ++t) attribute(static_cast<unsigned>(3 + t), 3, 8 + 3 * t);
-        attribute(3 + kMaxMorphs, 4, 8 + 3 * kMaxMorphs);
-        attribute(4 + kMaxMorphs, 4, 12 + 3 * kMaxMorphs);
-        glBindVertexArray(0);
+        int firstIndex = 0;
+        m.firstVertex = buffers.add(data.vertices, data.indices, firstIndex);
+        m.vertexCount = static_cast<int>(data.vertices.size());
+        for (Part& p : m.parts) p.first += firstIndex;
+        if (!data.morphs.empty()) m.morphTexture = morphTexture(data.morphs);
         e.ok = true;
     } else if (taken) {
         // Named as the content names it, relative to the root.
@@ -61,12 +67,16 @@ const ModelCache::Model* ModelCache::get(std::string_view mesh, const std::strin
     return e.ok ? &e.model : nullptr;
 }
 
+const ModelCache::Model* ModelCache::cached(std::string_view mesh, const std::string*& why) const {
+    why = nullptr;
+    for (const std::unique_ptr<Entry>& e : entries_)
+        if (e->mesh == mesh) return why = &e->why, e->ok ? &e->model : nullptr;
+    return nullptr;
+}
+
 void ModelCache::clear() {
-    for (std::unique_ptr<Entry>& e : entries_) {
-        if (e->model.ebo) glDeleteBuffers(1, &e->model.ebo);
-        if (e->model.vbo) glDeleteBuffers(1, &e->model.vbo);
-        if (e->model.vao) glDeleteVertexArrays(1, &e->model.vao);
-    }
+    for (std::unique_ptr<Entry>& e : entries_)
+        if (e->model.morphTexture) glDeleteTextures(1, &e->model.morphTexture);
     entries_.clear();
 }
 

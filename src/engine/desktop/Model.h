@@ -1,16 +1,18 @@
-// Models read from glTF binary files (.glb), each made once and kept in GL
-// buffers until the renderer shuts down. A model is the first mesh of its
-// file, every triangle primitive of it in the mesh's own space (each in its
-// material's base colour, times the object's Material), with up to
-// kMaxMorphs morph targets (position offsets) and, when a skin uses the mesh,
-// up to kMaxJoints joints.
+// Models read from glTF binary files (.glb), each read once and kept in the
+// shared mesh buffers until the renderer shuts down. A model is the first
+// mesh of its file, every triangle primitive of it in the mesh's own space,
+// each a part with its material's base colour (times the object's Material)
+// and sidedness, with up to kMaxMorphs morph targets and, when a skin uses
+// the mesh, up to kMaxJoints joints.
 //
-// Morphs and skins are applied in the vertex shader: the offsets and the
-// joints' indices and weights are extra attributes of the model's one
-// vertex buffer, the weights and joint matrices uniforms set per object,
-// so a changing weight or a moving bone costs no upload and no allocation.
+// Morphs and skins are applied in the vertex shader: each vertex carries its
+// joints and their weights, the targets' offsets lie in a float texture of
+// the model's own (a position offset and a normal offset per vertex and
+// target), and the weights and joint matrices are set per object, so a
+// changing weight or a moving bone costs no vertex upload and no allocation.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,8 +20,11 @@
 #include <vector>
 
 #include "engine/desktop/GlSupport.h"
+#include "engine/desktop/Meshes.h"
 
 namespace engine::desktop {
+
+class MeshBuffers;
 
 // The inverse of pose(p, q, s): world space back into the posed object's own.
 inline Mat4 inversePose(Vec3 p, Quat q, Vec3 s) {
@@ -37,33 +42,47 @@ class ModelCache {
 public:
     static constexpr int kMaxMorphs = 4;
     static constexpr int kMaxJoints = 32;
-    // Floats a model's vertex holds: position, normal, texture coordinates,
-    // kMaxMorphs position offsets, four joint indices and their four weights.
-    static constexpr int kVertexFloats = 8 + 3 * kMaxMorphs + 4 + 4;
+    // Floats of morph offsets per vertex and target: the position's offset,
+    // then the normal's, four floats each (the fourth unused), as the morph
+    // texture holds them, kMorphTextureWidth texels a row.
+    static constexpr int kMorphFloats = 8;
+    static constexpr int kMorphTextureWidth = 1024;
 
     struct Joint {
         std::string name;     // its node's name: the bone object it follows
         Mat4 inverseBind;     // mesh space to the joint's space at rest
         Vec3 restPosition{};  // the joint's rest place in mesh space
     };
-    // A run of triangle indices with one colour: a primitive of the mesh and
-    // its glTF material's base colour factor (white without one).
+    // A run of triangle indices with one look: a primitive of the mesh and
+    // its glTF material's base colour factor (white without one) and
+    // sidedness (one-sided without one, as glTF has it).
     struct Part {
-        int first = 0, count = 0;
+        int first = 0, count = 0;  // read: into the model's own indices; once loaded, into the shared buffer
         float color[4] = {1, 1, 1, 1};
+        bool doubleSided = false;
     };
     struct Model {
-        unsigned vao = 0, vbo = 0, ebo = 0;
-        int indexCount = 0;
         std::vector<Part> parts;
         int morphCount = 0;
         // The targets' names (glTF's mesh "extras.targetNames"), or empty.
         std::vector<std::string> morphNames;
         std::vector<Joint> joints;
-        // How far from the mesh's origin a vertex can be drawn with its morph
-        // targets at full weight (skins left at rest): what the shadow's map
-        // must take in.
-        float reach = 0;
+        // The box round the mesh at rest, and how far each morph target moves
+        // a vertex along each axis at most: with weights w, the mesh stays
+        // within the box grown by the sum of |w| times those.
+        Bounds bounds;
+        std::array<Vec3, kMaxMorphs> morphReach{};
+        // Where the model's vertices lie in the shared buffer, and the texture
+        // of its targets' offsets (0 without targets).
+        int firstVertex = 0, vertexCount = 0;
+        unsigned morphTexture = 0;
+    };
+    // A model's geometry as read, before it goes to GL.
+    struct Data {
+        std::vector<MeshVertex> vertices;
+        std::vector<std::uint32_t> indices;  // into `vertices`
+        // kMorphFloats per vertex and target, vertex by vertex: empty without targets.
+        std::vector<float> morphs;
     };
 
     // The file a MeshRenderer's mesh name stands for, under the content root:
@@ -75,19 +94,22 @@ public:
     // The file is read on the first ask only: a name asked for before (at
     // a scene's load, or in an earlier scene) is answered without reading or
     // allocating, and the pointers stay good until clear().
-    const Model* get(std::string_view mesh, const std::string*& why);
-    // Frees every model's buffers (the GL context must still be current).
+    // Its geometry is added to `buffers` the first time.
+    const Model* get(std::string_view mesh, MeshBuffers& buffers, const std::string*& why);
+    // The model of a name asked for before, never reading: nullptr when it
+    // was not asked for (`why` then null) or cannot be used.
+    const Model* cached(std::string_view mesh, const std::string*& why) const;
+    // Frees every model's textures (the GL context must still be current).
     void clear();
 
-    // Reads the .glb file at `path` into vertices (kVertexFloats each), triangle
-    // indices and the model's names and joints; false with `why` on any fault.
-    // Kept apart from GL so the reading can be checked without a window.
-    static bool read(const std::string& path, std::vector<float>& vertices, std::vector<unsigned>& indices,
-                     Model& model, std::string& why);
+    // Reads the .glb file at `path` into its geometry and the model's parts,
+    // names, joints and bounds; false with `why` on any fault. Kept apart
+    // from GL so the reading can be checked without a window.
+    static bool read(const std::string& path, Data& data, Model& model, std::string& why);
     // The same from the file's bytes; buffers the file names outside itself
     // are looked for in `folder`.
-    static bool readBytes(std::string_view bytes, const std::string& folder, std::vector<float>& vertices,
-                          std::vector<unsigned>& indices, Model& model, std::string& why);
+    static bool readBytes(std::string_view bytes, const std::string& folder, Data& data, Model& model,
+                          std::string& why);
 
 private:
     struct Entry {

@@ -1,4 +1,5 @@
-// Reading a glTF binary into a model's vertices, indices, parts and joints:
+// Reading a glTF binary into a model's vertices, indices, morph offsets,
+// parts, joints and bounds:
 // the CPU side of the model cache, apart from GL so that it can be checked
 // (and fed any bytes) without a window.
 #include "engine/desktop/Model.h"
@@ -24,9 +25,6 @@ namespace engine::desktop {
 namespace {
 
 namespace g = tinygltf;
-
-constexpr int kPosition = 0, kNormal = 3, kUv = 6, kMorph = 8, kJoints = kMorph + 3 * ModelCache::kMaxMorphs,
-              kWeights = kJoints + 4;
 
 // One accessor's elements, checked to lie inside their buffer.
 struct Elements {
@@ -112,8 +110,9 @@ Mat4 matrixAt(const Elements& e, std::size_t i) {
     return r;
 }
 
-bool readModel(const g::Model& m, std::vector<float>& vertices, std::vector<unsigned>& indices,
-               ModelCache::Model& model, std::string& why) {
+bool readModel(const g::Model& m, ModelCache::Data& data, ModelCache::Model& model, std::string& why) {
+    std::vector<MeshVertex>& vertices = data.vertices;
+    std::vector<std::uint32_t>& indices = data.indices;
     if (m.meshes.empty()) return why = "no mesh in the file", false;
     const g::Mesh& mesh = m.meshes[0];
     const std::size_t targets = mesh.primitives.empty() ? 0 : mesh.primitives[0].targets.size();
@@ -123,7 +122,8 @@ bool readModel(const g::Model& m, std::vector<float>& vertices, std::vector<unsi
         for (int i = 0; i < model.morphCount && i < static_cast<int>(names.ArrayLen()); ++i)
             model.morphNames.push_back(names.Get(i).IsString() ? names.Get(i).Get<std::string>() : std::string());
     }
-    float greatestJoint = -1;
+    const auto morphFloats = static_cast<std::size_t>(model.morphCount) * ModelCache::kMorphFloats;
+    int greatestJoint = -1;
     for (const g::Primitive& p : mesh.primitives) {
         if (p.mode != TINYGLTF_MODE_TRIANGLES) continue;
         auto attribute = [&](const char* name) {
@@ -152,27 +152,34 @@ bool readModel(const g::Model& m, std::vector<float>& vertices, std::vector<unsi
             if (offsets[t].count != pos.count) return why = "a morph target of another length", false;
         }
 
-        const std::size_t base = vertices.size() / ModelCache::kVertexFloats;
-        vertices.resize(vertices.size() + pos.count * ModelCache::kVertexFloats, 0.f);
+        const std::size_t base = vertices.size();
+        vertices.resize(base + pos.count);
+        data.morphs.resize(vertices.size() * morphFloats, 0.f);
         for (std::size_t i = 0; i < pos.count; ++i) {
-            float* v = &vertices[(base + i) * ModelCache::kVertexFloats];
-            for (int c = 0; c < 3; ++c) v[kPosition + c] = pos.get(i, c);
-            for (int c = 0; c < 3 && hasNormal; ++c) v[kNormal + c] = normal.get(i, c);
-            for (int c = 0; c < 2 && hasUv; ++c) v[kUv + c] = uv.get(i, c);
+            MeshVertex& v = vertices[base + i];
+            for (int c = 0; c < 3; ++c) v.position[c] = pos.get(i, c);
+            for (int c = 0; c < 3 && hasNormal; ++c) v.normal[c] = normal.get(i, c);
+            for (int c = 0; c < 2 && hasUv; ++c) v.uv[c] = uv.get(i, c);
+            model.bounds.add({v.position[0], v.position[1], v.position[2]});
+            float* morph = data.morphs.data() + (base + i) * morphFloats;
             for (int t = 0; t < model.morphCount; ++t)
-                for (int c = 0; c < 3 && offsets[t].data; ++c) v[kMorph + 3 * t + c] = offsets[t].get(i, c);
-            float reach = length(Vec3{v[kPosition], v[kPosition + 1], v[kPosition + 2]});
-            for (int t = 0; t < model.morphCount; ++t)
-                reach += length(Vec3{v[kMorph + 3 * t], v[kMorph + 3 * t + 1], v[kMorph + 3 * t + 2]});
-            model.reach = std::max(model.reach, reach);
+                for (int c = 0; c < 3 && offsets[t].data; ++c) {
+                    const float d = offsets[t].get(i, c);
+                    morph[t * ModelCache::kMorphFloats + c] = d;
+                    float& reach = (&model.morphReach[static_cast<std::size_t>(t)].x)[c];
+                    // Written so that an offset that is no number reaches everywhere.
+                    reach = std::abs(d) <= reach ? reach : std::isfinite(d) ? std::abs(d) : 1e30f;
+                }
             for (int c = 0; c < 4 && hasSkin; ++c) {
                 const float j = joints.get(i, c);
                 // Written so that a joint index that is no number is refused too.
                 if (!(j >= 0 && j < ModelCache::kMaxJoints))
                     return why = "a joint index past the skin's joints", false;
-                greatestJoint = std::max(greatestJoint, j);
-                v[kJoints + c] = j;
-                v[kWeights + c] = weights.get(i, c);
+                greatestJoint = std::max(greatestJoint, static_cast<int>(j));
+                v.joints[c] = static_cast<std::uint8_t>(j);
+                // Weights are shares of a whole: one outside 0..1, or no number, is none of it or all.
+                const float w = weights.get(i, c);
+                v.weights[c] = static_cast<std::uint16_t>(std::lround((w > 0 ? std::min(w, 1.f) : 0.f) * 65535.f));
             }
         }
         const std::size_t firstIndex = indices.size();
@@ -181,29 +188,28 @@ bool readModel(const g::Model& m, std::vector<float>& vertices, std::vector<unsi
             for (std::size_t i = 0; i < idx.count; ++i) {
                 const std::uint32_t k = idx.index(i);
                 if (k >= pos.count) return why = "an index past the vertices", false;
-                indices.push_back(static_cast<unsigned>(base + k));
+                indices.push_back(static_cast<std::uint32_t>(base + k));
             }
         } else {
-            for (std::size_t i = 0; i < pos.count; ++i) indices.push_back(static_cast<unsigned>(base + i));
+            for (std::size_t i = 0; i < pos.count; ++i) indices.push_back(static_cast<std::uint32_t>(base + i));
         }
         ModelCache::Part part;
         part.first = static_cast<int>(firstIndex);
         part.count = static_cast<int>(indices.size() - firstIndex);
         if (p.material >= 0 && p.material < static_cast<int>(m.materials.size())) {
-            const std::vector<double>& f =
-                m.materials[static_cast<std::size_t>(p.material)].pbrMetallicRoughness.baseColorFactor;
+            const g::Material& material = m.materials[static_cast<std::size_t>(p.material)];
+            const std::vector<double>& f = material.pbrMetallicRoughness.baseColorFactor;
             for (std::size_t c = 0; c < 4 && c < f.size(); ++c) part.color[c] = static_cast<float>(f[c]);
+            part.doubleSided = material.doubleSided;
         }
         if (part.count > 0) model.parts.push_back(part);
         if (!hasNormal) {
             // Smooth normals from the faces, so an unlit-looking blob still shades.
             for (std::size_t t = firstIndex; t + 2 < indices.size(); t += 3) {
-                float* a = &vertices[indices[t] * ModelCache::kVertexFloats];
-                float* b = &vertices[indices[t + 1] * ModelCache::kVertexFloats];
-                float* c = &vertices[indices[t + 2] * ModelCache::kVertexFloats];
-                const Vec3 pa{a[0], a[1], a[2]}, pb{b[0], b[1], b[2]}, pc{c[0], c[1], c[2]};
-                const Vec3 n = cross(pb - pa, pc - pa);
-                for (float* v : {a, b, c}) v[kNormal] += n.x, v[kNormal + 1] += n.y, v[kNormal + 2] += n.z;
+                MeshVertex* corner[3] = {&vertices[indices[t]], &vertices[indices[t + 1]], &vertices[indices[t + 2]]};
+                auto at = [](const MeshVertex* v) { return Vec3{v->position[0], v->position[1], v->position[2]}; };
+                const Vec3 n = cross(at(corner[1]) - at(corner[0]), at(corner[2]) - at(corner[0]));
+                for (MeshVertex* v : corner) v->normal[0] += n.x, v->normal[1] += n.y, v->normal[2] += n.z;
             }
         }
     }
@@ -231,7 +237,7 @@ bool readModel(const g::Model& m, std::vector<float>& vertices, std::vector<unsi
         }
         break;
     }
-    if (greatestJoint >= static_cast<float>(model.joints.size()))
+    if (greatestJoint >= static_cast<int>(model.joints.size()))
         return why = "a joint index past the skin's joints", false;
     return true;
 }
@@ -248,8 +254,8 @@ void skipImages(tinygltf::TinyGLTF& loader) {
                           nullptr);
 }
 
-bool finish(bool loaded, const tinygltf::Model& m, const std::string& error, std::vector<float>& vertices,
-            std::vector<unsigned>& indices, ModelCache::Model& model, std::string& why) {
+bool finish(bool loaded, const tinygltf::Model& m, const std::string& error, ModelCache::Data& data,
+            ModelCache::Model& model, std::string& why) {
     if (!loaded) {
         // tinygltf's reasons can run over lines; the diagnostic is one.
         why = error.empty() ? "not a glTF binary file" : error;
@@ -258,29 +264,28 @@ bool finish(bool loaded, const tinygltf::Model& m, const std::string& error, std
         while (!why.empty() && why.back() == ' ') why.pop_back();
         return false;
     }
-    return readModel(m, vertices, indices, model, why);
+    return readModel(m, data, model, why);
 }
 
 }  // namespace
 #endif
 
-bool ModelCache::read(const std::string& path, std::vector<float>& vertices, std::vector<unsigned>& indices,
-                      Model& model, std::string& why) {
+bool ModelCache::read(const std::string& path, Data& data, Model& model, std::string& why) {
 #if SURGEON_GLTF
     tinygltf::TinyGLTF loader;
     skipImages(loader);
     tinygltf::Model m;
     std::string error, warning;
     const bool loaded = loader.LoadBinaryFromFile(&m, &error, &warning, path);
-    return finish(loaded, m, error, vertices, indices, model, why);
+    return finish(loaded, m, error, data, model, why);
 #else
     why = "this build reads no glTF models (tinygltf was not found)";
     return false;
 #endif
 }
 
-bool ModelCache::readBytes(std::string_view bytes, const std::string& folder, std::vector<float>& vertices,
-                           std::vector<unsigned>& indices, Model& model, std::string& why) {
+bool ModelCache::readBytes(std::string_view bytes, const std::string& folder, Data& data, Model& model,
+                           std::string& why) {
 #if SURGEON_GLTF
     // tinygltf counts a file's bytes in 32 bits.
     if (bytes.size() > std::numeric_limits<unsigned>::max()) return why = "larger than a glTF binary can be", false;
@@ -291,7 +296,7 @@ bool ModelCache::readBytes(std::string_view bytes, const std::string& folder, st
     const bool loaded = loader.LoadBinaryFromMemory(&m, &error, &warning,
                                                     reinterpret_cast<const unsigned char*>(bytes.data()),
                                                     static_cast<unsigned>(bytes.size()), folder);
-    return finish(loaded, m, error, vertices, indices, model, why);
+    return finish(loaded, m, error, data, model, why);
 #else
     why = "this build reads no glTF models (tinygltf was not found)";
     return false;

@@ -179,7 +179,7 @@ bool Overlay::handle(const SDL_Event& e) {
 bool Overlay::wantsMouse() const { return shown_ && ImGui::GetIO().WantCaptureMouse; }
 bool Overlay::wantsKeyboard() const { return shown_ && ImGui::GetIO().WantCaptureKeyboard; }
 
-void Overlay::draw(float stepSeconds) {
+void Overlay::draw(float stepSeconds, const RenderStats& drawn) {
     const std::uint64_t now = SDL_GetPerformanceCounter();
     frameMs_[frameAt_] = static_cast<float>(static_cast<double>(now - lastCounter_) * 1000.0 /
                                             static_cast<double>(SDL_GetPerformanceFrequency()));
@@ -201,6 +201,10 @@ void Overlay::draw(float stepSeconds) {
                     mean > 0 ? 1000.0 / static_cast<double>(mean) : 0.0, static_cast<double>(worst));
         ImGui::Text("game step %.2f ms", static_cast<double>(stepSeconds) * 1000.0);
         ImGui::PlotLines("##frames", frameMs_, kFrames, frameAt_, nullptr, 0, std::max(worst, 20.f), ImVec2(-1, 40));
+        // What the renderer drew, and what it left out as out of sight.
+        for (const auto& [name, pass] : {std::pair{"view", &drawn.view}, std::pair{"shadow", &drawn.shadow}})
+            ImGui::Text("%s: %d draws, %lld triangles, %d/%d culled", name, pass->draws, pass->triangles,
+                        pass->culled, pass->objects);
 
         ImGui::Separator();
         if (Engine::hasCurrent()) {
@@ -245,7 +249,7 @@ void Overlay::shutdown() {}
 bool Overlay::handle(const SDL_Event&) { return false; }
 bool Overlay::wantsMouse() const { return false; }
 bool Overlay::wantsKeyboard() const { return false; }
-void Overlay::draw(float) {}
+void Overlay::draw(float, const RenderStats&) {}
 void Overlay::treeNode(SceneObject&) {}
 
 }  // namespace engine::desktop

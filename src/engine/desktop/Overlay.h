@@ -1,4 +1,5 @@
-// The developer overlay on F1: the frame time, the scene tree and the
+// The developer overlay on F1: the frame time, what the renderer drew (draws,
+// triangles and the objects left out as out of view), the scene tree and the
 // selected object's reflected fields, drawn with Dear ImGui over the game's
 // frame. It is a tool for whoever works on the game, never part of its own
 // interface. Hidden, it costs a test per event and per frame: no ImGui frame,
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/desktop/DrawList.h"
 #include "platform/Object.h"
 #include "platform/Reflect.h"
 
@@ -42,8 +44,8 @@ public:
     bool wantsMouse() const;
     bool wantsKeyboard() const;
     // Draws over the current framebuffer when shown; `stepSeconds` is the
-    // game step the frame ran.
-    void draw(float stepSeconds);
+    // game step the frame ran, `drawn` what the renderer drew in it.
+    void draw(float stepSeconds, const RenderStats& drawn);
 
 private:
     void shutdown();

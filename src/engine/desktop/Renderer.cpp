@@ -25,76 +25,87 @@ constexpr int kMaxLights = 4;
 
 // After kDeformGlsl.
 const char* kMeshVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
 uniform mat4 uViewProj;
-uniform mat3 uNormal;
 uniform mat4 uShadowMatrix;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out highp vec4 vShadow;
+out vec4 vBase;
+out vec3 vEmissive;
 void main() {
     vec3 n = aNormal;
-    vec4 world = uModel * vec4(deformed(aPosition, n), 1.0);
+    vec4 world = placed(deformed(aPosition, n));
     vWorld = world.xyz;
-    vNormal = uNormal * n;
+    vNormal = turned(n);
     vUv = aUv;
+    vBase = aBaseColor * aColor;
+    vEmissive = aEmissive.rgb;
     vShadow = uShadowMatrix * world;
     gl_Position = uViewProj * world;
 }
 )";
 
+// After the defines of the frame's lights: DIRECTIONAL and POINTS lights in
+// that order in the arrays, SHADOWED the one the shadow map belongs to (-1
+// for none), and TEXTURED. The loops run a number of times known when the
+// program is built, so a software driver unrolls them and spends nothing on
+// lights, shadows or textures a frame does not have.
 const char* kMeshFragment = R"(
 precision mediump float;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in highp vec4 vShadow;
-uniform int uShadowLight;  // the light the map belongs to, -1 for none
+in vec4 vBase;
+in vec3 vEmissive;
 uniform highp sampler2DShadow uShadowMap;
-uniform vec4 uBase;
-uniform int uTextured;
+uniform highp float uShadowBias;
+uniform vec4 uFactor;  // the surface's own colour, times the object's
 uniform sampler2D uBaseTexture;
-uniform vec3 uEmissive;
 uniform vec3 uAmbient;
-uniform int uLightCount;
-uniform vec4 uLightPos[4];
+uniform vec3 uLightPos[4];  // towards a directional light, or a point light's place
 uniform vec3 uLightColor[4];
 uniform float uLightRange[4];
 out vec4 fragColor;
 // 0 in the map's shadow, 1 in its light or outside it.
 float lit() {
     highp vec3 p = vShadow.xyz / vShadow.w;
-    if (any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0)))) return 1.0;
-    return texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
+    float s = texture(uShadowMap, vec3(p.xy, p.z - uShadowBias));
+    return any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0))) ? 1.0 : s;
 }
 void main() {
     vec3 n = normalize(vNormal);
     vec3 light = uAmbient;
-    for (int i = 0; i < 4; ++i) {
-        if (i >= uLightCount) break;
-        vec3 toLight;
-        float fade = 1.0;
-        if (uLightPos[i].w < 0.5) {
-            toLight = -uLightPos[i].xyz;
-        } else {
-            vec3 d = uLightPos[i].xyz - vWorld;
-            float dist = length(d);
-            toLight = d / max(dist, 1e-4);
-            fade = clamp(1.0 - dist / max(uLightRange[i], 1e-4), 0.0, 1.0);
-            fade *= fade;
-        }
-        if (i == uShadowLight) fade *= lit();
-        // Both faces are lit alike: the built-in meshes are seen from inside too.
-        light += uLightColor[i] * abs(dot(n, normalize(toLight))) * fade;
+    // Both faces are lit alike: open surfaces are seen from either side.
+    for (int i = 0; i < DIRECTIONAL; ++i) {
+        float f = abs(dot(n, uLightPos[i]));
+        if (i == SHADOWED) f *= lit();
+        light += uLightColor[i] * f;
     }
-    vec4 base = uTextured == 1 ? uBase * texture(uBaseTexture, vUv) : uBase;
-    fragColor = vec4(base.rgb * light + uEmissive, base.a);
+    for (int i = DIRECTIONAL; i < DIRECTIONAL + POINTS; ++i) {
+        vec3 d = uLightPos[i] - vWorld;
+        float dist = length(d);
+        float fade = clamp(1.0 - dist / max(uLightRange[i], 1e-4), 0.0, 1.0);
+        fade *= fade;
+        if (i == SHADOWED) fade *= lit();
+        light += uLightColor[i] * abs(dot(n, d / max(dist, 1e-4))) * fade;
+    }
+    vec4 base = vBase * uFactor;
+#if TEXTURED
+    base *= texture(uBaseTexture, vUv);
+#endif
+    fragColor = vec4(base.rgb * light + vEmissive, base.a);
 }
 )";
+
+// The lit program's build for a frame's lights, a texture or none, and the
+// deformation or none, as litProgram's key holds them.
+constexpr unsigned kDeforms = 1, kTextured = 2;
+unsigned lightingKey(int directional, int points, int shadowed) {
+    return static_cast<unsigned>(directional) << 2 | static_cast<unsigned>(points) << 5 |
+           static_cast<unsigned>(shadowed + 1) << 8;
+}
 
 const char* kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;
@@ -128,38 +139,31 @@ void main() {
 }  // namespace
 
 bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
-    meshProgram_ = compileProgram(glslVersion, kMeshVertex, kMeshFragment, "mesh", kDeformGlsl);
+    glslVersion_ = glslVersion;
     uiProgram_ = compileProgram(glslVersion, kUiVertex, kUiFragment, "widget");
-    if (!meshProgram_ || !uiProgram_) return false;
+    // The lit program every scene needs first: one light, no shadow.
+    if (!uiProgram_ || !litProgram(lightingKey(1, 0, -1))) return false;
     if (!post_.init(glslVersion) || !particles_.init(glslVersion)) return false;
+    if (!buffers_.init()) {
+        Log::error("the mesh buffers cannot be made");
+        return false;
+    }
     // Without a shadow map the scene is still worth drawing.
-    if (!shadows_.init(glslVersion, meshProgram_)) Log::error("the shadow map cannot be made; drawn without shadows");
+    if (!shadows_.init(glslVersion)) Log::error("the shadow map cannot be made; drawn without shadows");
     auto u = [](unsigned p, const char* n) { return glGetUniformLocation(p, n); };
-    at_ = {u(meshProgram_, "uModel"),     u(meshProgram_, "uViewProj"),   u(meshProgram_, "uNormal"),
-           u(meshProgram_, "uBase"),      u(meshProgram_, "uEmissive"),   u(meshProgram_, "uAmbient"),
-           u(meshProgram_, "uLightCount"), u(meshProgram_, "uLightPos"),  u(meshProgram_, "uLightColor"),
-           u(meshProgram_, "uLightRange"), u(uiProgram_, "uScreen"),      u(uiProgram_, "uColor"),
-           u(uiProgram_, "uUseTexture"),  u(uiProgram_, "uTexture")};
-    model_ = {u(meshProgram_, "uMorph"), u(meshProgram_, "uSkinned"), u(meshProgram_, "uJoints"),
-              u(meshProgram_, "uTextured"), u(meshProgram_, "uBaseTexture")};
-    glUseProgram(meshProgram_);
-    glUniform1i(model_.baseTexture, 0);
+    at_ = {u(uiProgram_, "uScreen"), u(uiProgram_, "uColor"), u(uiProgram_, "uUseTexture"), u(uiProgram_, "uTexture")};
     glUseProgram(0);
 
-    std::vector<float> v;
-    builtinMeshes(v, meshes_);
-    glGenVertexArrays(1, &meshVao_);
-    glBindVertexArray(meshVao_);
-    glGenBuffers(1, &meshVbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
-    constexpr GLsizei kStride = kMeshVertexFloats * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(6 * sizeof(float)));
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    builtinMeshes(vertices, indices, meshes_);
+    int firstIndex = 0;
+    buffers_.add(vertices, indices, firstIndex);
+    // The ranges count from the buffer's start; the built-in meshes are its first.
+    for (BuiltinMesh& m : meshes_)
+        for (int k = 0; k < m.levels; ++k) m.detail[static_cast<std::size_t>(k)].first += firstIndex;
+    batches_.reserve(256);
+    litPrograms_.reserve(16);
 
     glGenVertexArrays(1, &uiVao_);
     glBindVertexArray(uiVao_);
@@ -172,8 +176,6 @@ bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
     glBindVertexArray(0);
     textVertices_.reserve(kMaxGlyphs * 6 * 4);
-    warned_.reserve(64);
-    warnedBones_.reserve(64);
 
     fontReady_ = loadFont(fontPath);
     return true;
@@ -186,23 +188,74 @@ void Renderer::shutdown() {
     shadows_.shutdown();
     post_.shutdown();
     particles_.shutdown();
+    buffers_.shutdown();
     if (fontTexture_) glDeleteTextures(1, &fontTexture_);
-    if (meshVbo_) glDeleteBuffers(1, &meshVbo_);
     if (uiVbo_) glDeleteBuffers(1, &uiVbo_);
-    if (meshVao_) glDeleteVertexArrays(1, &meshVao_);
     if (uiVao_) glDeleteVertexArrays(1, &uiVao_);
-    if (meshProgram_) glDeleteProgram(meshProgram_);
+    for (const LitProgram& p : litPrograms_)
+        if (p.id) glDeleteProgram(p.id);
+    litPrograms_.clear();
     if (uiProgram_) glDeleteProgram(uiProgram_);
-    fontTexture_ = meshVbo_ = uiVbo_ = meshVao_ = uiVao_ = meshProgram_ = uiProgram_ = 0;
+    fontTexture_ = uiVbo_ = uiVao_ = uiProgram_ = 0;
 }
 
-const BuiltinMesh* Renderer::mesh(const std::string& name) const {
-    for (const BuiltinMesh& m : meshes_)
+const Renderer::LitProgram* Renderer::litProgram(unsigned key) {
+    for (const LitProgram& p : litPrograms_)
+        if (p.key == key) return p.id ? &p : nullptr;
+    // Built the first time a frame needs it; one the driver refuses is not
+    // asked for again (its draws are left out, the refusal logged once).
+    LitProgram p;
+    p.key = key;
+    const std::string defines = "#define DIRECTIONAL " + std::to_string(key >> 2 & 7) + "\n#define POINTS " +
+                                std::to_string(key >> 5 & 7) + "\n#define SHADOWED " +
+                                std::to_string(static_cast<int>(key >> 8 & 7) - 1) + "\n#define TEXTURED " +
+                                std::to_string(key & kTextured ? 1 : 0) + "\n";
+    const std::string fragment = defines + kMeshFragment;
+    const std::string deform = deformGlsl(ModelCache::kMaxMorphs, ModelCache::kMaxJoints,
+                                          ModelCache::kMorphTextureWidth, (key & kDeforms) != 0);
+    p.id = compileProgram(glslVersion_, kMeshVertex, fragment.c_str(), "mesh", deform.c_str());
+    if (p.id) {
+        auto u = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+        p.viewProj = u("uViewProj");
+        p.shadowMatrix = u("uShadowMatrix");
+        p.shadowMap = u("uShadowMap");
+        p.shadowBias = u("uShadowBias");
+        p.factor = u("uFactor");
+        p.ambient = u("uAmbient");
+        p.lightPos = u("uLightPos");
+        p.lightColor = u("uLightColor");
+        p.lightRange = u("uLightRange");
+        p.deform.find(p.id);
+        glUniform1i(u("uBaseTexture"), kBaseTextureUnit);
+        glUniform1i(p.shadowMap, kShadowMapUnit);
+    }
+    litPrograms_.push_back(p);
+    return p.id ? &litPrograms_.back() : nullptr;
+}
+
+const BuiltinMesh* Renderer::Sources::builtin(std::string_view name) const {
+    for (const BuiltinMesh& m : r.meshes_)
         if (name == m.name) return &m;
     return nullptr;
 }
 
-// The frame's passes: the shadow map, the 3D view offscreen at the quality
+bool Renderer::readModel(std::string_view mesh) {
+    if (Sources(*this).builtin(mesh)) return false;
+    const std::string* why = nullptr;
+    models.get(mesh, buffers_, why);
+    return true;
+}
+
+const ModelCache::Model* Renderer::Sources::model(std::string_view name, const std::string*& why) {
+    return r.models.get(name, r.buffers_, why);
+}
+
+unsigned Renderer::Sources::texture(const std::string& file, const SceneObject& owner) {
+    return r.textures.get(file, owner).id;
+}
+
+// The frame's passes: the draw list gathered and built for the camera and
+// the shadow's light, the shadow map, the 3D view offscreen at the quality
 // level's resolution and samples (meshes, hands, particles), its composite
 // with the vignette, then the widgets and the adverts at the window's own
 // resolution.
@@ -210,156 +263,130 @@ void Renderer::draw(int widthPixels, int heightPixels) {
     const Quality::Level& q = Quality::current();
     const Canvas canvas = canvasFor(widthPixels, heightPixels);
     handCount_ = ikHands(hands_, handLeft_);
-    shadows_.render(q.shadows, meshVao_, meshes_, models, std::span(hands_.data(), handCount_));
+    list_.gather(sources_, std::span(hands_.data(), handCount_), std::span(handLeft_.data(), handCount_));
+    stats_ = {};
+    batches_.clear();
+    Camera* cam = Camera::main();
+    Mat4 vp;
+    Quat rot;
+    if (cam) {
+        const SceneObject& co = cam->object();
+        // The shake moves the drawn camera only; the lens roll turns it about its view axis.
+        Vec3 eye = co.position();
+        if (Ref<ImpulseListener> shake = co.getComponent<ImpulseListener>()) {
+            const Vec3 local = shake->shakenLocalPosition();
+            eye = co.parent() ? co.parent()->transformPoint(local) : local;
+        }
+        rot = co.rotation() * Quat::axisAngle({0, 0, 1}, cam->lensRoll * kPi / 180.f);
+        const float aspect = canvas.width / canvas.height;
+        vp = viewProjection(*cam, eye, rot, aspect);
+        // The detail of round meshes goes by their size in the offscreen view's pixels.
+        const float viewHeight = static_cast<float>(heightPixels) * (std::isfinite(q.renderScale) ? std::clamp(q.renderScale, 0.1f, 1.f) : 1.f);
+        const float tn = std::tan(std::clamp(cam->fieldOfView, 1.f, 179.f) * 0.5f * kPi / 180.f);
+        const float yScale = cam->orthographic ? 1 / std::max(cam->orthographicSize, 1e-4f) : 1 / tn;
+        list_.build({vp, yScale * viewHeight * 0.5f, !cam->orthographic, eye}, false, true, batches_, stats_.view);
+        CameraShape shape{eye, rot, cam->orthographic, cam->fieldOfView, cam->orthographicSize, aspect,
+                          cam->nearClipPlane, cam->farClipPlane};
+        shadows_.prepare(q.shadowMap, shape, list_);
+        stats_.shadow = shadows_.stats();
+    } else {
+        shadows_.prepare(0, {}, list_);
+    }
+    buffers_.upload(list_.instances());
+    buffers_.uploadJoints(list_.joints(), ModelCache::kMaxJoints);
+    shadows_.render(buffers_, list_);
     post_.begin(widthPixels, heightPixels, q.renderScale, q.msaaSamples);
-    drawMeshes(canvas);
+    if (cam) drawMeshes(vp, rot);
     post_.finish(widthPixels, heightPixels, vignetteWeight());
     drawWidgets(canvas);
     drawAdOverlay(*this, canvas);
 }
 
-void Renderer::drawMeshes(const Canvas& canvas) {
-    Camera* cam = Camera::main();
-    if (!cam) return;
-    const SceneObject& co = cam->object();
-    // The shake moves the drawn camera only; the lens roll turns it about its view axis.
-    Vec3 eye = co.position();
-    if (Ref<ImpulseListener> shake = co.getComponent<ImpulseListener>()) {
-        const Vec3 local = shake->shakenLocalPosition();
-        eye = co.parent() ? co.parent()->transformPoint(local) : local;
-    }
-    const Quat rot = co.rotation() * Quat::axisAngle({0, 0, 1}, cam->lensRoll * kPi / 180.f);
-    const Mat4 vp = viewProjection(*cam, eye, rot, canvas.width / canvas.height);
-
-    float lightPos[kMaxLights * 4] = {}, lightColor[kMaxLights * 3] = {}, lightRange[kMaxLights] = {};
-    int lights = 0, shadowSlot = -1;
+void Renderer::drawMeshes(const Mat4& vp, Quat rot) {
+    // The first kMaxLights active lights, directional ones first.
+    struct Lit {
+        const SceneObject* object;
+        const Light* light;
+    };
+    std::array<Lit, kMaxLights> found{};
+    int lights = 0, directional = 0;
     for (SceneObject* o : Engine::current().objects()) {
         if (lights == kMaxLights) break;
         if (!o->activeInHierarchy()) continue;
         Ref<Light> l = o->getComponent<Light>();
         if (!l || !l->isActiveAndEnabled()) continue;
-        const bool point = l->type == Light::Kind::Point;
-        const Vec3 p = point ? o->position() : o->forward();
-        lightPos[lights * 4 + 0] = p.x, lightPos[lights * 4 + 1] = p.y, lightPos[lights * 4 + 2] = p.z;
-        lightPos[lights * 4 + 3] = point ? 1.f : 0.f;
-        lightColor[lights * 3 + 0] = l->color.r * l->intensity;
-        lightColor[lights * 3 + 1] = l->color.g * l->intensity;
-        lightColor[lights * 3 + 2] = l->color.b * l->intensity;
-        lightRange[lights] = l->range;
-        if (o == shadows_.light()) shadowSlot = lights;
-        ++lights;
+        found[static_cast<std::size_t>(lights++)] = {o, l.get()};
+        directional += l->type == Light::Kind::Point ? 0 : 1;
     }
-
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glUseProgram(meshProgram_);
-    glUniformMatrix4fv(at_.viewProj, 1, GL_FALSE, vp.m);
+    std::stable_partition(found.begin(), found.begin() + lights,
+                          [](const Lit& l) { return l.light->type != Light::Kind::Point; });
+    float lightPos[kMaxLights * 3] = {}, lightColor[kMaxLights * 3] = {}, lightRange[kMaxLights] = {};
+    int shadowed = -1;
+    for (int i = 0; i < lights; ++i) {
+        const Lit& l = found[static_cast<std::size_t>(i)];
+        const bool point = l.light->type == Light::Kind::Point;
+        const Vec3 p = point ? l.object->position() : -normalize(l.object->forward());
+        lightPos[i * 3 + 0] = p.x, lightPos[i * 3 + 1] = p.y, lightPos[i * 3 + 2] = p.z;
+        lightColor[i * 3 + 0] = l.light->color.r * l.light->intensity;
+        lightColor[i * 3 + 1] = l.light->color.g * l.light->intensity;
+        lightColor[i * 3 + 2] = l.light->color.b * l.light->intensity;
+        lightRange[i] = l.light->range;
+        if (l.object == shadows_.light()) shadowed = i;
+    }
     // A scene without lights is still readable: a key light from above the viewer.
     if (lights == 0) {
-        const Vec3 d = normalize(rot * Vec3{0.3f, -1, 0.6f});
-        lightPos[0] = d.x, lightPos[1] = d.y, lightPos[2] = d.z, lightPos[3] = 0;
+        const Vec3 d = -normalize(rot * Vec3{0.3f, -1, 0.6f});
+        lightPos[0] = d.x, lightPos[1] = d.y, lightPos[2] = d.z;
         lightColor[0] = lightColor[1] = lightColor[2] = 0.85f;
-        lights = 1;
+        lights = directional = 1;
     }
-    glUniform3f(at_.ambient, 0.25f, 0.25f, 0.28f);
-    glUniform1i(at_.lightCount, lights);
-    glUniform4fv(at_.lightPos, kMaxLights, lightPos);
-    glUniform3fv(at_.lightColor, kMaxLights, lightColor);
-    glUniform1fv(at_.lightRange, kMaxLights, lightRange);
-    shadows_.bind(shadowSlot);
-    for (SceneObject* o : Engine::current().objects()) {
-        if (!o->activeInHierarchy() || o->destroyQueued()) continue;
-        Ref<MeshRenderer> mr = o->getComponent<MeshRenderer>();
-        Ref<SkinnedMeshRenderer> skinned = o->getComponent<SkinnedMeshRenderer>();
-        if (skinned && !skinned->isActiveAndEnabled()) skinned = {};
-        // A skinned renderer without a mesh name has nothing to draw.
-        const std::string* name = mr && mr->isActiveAndEnabled() ? &mr->mesh
-                                  : skinned && !skinned->mesh.empty() ? &skinned->mesh
-                                                                      : nullptr;
-        if (!name) continue;
-        const auto handsEnd = hands_.begin() + static_cast<std::ptrdiff_t>(handCount_);
-        if (std::find(hands_.begin(), handsEnd, o) != handsEnd) continue;  // the hands' model stands in for it
-        const BuiltinMesh* m = mesh(*name);
-        const ModelCache::Model* model = nullptr;
-        const std::string* why = nullptr;
-        if (!m) model = models.get(*name, why);
-        Color base{0.8f, 0.8f, 0.8f, 1}, emissive{0, 0, 0, 1};
-        Ref<Material> mat = o->getComponent<Material>();
-        if (mat) base = mat->baseColor, emissive = mat->emissive;
-        const TextureCache::Texture* texture =
-            mat && !mat->texture.empty() ? &textures.get(mat->texture, *o) : nullptr;
-        if (!m && !model) {
-            // A visible stand-in, so the scene goes on and the fault shows.
-            if (std::find(warned_.begin(), warned_.end(), o) == warned_.end()) {
-                warned_.push_back(o);
-                Log::error("mesh \"" + *name + "\" of " + o->path() + ": " + *why + "; drawn as a magenta box");
+    const unsigned lighting = lightingKey(directional, lights - directional, shadowed);
+    const Mat4 shadowMatrix = shadows_.mapMatrix();
+
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0 + kShadowMapUnit);
+    glBindTexture(GL_TEXTURE_2D, shadows_.map());
+    glActiveTexture(GL_TEXTURE0 + kBaseTextureUnit);
+    buffers_.bind();
+    // Batches come sorted so that each program and material is set once.
+    const LitProgram* program = nullptr;
+    unsigned key = ~0u;
+    const float* factor = nullptr;
+    unsigned texture = ~0u;
+    for (const DrawBatch& b : batches_) {
+        const unsigned want = lighting | (b.deformation >= 0 ? kDeforms : 0) | (b.texture ? kTextured : 0);
+        if (want != key) {
+            key = want;
+            program = litProgram(key);
+            if (program) {
+                glUseProgram(program->id);
+                glUniformMatrix4fv(program->viewProj, 1, GL_FALSE, vp.m);
+                glUniformMatrix4fv(program->shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
+                glUniform1f(program->shadowBias, shadows_.bias());
+                glUniform3f(program->ambient, 0.25f, 0.25f, 0.28f);
+                glUniform3fv(program->lightPos, kMaxLights, lightPos);
+                glUniform3fv(program->lightColor, kMaxLights, lightColor);
+                glUniform1fv(program->lightRange, kMaxLights, lightRange);
+                factor = nullptr;
             }
-            m = &meshes_[0];
-            base = {1, 0, 1, 1};
-            emissive = {0.4f, 0, 0.4f, 1};
-            texture = nullptr;
         }
-        const Quat q = o->rotation();
-        Vec3 s = o->lossyScale(), at = o->position();
-        if (Ref<MeshSize> ms = o->getComponent<MeshSize>()) {
-            s = scale(s, ms->size);
-            at = o->transformPoint(ms->center);
+        if (!program) continue;
+        if (b.factor != factor) {
+            factor = b.factor;
+            glUniform4fv(program->factor, 1, factor);
         }
-        const Mat4 placed = pose(at, q, s);
-        // The normal matrix of rotation-then-scale: rotation times inverse scale.
-        float normal[9];
-        const Vec3 inv{s.x != 0 ? 1 / s.x : 0, s.y != 0 ? 1 / s.y : 0, s.z != 0 ? 1 / s.z : 0};
-        const Vec3 axes[3] = {q * Vec3{inv.x, 0, 0}, q * Vec3{0, inv.y, 0}, q * Vec3{0, 0, inv.z}};
-        for (int c = 0; c < 3; ++c) normal[c * 3] = axes[c].x, normal[c * 3 + 1] = axes[c].y, normal[c * 3 + 2] = axes[c].z;
-        glUniformMatrix4fv(at_.model, 1, GL_FALSE, placed.m);
-        glUniformMatrix3fv(at_.normal, 1, GL_FALSE, normal);
-        glUniform4f(at_.base, base.r, base.g, base.b, base.a);
-        glUniform3f(at_.emissive, emissive.r, emissive.g, emissive.b);
-        glUniform1i(model_.textured, texture ? 1 : 0);
-        if (texture) glBindTexture(GL_TEXTURE_2D, texture->id);
-        if (model) {
-            drawModel(*o, *model, skinned.get(), base, at, q, s);
-        } else {
-            glUniform4f(model_.morph, 0, 0, 0, 0);
-            glUniform1i(model_.skinned, 0);
-            glBindVertexArray(meshVao_);
-            glDrawArrays(GL_TRIANGLES, m->first, m->count);
+        if (b.texture && b.texture != texture) {
+            texture = b.texture;
+            glBindTexture(GL_TEXTURE_2D, texture);
         }
+        buffers_.draw(b, list_.deformations(), program->deform);
     }
-    // The hands and particles are built-in shapes: no morph, skin or texture.
-    glUniform4f(model_.morph, 0, 0, 0, 0);
-    glUniform1i(model_.skinned, 0);
-    glUniform1i(model_.textured, 0);
-    glBindVertexArray(meshVao_);
-    drawHands();
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(0);
     particles_.draw(vp, rot * Vec3{1, 0, 0}, rot * Vec3{0, 1, 0});
     glBindVertexArray(0);
 }
-
-void Renderer::drawModel(const SceneObject& o, const ModelCache::Model& model, const SkinnedMeshRenderer* skinned,
-                         Color base, Vec3 at, Quat q, Vec3 s) {
-    // The shadow pass deforms the model the same way, so its shadow follows.
-    float w[ModelCache::kMaxMorphs];
-    const std::string* missing = deformModel(o, model, skinned, at, q, s, w, jointMatrices_);
-    if (missing && std::find(warnedBones_.begin(), warnedBones_.end(), &o) == warnedBones_.end()) {
-        warnedBones_.push_back(&o);
-        Log::error("bone \"" + *missing + "\" of " + o.path() + ": no such object below it; drawn at rest");
-    }
-    glUniform4f(model_.morph, w[0], w[1], w[2], w[3]);
-    const bool skin = !model.joints.empty();
-    glUniform1i(model_.skinned, skin ? 1 : 0);
-    if (skin)
-        glUniformMatrix4fv(model_.joints, static_cast<GLsizei>(model.joints.size()), GL_FALSE, jointMatrices_[0].m);
-    glBindVertexArray(model.vao);
-    for (const ModelCache::Part& part : model.parts) {
-        glUniform4f(at_.base, base.r * part.color[0], base.g * part.color[1], base.b * part.color[2],
-                    base.a * part.color[3]);
-        glDrawElements(GL_TRIANGLES, part.count, GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<std::size_t>(part.first) * sizeof(unsigned)));
-    }
-}
-
 
 void Renderer::readPixels(int widthPixels, int heightPixels, std::vector<unsigned char>& rgba) const {
     const auto w = static_cast<std::size_t>(widthPixels), h = static_cast<std::size_t>(heightPixels);

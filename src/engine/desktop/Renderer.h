@@ -1,8 +1,11 @@
 // Draws the current scene with GL: the meshes lit by the scene's lights (one
 // of them casting a shadow), the hands and the particles, as the main camera
 // sees them at the graphics level's resolution, with the vignette, then the
-// widgets over them. Shaders and calls keep to what OpenGL ES 3.0 has as
-// well, so the same code serves a phone.
+// widgets over them. The meshes go through a draw list: gathered once a
+// frame, culled to what the camera and the shadow's light can see, sorted,
+// and drawn as one instanced draw per run of copies of a mesh and material.
+// Shaders and calls keep to what OpenGL ES 3.0 has as well, so the same code
+// serves a phone.
 #pragma once
 
 #include <array>
@@ -11,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/desktop/DrawList.h"
 #include "engine/desktop/Layout.h"
+#include "engine/desktop/MeshBuffers.h"
 #include "engine/desktop/Meshes.h"
 #include "engine/desktop/Model.h"
 #include "engine/desktop/Particles.h"
@@ -41,6 +46,7 @@ public:
     void draw(int widthPixels, int heightPixels);
     // The framebuffer's pixels, top row first, RGBA.
     void readPixels(int widthPixels, int heightPixels, std::vector<unsigned char>& rgba) const;
+    const RenderStats& stats() const { return stats_; }
 
     // The hovered and held widgets, for the buttons' looks.
     SceneObject* hovered = nullptr;
@@ -56,6 +62,10 @@ public:
     TextureCache textures;
     // Models of the meshes that are not built in, loaded on first use.
     ModelCache models;
+    // Reads the model a mesh name stands for into the shared buffers, once,
+    // so that a frame that draws it reads no file; false for a built-in mesh,
+    // which has no file.
+    bool readModel(std::string_view mesh);
 
 private:
     friend void drawAdOverlay(Renderer& renderer, const Canvas& canvas);
@@ -65,10 +75,8 @@ private:
         float u0, v0, u1, v1;
         float width, height, bearingX, bearingY, advance;
     };
-    void drawMeshes(const Canvas& canvas);
-    void drawModel(const SceneObject& o, const ModelCache::Model& model, const SkinnedMeshRenderer* skinned, Color base,
-                   Vec3 at, Quat q, Vec3 s);
-    void drawHands();  // Hands.cpp; with the mesh program in use
+    // The lit pass over the view's batches, then the particles.
+    void drawMeshes(const Mat4& viewProj, Quat cameraRotation);
     void drawWidgets(const Canvas& canvas);
     void quad(const ScreenRect& r, Color c);
     // The rectangle filled with the texture times the colour; `u1`, `v1` cut
@@ -86,30 +94,51 @@ private:
     void drawTouchControls(const Canvas& canvas);
     // An image: colour times sprite, cut to its fill (Images.cpp).
     void image(const SceneObject& o, const Image& img, const Graphic* g, const ScreenRect& r, Color c);
-    const BuiltinMesh* mesh(const std::string& name) const;
     bool loadFont(const std::string& path);
 
-    unsigned meshProgram_ = 0, uiProgram_ = 0;
-    unsigned meshVao_ = 0, meshVbo_ = 0, uiVao_ = 0, uiVbo_ = 0, fontTexture_ = 0;
+    // The draw list's names: the built-in meshes, the model cache and the textures.
+    struct Sources final : DrawSources {
+        Renderer& r;
+        explicit Sources(Renderer& owner) : r(owner) {}
+        const BuiltinMesh* builtin(std::string_view name) const override;
+        const ModelCache::Model* model(std::string_view name, const std::string*& why) override;
+        unsigned texture(const std::string& file, const SceneObject& owner) override;
+    };
+
+    // One build of the lit program, for the key litProgram takes: a frame's
+    // lights (so many directional, so many point, and which of them casts
+    // the shadow), a texture or none, the deformation or none.
+    struct LitProgram {
+        unsigned key = 0, id = 0;
+        int viewProj = -1, shadowMatrix = -1, shadowMap = -1, shadowBias = -1, factor = -1, ambient = -1;
+        int lightPos = -1, lightColor = -1, lightRange = -1;
+        DeformUniforms deform;
+    };
+    // The build of that key, made the first time it is asked for; nullptr
+    // when GL refuses it. The pointer is good until the next build.
+    const LitProgram* litProgram(unsigned key);
+    std::vector<LitProgram> litPrograms_;
+    const char* glslVersion_ = "";
+
+    unsigned uiProgram_ = 0;
+    unsigned uiVao_ = 0, uiVbo_ = 0, fontTexture_ = 0;
+    MeshBuffers buffers_;
     std::vector<BuiltinMesh> meshes_;
+    Sources sources_{*this};
+    DrawList list_;
+    std::vector<DrawBatch> batches_;
+    RenderStats stats_;
     std::array<Glyph, 96> glyphs_{};  // ' ' to '~', then the stand-in for any other
     float fontPixels_ = 0, fontAscent_ = 0, fontLineHeight_ = 0;
     bool fontReady_ = false;
     // One label's glyph quads, kept so drawing text allocates nothing.
     std::vector<float> textVertices_;
     struct Locations {
-        int model, viewProj, normal, base, emissive, ambient, lightCount, lightPos, lightColor, lightRange;
         int screen, color, useTexture, texture;
     } at_{};
-    std::vector<const SceneObject*> warned_;  // objects whose missing mesh was reported
-    // Models: morph weights, skins and textures of the mesh pass.
-    struct ModelLocations {
-        int morph, skinned, joints, textured, baseTexture;
-    } model_{};
-    std::array<Mat4, ModelCache::kMaxJoints> jointMatrices_{};
-    std::vector<const SceneObject*> warnedBones_;  // objects whose missing bone was reported
     // Effects and quality: the shadow map, the offscreen view with its
-    // vignette, the particles, and the IK hands found this frame.
+    // vignette, the particles, and the IK hands found this frame (their
+    // model stands in for their own meshes).
     ShadowPass shadows_;
     PostProcess post_;
     ParticlePass particles_;

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <string_view>
 
 #include "engine/Engine.h"
-#include "platform/Blend.h"
+#include "engine/desktop/MeshBuffers.h"
+#include "platform/Log.h"
 #include "platform/Render.h"
 
 namespace engine::desktop {
@@ -17,11 +16,10 @@ namespace {
 // After kDeformGlsl, the lit pass's morphs and skin, so a model's shadow
 // moves as it does.
 const char* kDepthVertex = R"(
-layout(location = 0) in vec3 aPosition;
-uniform mat4 uMvp;
+uniform mat4 uViewProj;
 void main() {
     vec3 n = vec3(0.0);
-    gl_Position = uMvp * vec4(deformed(aPosition, n), 1.0);
+    gl_Position = uViewProj * placed(deformed(aPosition, n));
 }
 )";
 
@@ -41,90 +39,159 @@ Mat4 viewFrom(Vec3 eye, Quat rot) {
     return v;
 }
 
-const BuiltinMesh* builtin(const std::vector<BuiltinMesh>& meshes, const std::string& name) {
-    for (const BuiltinMesh& m : meshes)
-        if (name == m.name) return &m;
-    return nullptr;
+// The corners of the camera's view between two distances along it.
+void sliceCorners(const CameraShape& c, float nearDepth, float farDepth, Vec3 (&out)[8]) {
+    const float tn = std::tan(std::clamp(c.fieldOfView, 1.f, 179.f) * 0.5f * kPi / 180.f);
+    int k = 0;
+    for (float d : {nearDepth, farDepth}) {
+        const float h = c.orthographic ? std::max(c.orthographicSize, 1e-4f) : d * tn;
+        const float w = h * c.aspect;
+        for (float sy : {-1.f, 1.f})
+            for (float sx : {-1.f, 1.f}) out[k++] = c.eye + c.rotation * Vec3{sx * w, sy * h, d};
+    }
 }
 
-// The first object of that name in `o`'s subtree, depth first.
-SceneObject* descendant(const SceneObject& o, std::string_view name) {
-    for (SceneObject* c : o.children()) {
-        if (c->name() == name && !c->destroyQueued()) return c;
-        if (SceneObject* d = descendant(*c, name)) return d;
+// The seen objects' box, in the space `m` takes the world to, and the
+// furthest any of them reaches along the camera's view.
+Bounds seenBox(std::span<const DrawObject> objects, const Mat4& m, const CameraShape& c, float& furthest) {
+    Bounds b;
+    furthest = 0;
+    const Vec3 forward = c.rotation * Vec3{0, 0, 1};
+    const Vec3 reach{std::abs(forward.x), std::abs(forward.y), std::abs(forward.z)};
+    for (const DrawObject& o : objects) {
+        if (!o.seen) continue;
+        b.merge(transformed(o.bounds, m));
+        furthest = std::max(furthest, dot(forward, o.bounds.centre() - c.eye) + dot(reach, o.bounds.extent()));
     }
-    return nullptr;
+    return b;
 }
+
+bool overlaps(float lo0, float hi0, float lo1, float hi1) { return lo0 <= hi1 && lo1 <= hi0; }
+
+// How far behind the map's depth a surface must lie to be in shadow, in
+// world units, so that a lit surface does not shadow itself (with the
+// slope-scaled offset the casters are drawn with).
+constexpr float kShadowBias = 0.04f;
 
 }  // namespace
 
-const std::string* drawnMesh(const SceneObject& o, const SkinnedMeshRenderer*& skinned) {
-    skinned = nullptr;
-    if (!o.activeInHierarchy() || o.destroyQueued()) return nullptr;
-    Ref<SkinnedMeshRenderer> sk = o.getComponent<SkinnedMeshRenderer>();
-    if (sk && sk->isActiveAndEnabled()) skinned = sk.get();
-    Ref<MeshRenderer> mr = o.getComponent<MeshRenderer>();
-    if (mr && mr->isActiveAndEnabled()) return &mr->mesh;
-    // A skinned renderer without a mesh name has nothing to draw.
-    return skinned && !skinned->mesh.empty() ? &skinned->mesh : nullptr;
-}
-
-const std::string* deformModel(const SceneObject& o, const ModelCache::Model& model,
-                               const SkinnedMeshRenderer* skinned, Vec3 at, Quat q, Vec3 s,
-                               float (&weights)[ModelCache::kMaxMorphs],
-                               std::array<Mat4, ModelCache::kMaxJoints>& joints) {
-    // A target the file names takes the weight of the shape of that name;
-    // unnamed targets go by index. 100 is the whole offset.
-    std::fill(std::begin(weights), std::end(weights), 0.f);
-    for (int t = 0; skinned && t < model.morphCount; ++t) {
-        const auto ti = static_cast<std::size_t>(t);
-        const int shape = ti < model.morphNames.size() && !model.morphNames[ti].empty()
-                              ? skinned->blendShapeIndex(model.morphNames[ti])
-                              : t;
-        if (shape >= 0 && static_cast<std::size_t>(shape) < skinned->weights.size())
-            weights[t] = skinned->weights[static_cast<std::size_t>(shape)] / 100.f;
-    }
-    // Joints follow the objects of their names below the model's object.
-    const std::string* missing = nullptr;
-    if (model.joints.empty()) return missing;
-    const Mat4 toMesh = inversePose(at, q, s);
-    for (std::size_t j = 0; j < model.joints.size() && j < joints.size(); ++j) {
-        const ModelCache::Joint& joint = model.joints[j];
-        const SceneObject* bone = descendant(o, joint.name);
-        if (!bone) {
-            if (!missing) missing = &joint.name;
-            joints[j] = Mat4::identity();
-            continue;
+bool fitShadow(const Light& light, const SceneObject& lightObject, const CameraShape& camera,
+               std::span<const DrawObject> objects, int mapSize, ShadowFit& out) {
+    const float nearClip = std::max(camera.nearClip, 1e-4f);
+    const float farClip = std::max(camera.farClip, nearClip + 1e-3f);
+    Mat4 proj;
+    Mat4 view;
+    if (light.type == Light::Kind::Point) {
+        // Aimed at the part of the seen objects' box within the camera's view.
+        float furthest = 0;
+        const Bounds seen = seenBox(objects, Mat4::identity(), camera, furthest);
+        if (seen.empty()) return false;
+        Vec3 corners[8];
+        sliceCorners(camera, nearClip, std::clamp(furthest, nearClip + 1e-3f, farClip), corners);
+        Bounds slice;
+        for (Vec3 p : corners) slice.add(p);
+        Bounds box;
+        box.min = {std::max(seen.min.x, slice.min.x), std::max(seen.min.y, slice.min.y), std::max(seen.min.z, slice.min.z)};
+        box.max = {std::min(seen.max.x, slice.max.x), std::min(seen.max.y, slice.max.y), std::min(seen.max.z, slice.max.z)};
+        if (box.empty()) return false;
+        const Vec3 centre = box.centre();
+        const float radius = std::max(length(box.extent()), 1e-2f);
+        const Vec3 eye = lightObject.position();
+        Vec3 dir = centre - eye;
+        const float d = length(dir);
+        if (d < 1e-4f) dir = lightObject.forward();
+        // From inside the sphere the widest view there is; from outside, just the sphere.
+        const float half = d > radius * 1.05f ? std::asin(radius / d) : 75.f * kPi / 180.f;
+        const float tn = std::tan(std::min(half, 75.f * kPi / 180.f));
+        const Vec3 fw = normalize(dir);
+        if (dot(fw, fw) < 0.5f) return false;
+        // The near plane as close to the light as the nearest caster in front
+        // of it: a perspective's depth is finest near it, so a plane much
+        // nearer would spend the map's precision on empty space. It stays
+        // within a hundredth of the far plane.
+        const float f = d + radius;
+        float n = std::max(d - radius, 0.f);
+        const Vec3 reachAlong{std::abs(fw.x), std::abs(fw.y), std::abs(fw.z)};
+        for (const DrawObject& o : objects) {
+            if (!o.casts) continue;
+            const float along = dot(fw, o.bounds.centre() - eye), reach = dot(reachAlong, o.bounds.extent());
+            if (along + reach > 0) n = std::min(n, along - reach);
         }
-        joints[j] = toMesh * pose(bone->position(), bone->rotation(), bone->lossyScale()) * joint.inverseBind;
+        n = std::clamp(n * 0.9f, f * 0.01f, f * 0.5f);
+        proj.at(0, 0) = 1 / tn;
+        proj.at(1, 1) = 1 / tn;
+        proj.at(2, 2) = (f + n) / (f - n);
+        proj.at(2, 3) = -2 * f * n / (f - n);
+        proj.at(3, 2) = 1;
+        view = viewFrom(eye, lookRotation(fw, std::abs(fw.y) > 0.99f ? Vec3::forward() : Vec3::up()));
+        out.viewProj = proj * view;
+        out.pixelsPerUnit = static_cast<float>(mapSize) * 0.5f / tn;
+        out.perspective = true;
+        // The map's depth (0 to 1) per unit along the light at the seen part's middle.
+        const float at = std::max(d, n);
+        out.bias = kShadowBias * f * n / ((f - n) * at * at);
+        return std::isfinite(out.viewProj.m[0] + out.bias);
     }
-    return missing;
+
+    const Vec3 fw = normalize(lightObject.forward());
+    if (dot(fw, fw) < 0.5f) return false;
+    view = viewFrom({}, lookRotation(fw, std::abs(fw.y) > 0.99f ? Vec3::forward() : Vec3::up()));
+    // In the light's space (x, y across the light, z along it): the seen
+    // objects, and the slice of the camera's view that reaches them.
+    float furthest = 0;
+    const Bounds seen = seenBox(objects, view, camera, furthest);
+    if (seen.empty()) return false;
+    Vec3 corners[8];
+    sliceCorners(camera, nearClip, std::clamp(furthest, nearClip + 1e-3f, farClip), corners);
+    Bounds slice;
+    for (Vec3 p : corners) slice.add(transformed(Bounds{p, p}, view).min);
+    const float x0 = std::max(seen.min.x, slice.min.x), x1 = std::min(seen.max.x, slice.max.x);
+    const float y0 = std::max(seen.min.y, slice.min.y), y1 = std::min(seen.max.y, slice.max.y);
+    if (!(x0 <= x1 && y0 <= y1)) return false;
+    float z1 = std::min(seen.max.z, slice.max.z), z0 = std::min(seen.min.z, z1);
+    // Back towards the light, to every caster over that part of the view.
+    for (const DrawObject& o : objects) {
+        if (!o.casts) continue;
+        const Bounds b = transformed(o.bounds, view);
+        if (overlaps(b.min.x, b.max.x, x0, x1) && overlaps(b.min.y, b.max.y, y0, y1) && b.min.z <= z1)
+            z0 = std::min(z0, b.min.z);
+    }
+    // Square, its size in steps of a fifth of an octave and its middle on
+    // whole texels, so that the shadows' edges stand still while the view
+    // moves a little.
+    float half = std::max({(x1 - x0) * 0.5f, (y1 - y0) * 0.5f, 1e-2f});
+    half = std::exp2(std::ceil(std::log2(half) * 5) / 5);
+    const float texel = 2 * half / static_cast<float>(mapSize);
+    const float cx = std::round((x0 + x1) * 0.5f / texel) * texel, cy = std::round((y0 + y1) * 0.5f / texel) * texel;
+    const float margin = (z1 - z0) * 0.01f + 0.01f;
+    z0 -= margin, z1 += margin;
+    proj.at(0, 0) = 1 / half;
+    proj.at(0, 3) = -cx / half;
+    proj.at(1, 1) = 1 / half;
+    proj.at(1, 3) = -cy / half;
+    proj.at(2, 2) = 2 / (z1 - z0);
+    proj.at(2, 3) = -(z1 + z0) / (z1 - z0);
+    proj.at(3, 3) = 1;
+    out.viewProj = proj * view;
+    out.pixelsPerUnit = static_cast<float>(mapSize) * 0.5f / half;
+    out.perspective = false;
+    out.bias = kShadowBias / (z1 - z0);
+    return std::isfinite(out.viewProj.m[0] + out.viewProj.m[14] + out.bias);
 }
 
-Mat4 drawnPose(const SceneObject& o, Vec3* scaleOut) {
-    Vec3 s = o.lossyScale(), at = o.position();
-    if (Ref<MeshSize> ms = o.getComponent<MeshSize>()) {
-        s = scale(s, ms->size);
-        at = o.transformPoint(ms->center);
+bool ShadowPass::init(const char* glslVersion) {
+    for (int d = 0; d < 2; ++d) {
+        const std::string prelude =
+            deformGlsl(ModelCache::kMaxMorphs, ModelCache::kMaxJoints, ModelCache::kMorphTextureWidth, d == 1);
+        Depth& depth = depth_[d];
+        depth.id = compileProgram(glslVersion, kDepthVertex, kDepthFragment, "shadow", prelude.c_str());
+        if (!depth.id) return false;
+        depth.viewProj = glGetUniformLocation(depth.id, "uViewProj");
+        depth.deform.find(depth.id);
     }
-    if (scaleOut) *scaleOut = s;
-    return pose(at, o.rotation(), s);
-}
-
-bool ShadowPass::init(const char* glslVersion, unsigned meshProgram) {
-    depthProgram_ = compileProgram(glslVersion, kDepthVertex, kDepthFragment, "shadow", kDeformGlsl);
-    if (!depthProgram_) return false;
-    atMvp_ = glGetUniformLocation(depthProgram_, "uMvp");
-    atMorph_ = glGetUniformLocation(depthProgram_, "uMorph");
-    atSkinned_ = glGetUniformLocation(depthProgram_, "uSkinned");
-    atJoints_ = glGetUniformLocation(depthProgram_, "uJoints");
-    atMatrix_ = glGetUniformLocation(meshProgram, "uShadowMatrix");
-    atSlot_ = glGetUniformLocation(meshProgram, "uShadowLight");
-    atMap_ = glGetUniformLocation(meshProgram, "uShadowMap");
+    glUseProgram(0);
     glGenTextures(1, &map_);
     glBindTexture(GL_TEXTURE_2D, map_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kMapSize, kMapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-                 nullptr);
     // Compared in the sampler, filtered: a soft edge of four samples for free.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -133,28 +200,53 @@ bool ShadowPass::init(const char* glslVersion, unsigned meshProgram) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glGenFramebuffers(1, &framebuffer_);
+    ready_ = resize(1024);
+    batches_.reserve(256);
+    return ready_;
+}
+
+bool ShadowPass::resize(int mapSize) {
+    size_ = mapSize;
+    glBindTexture(GL_TEXTURE_2D, map_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, mapSize, mapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map_, 0);
     const GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
-    ready_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return ready_;
+    return complete;
 }
 
 void ShadowPass::shutdown() {
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
     if (map_) glDeleteTextures(1, &map_);
-    if (depthProgram_) glDeleteProgram(depthProgram_);
-    framebuffer_ = map_ = depthProgram_ = 0;
+    for (Depth& d : depth_) {
+        if (d.id) glDeleteProgram(d.id);
+        d = {};
+    }
+    framebuffer_ = map_ = 0;
     ready_ = false;
 }
 
-bool ShadowPass::render(bool enabled, unsigned meshVao, const std::vector<BuiltinMesh>& meshes, ModelCache& models,
-                        std::span<const SceneObject* const> skip) {
+bool ShadowPass::prepare(int mapSize, const CameraShape& camera, DrawList& list) {
     light_ = nullptr;
-    if (!enabled || !ready_) return false;
+    batches_.clear();
+    stats_ = {};
+    if (mapSize <= 0 || !ready_) return false;
+    if (mapSize != size_ && mapSize != refused_) {
+        // A size the driver refuses is said once; the map keeps the last it took.
+        const int previous = size_;
+        if (!resize(mapSize)) {
+            Log::error("the shadow map cannot have " + std::to_string(mapSize) + " texels a side; it keeps " +
+                       std::to_string(previous));
+            refused_ = mapSize;
+            ready_ = resize(previous);
+            if (!ready_) return false;
+        }
+    }
     const Light* light = nullptr;
     for (SceneObject* o : Engine::current().objects()) {
         if (!o->activeInHierarchy()) continue;
@@ -166,136 +258,50 @@ bool ShadowPass::render(bool enabled, unsigned meshVao, const std::vector<Builti
         }
     }
     if (!light) return false;
+    ShadowFit fit;
+    if (!fitShadow(*light, *light_, camera, list.objects(), size_, fit)) return light_ = nullptr, false;
+    lightViewProj_ = fit.viewProj;
+    bias_ = fit.bias;
+    // The sampler blurs the map's edges over a texel or two, so round meshes
+    // cast from a coarser detail than the camera would give them there.
+    list.build({fit.viewProj, fit.pixelsPerUnit * 0.5f, fit.perspective, light_->position()}, true, false, batches_,
+               stats_);
+    return true;
+}
 
-    // The map covers a sphere round every drawn mesh, so nothing falls outside it.
-    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
-    int count = 0;
-    for (SceneObject* o : Engine::current().objects()) {
-        const SkinnedMeshRenderer* skinned = nullptr;
-        const std::string* name = drawnMesh(*o, skinned);
-        if (!name) continue;
-        Vec3 s;
-        const Mat4 m = drawnPose(*o, &s);
-        // Half the mesh's widest span: the plane is 10 units across, the others
-        // 2 at most; a model as far as its vertices reach (its stand-in box's
-        // when it cannot be used).
-        float span = *name == "Plane" ? 5.f : 1.f;
-        if (!builtin(meshes, *name)) {
-            const std::string* why = nullptr;
-            if (const ModelCache::Model* model = models.get(*name, why)) span = std::max(model->reach, 1e-3f);
-        }
-        const float reach = length(s) * span;
-        const Vec3 c{m.at(0, 3), m.at(1, 3), m.at(2, 3)};
-        if (!std::isfinite(reach) || !std::isfinite(c.x + c.y + c.z)) continue;
-        lo = {std::min(lo.x, c.x - reach), std::min(lo.y, c.y - reach), std::min(lo.z, c.z - reach)};
-        hi = {std::max(hi.x, c.x + reach), std::max(hi.y, c.y + reach), std::max(hi.z, c.z + reach)};
-        ++count;
-    }
-    if (count == 0) return false;
-    const Vec3 centre = (lo + hi) * 0.5f;
-    const float radius = std::max(length(hi - lo) * 0.5f, 1e-2f);
-
-    const SceneObject& lightObject = *light_;
-    Mat4 proj;
-    Vec3 eye, dir;
-    if (light->type == Light::Kind::Point) {
-        eye = lightObject.position();
-        dir = centre - eye;
-        const float d = length(dir);
-        // From inside the sphere the widest view there is; from outside, just the sphere.
-        const float half = d > radius * 1.05f ? std::asin(radius / d) : 75.f * kPi / 180.f;
-        const float n = std::max(d - radius, radius * 1e-3f), f = d + radius;
-        const float tn = std::tan(std::min(half, 75.f * kPi / 180.f));
-        proj.at(0, 0) = 1 / tn;
-        proj.at(1, 1) = 1 / tn;
-        proj.at(2, 2) = (f + n) / (f - n);
-        proj.at(2, 3) = -2 * f * n / (f - n);
-        proj.at(3, 2) = 1;
-    } else {
-        dir = lightObject.forward();
-        eye = centre - normalize(dir) * (radius * 2);
-        const float n = radius * 0.5f, f = radius * 3.5f;
-        proj.at(0, 0) = 1 / radius;
-        proj.at(1, 1) = 1 / radius;
-        proj.at(2, 2) = 2 / (f - n);
-        proj.at(2, 3) = -(f + n) / (f - n);
-        proj.at(3, 3) = 1;
-    }
-    const Vec3 f = normalize(dir);
-    if (dot(f, f) < 0.5f) return light_ = nullptr, false;
-    const Quat rot = lookRotation(f, std::abs(f.y) > 0.99f ? Vec3::forward() : Vec3::up());
-    lightViewProj_ = proj * viewFrom(eye, rot);
-
+void ShadowPass::render(const MeshBuffers& buffers, const DrawList& list) {
+    if (!light_) return;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glViewport(0, 0, kMapSize, kMapSize);
+    glViewport(0, 0, size_, size_);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     // Pushed back a little, so a surface does not shadow itself in stripes.
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.f, 4.f);
-    glUseProgram(depthProgram_);
-    glBindVertexArray(meshVao);
-    glUniform4f(atMorph_, 0, 0, 0, 0);
-    glUniform1i(atSkinned_, 0);
-    bool builtinBound = true;
-    for (SceneObject* o : Engine::current().objects()) {
-        const SkinnedMeshRenderer* skinned = nullptr;
-        const std::string* name = drawnMesh(*o, skinned);
-        if (!name || std::find(skip.begin(), skip.end(), o) != skip.end()) continue;
-        const BuiltinMesh* m = builtin(meshes, *name);
-        const ModelCache::Model* model = nullptr;
-        if (!m) {
-            const std::string* why = nullptr;
-            model = models.get(*name, why);
-            if (!model) m = meshes.empty() ? nullptr : &meshes[0];  // the stand-in box casts its shadow too
+    buffers.bind();
+    // The batches at rest come first, the deformed ones after.
+    int bound = -1;
+    for (const DrawBatch& b : batches_) {
+        const int d = b.deformation >= 0 ? 1 : 0;
+        if (d != bound) {
+            bound = d;
+            glUseProgram(depth_[d].id);
+            glUniformMatrix4fv(depth_[d].viewProj, 1, GL_FALSE, lightViewProj_.m);
         }
-        Vec3 s;
-        const Mat4 placed = drawnPose(*o, &s);
-        const Mat4 mvp = lightViewProj_ * placed;
-        glUniformMatrix4fv(atMvp_, 1, GL_FALSE, mvp.m);
-        if (model) {
-            float w[ModelCache::kMaxMorphs];
-            const Vec3 at{placed.at(0, 3), placed.at(1, 3), placed.at(2, 3)};
-            deformModel(*o, *model, skinned, at, o->rotation(), s, w, joints_);
-            glUniform4f(atMorph_, w[0], w[1], w[2], w[3]);
-            const bool skin = !model->joints.empty();
-            glUniform1i(atSkinned_, skin ? 1 : 0);
-            if (skin)
-                glUniformMatrix4fv(atJoints_, static_cast<GLsizei>(model->joints.size()), GL_FALSE, joints_[0].m);
-            glBindVertexArray(model->vao);
-            for (const ModelCache::Part& part : model->parts)
-                glDrawElements(GL_TRIANGLES, part.count, GL_UNSIGNED_INT,
-                               reinterpret_cast<void*>(static_cast<std::size_t>(part.first) * sizeof(unsigned)));
-            builtinBound = false;
-        } else if (m) {
-            if (!builtinBound) {
-                glUniform4f(atMorph_, 0, 0, 0, 0);
-                glUniform1i(atSkinned_, 0);
-                glBindVertexArray(meshVao);
-                builtinBound = true;
-            }
-            glDrawArrays(GL_TRIANGLES, m->first, m->count);
-        }
+        buffers.draw(b, list.deformations(), depth_[d].deform);
     }
     glBindVertexArray(0);
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_CULL_FACE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return true;
 }
 
-void ShadowPass::bind(int slot) const {
+Mat4 ShadowPass::mapMatrix() const {
     // Clip space to the map's [0, 1] texture and depth range.
     Mat4 bias = Mat4::identity();
     for (int i = 0; i < 3; ++i) bias.at(i, i) = 0.5f, bias.at(i, 3) = 0.5f;
-    const Mat4 m = bias * lightViewProj_;
-    glUniformMatrix4fv(atMatrix_, 1, GL_FALSE, m.m);
-    glUniform1i(atSlot_, light_ ? slot : -1);
-    glUniform1i(atMap_, 1);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, map_);
-    glActiveTexture(GL_TEXTURE0);
+    return bias * lightViewProj_;
 }
 
 }  // namespace engine::desktop

@@ -1,70 +1,87 @@
 // The shadow of one light: the first active light that casts shadows renders
-// the depth of the scene's meshes and models (morphed and skinned as they are
-// drawn) into a map, and the mesh shader compares against it for that light
-// alone. A point light sees the scene through a
-// perspective aimed at the meshes' middle, a directional one along its axis.
+// the depth of the meshes and models that can cast into the view (morphed
+// and skinned as they are drawn) into a map, and the lit shader compares
+// against it for that light alone. The map is fitted to what the camera
+// sees: a directional light's box covers the seen surfaces within the
+// camera's view and reaches back to everything between them and the light;
+// a point light looks through a perspective aimed at those surfaces.
 #pragma once
 
-#include <array>
 #include <span>
-#include <string>
 #include <vector>
 
+#include "engine/desktop/DrawList.h"
 #include "engine/desktop/GlSupport.h"
-#include "engine/desktop/Meshes.h"
-#include "engine/desktop/Model.h"
 
+class Light;
 class SceneObject;
-class SkinnedMeshRenderer;
 
 namespace engine::desktop {
 
-// Where the mesh of a MeshRenderer is drawn: its object's pose, sized and
-// moved by a MeshSize on the same object. `scale` is the size per axis.
-Mat4 drawnPose(const SceneObject& o, Vec3* scale = nullptr);
+class MeshBuffers;
 
-// The mesh name `o` draws: its active MeshRenderer's, else its active
-// SkinnedMeshRenderer's when that names one; nullptr when it draws none.
-// `skinned` is the active SkinnedMeshRenderer, or nullptr.
-const std::string* drawnMesh(const SceneObject& o, const SkinnedMeshRenderer*& skinned);
+// The camera as the shadow's fit needs it.
+struct CameraShape {
+    Vec3 eye;
+    Quat rotation;  // looking along its +z, +y up
+    bool orthographic = false;
+    float fieldOfView = 60, orthographicSize = 5;  // vertical: degrees, or half the height
+    float aspect = 16.f / 9, nearClip = 0.3f, farClip = 1000;
+};
 
-// How `model` is deformed where `o` draws it, placed at (at, q, s): each morph
-// target's weight (1 the whole offset) and, with a skin, each joint's matrix
-// from mesh space at rest to where its bone object puts it, in mesh space. A
-// joint without its bone stays at rest; the first such joint's name is
-// returned, else nullptr.
-const std::string* deformModel(const SceneObject& o, const ModelCache::Model& model,
-                               const SkinnedMeshRenderer* skinned, Vec3 at, Quat q, Vec3 s,
-                               float (&weights)[ModelCache::kMaxMorphs],
-                               std::array<Mat4, ModelCache::kMaxJoints>& joints);
+// The light's view and projection for a map of `mapSize` texels a side,
+// fitted to the objects `seen` by the camera (the part of them it can see)
+// and reaching back to every caster in front of them; false when nothing
+// seen lies within the camera's view or the light has no direction.
+struct ShadowFit {
+    Mat4 viewProj;
+    float pixelsPerUnit = 0;  // texels one unit across covers at clip w 1
+    float bias = 0;           // the map's depth (0 to 1) a lit surface is let off by
+    bool perspective = false;  // a point light's, from its place
+};
+bool fitShadow(const Light& light, const SceneObject& lightObject, const CameraShape& camera,
+               std::span<const DrawObject> objects, int mapSize, ShadowFit& out);
 
 class ShadowPass {
 public:
-    static constexpr int kMapSize = 1024;
-    // `meshProgram` is the lit program whose shadow uniforms `bind` sets.
-    // False when GL refuses the map; `render` then renders nothing.
-    bool init(const char* glslVersion, unsigned meshProgram);
+    // False when GL refuses the map; `prepare` then finds nothing to render.
+    bool init(const char* glslVersion);
     void shutdown();
-    // Renders the map for this frame from the built-in meshes in `meshVao`
-    // and the models of `models` (a model that cannot be used casts the
-    // stand-in box it is drawn as), leaving out the objects in `skip` (whose
-    // own mesh is not drawn); false, with nothing rendered, when `enabled` is
-    // off or no active light casts shadows.
-    bool render(bool enabled, unsigned meshVao, const std::vector<BuiltinMesh>& meshes, ModelCache& models,
-                std::span<const SceneObject* const> skip);
-    // The light whose map was rendered this frame, or none.
+    // Finds the casting light, fits a map of `mapSize` texels a side to what
+    // the camera sees of `list` (its objects marked seen by the camera's
+    // view) and builds the casters' draws, their instances added to the
+    // list's. False, with nothing to render, when `mapSize` is 0, no active
+    // light casts shadows, or nothing seen can take one. The map is remade
+    // only when its size changes.
+    bool prepare(int mapSize, const CameraShape& camera, DrawList& list);
+    // Renders the prepared map, from the buffers that hold the list's
+    // instances and joints.
+    void render(const MeshBuffers& buffers, const DrawList& list);
+    // The light whose map was prepared this frame, or none.
     const SceneObject* light() const { return light_; }
-    // Sets the mesh program's shadow uniforms (the program in use): `slot` is
-    // the light's place among the lights the program was given, -1 for none.
-    void bind(int slot) const;
+    // The map, and the matrix that takes the world to its texels and depth.
+    unsigned map() const { return map_; }
+    Mat4 mapMatrix() const;
+    // How far below the map's depth a surface must lie to be in its shadow.
+    float bias() const { return bias_; }
+    const PassStats& stats() const { return stats_; }
 
 private:
-    unsigned depthProgram_ = 0, framebuffer_ = 0, map_ = 0;
-    int atMvp_ = -1, atMatrix_ = -1, atSlot_ = -1, atMap_ = -1;
-    int atMorph_ = -1, atSkinned_ = -1, atJoints_ = -1;
-    std::array<Mat4, ModelCache::kMaxJoints> joints_{};
+    // The depth program at rest and with the deformation.
+    struct Depth {
+        unsigned id = 0;
+        int viewProj = -1;
+        DeformUniforms deform;
+    };
+    Depth depth_[2];
+    bool resize(int mapSize);
+    unsigned framebuffer_ = 0, map_ = 0;
+    int size_ = 0, refused_ = 0;
     Mat4 lightViewProj_;
+    float bias_ = 0;
     const SceneObject* light_ = nullptr;
+    std::vector<DrawBatch> batches_;
+    PassStats stats_;
     bool ready_ = false;
 };
 

@@ -526,7 +526,7 @@ void WindowRun::followCapture() {
 
 void WindowRun::present(float dt, bool lastFrame) {
     renderer_.draw(width_, height_);
-    overlay_.draw(dt);
+    overlay_.draw(dt, renderer_.stats());
     if (lastFrame && !opt_.screenshot.empty()) screenshot();
     SDL_GL_SwapWindow(win_.window);
     drawn_ = true;

@@ -123,7 +123,7 @@ TEST_F(SceneAssets, WhatTheSceneNamesIsReadAsItLoadsAndALevelChangeReadsNoFileAg
     drawn(3);
     EXPECT_EQ(errors.size(), 1u) << all();
     const std::string* why = nullptr;
-    EXPECT_NE(renderer.models.get("Strip", why), nullptr) << *why;
+    EXPECT_NE(renderer.models.cached("Strip", why), nullptr) << (why ? *why : "never read");
     EXPECT_FALSE(renderer.textures.get("pic.png", object("Strip")).placeholder);
     EXPECT_FALSE(renderer.textures.sprite("dot", object("Dot")).placeholder);
     EXPECT_FALSE(renderer.textures.sprite("press", object("Look")).placeholder);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/desktop/Glb.h"
+#include "engine/desktop/PostProcess.h"
 #include "engine/desktop/WindowTest.h"
 
 
@@ -39,6 +40,27 @@ protected:
     std::string last;  // the run's output
 };
 
+TEST(Smoothing, SamplesOnlyWhereTheDriverGivesAsManyAsAskedForElseTheEdgeFilter) {
+    struct Case {
+        const char* name;
+        int asked, maxSamples, granted;
+        int samples;
+        bool edgeFilter;
+    } cases[] = {
+        {"a level without samples", 0, 4, 0, 0, false},
+        {"a driver that gives what it was asked", 2, 8, 2, 2, false},
+        {"a software renderer's 4 for 2", 2, 4, 4, 0, true},
+        {"a driver without samples", 2, 0, 0, 0, true},
+        {"a target GL refused", 2, 4, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const engine::desktop::Smoothing s = engine::desktop::smoothingFor(c.asked, c.maxSamples, c.granted);
+        EXPECT_EQ(s.samples, c.samples);
+        EXPECT_EQ(s.edgeFilter, c.edgeFilter);
+    }
+}
+
 // Looking straight down at a lit floor; +x is to the right of the picture.
 const std::string kTopView = R"(
   { "id": "camera", "name": "Camera", "tag": "MainCamera", "position": [0, 5, 0], "rotation": [90, 0, 0],
@@ -60,23 +82,29 @@ std::string qualityChoice(int entry) {
 
 TEST_F(EffectsInWindow, TheShadowOfTheCastingLightDarkensTheFloorUnderAnObject) {
     // A board above the camera, out of its sight, over the floor's left half;
-    // the light shines straight down.
+    // the sun shines straight down, and a lamp high over the board throws its
+    // shadow a third wider, still over the left half.
+    const std::string lamp = R"("position": [0, 30, 0], "components": { "Light": { "type": "Point", "range": 60,
+        "intensity": 4, "shadows": true } })";
     struct Case {
         const char* name;
         bool casts;
         int quality;  // -1: no choice made, the default level
         bool shadowed;
+        std::string light;  // the light's entry after its name, or the sun
     } cases[] = {
-        {"a casting light", true, -1, true},
-        {"a light that casts none", false, -1, false},
-        {"the lowest quality level has no shadows", true, 0, false},
-        {"the middle level has them", true, 1, true},
+        {"a casting light", true, -1, true, ""},
+        {"a light that casts none", false, -1, false, ""},
+        {"the lowest quality level has no shadows", true, 0, false, ""},
+        {"the middle level has them", true, 1, true, ""},
+        {"a casting point light", true, -1, true, lamp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string sun = std::string(R"("rotation": [90, 0, 0], "components": { "Light": { "shadows": )") +
+                                (c.casts ? "true" : "false") + " } }";
         const Shot s = play(kTopView + R"(,
-  { "id": "sun", "name": "Sun", "rotation": [90, 0, 0], "components": { "Light": { "shadows": )" +
-                            (c.casts ? "true" : "false") + R"( } } },
+  { "id": "sun", "name": "Sun", )" + (c.light.empty() ? sun : c.light) + R"( },
   { "id": "board", "name": "Board", "position": [-2.5, 8, 0],
     "components": { "MeshRenderer": { "mesh": "Cube" }, "MeshSize": { "size": [5, 0.2, 10] } } })" +
                             (c.quality >= 0 ? qualityChoice(c.quality) : ""));
@@ -87,12 +115,13 @@ TEST_F(EffectsInWindow, TheShadowOfTheCastingLightDarkensTheFloorUnderAnObject) 
     }
 }
 
-// A slab 4 by 5 in the x-z plane over x -4.5..-0.5, z -2.5..2.5, whose morph
-// target "Slide" moves it 5 along +x, over the floor's right half.
+// A slab 4 by 5 in the x-z plane over x -4.5..-0.5, z -2.5..2.5, one-sided
+// and facing up (towards the light), whose morph target "Slide" moves it 5
+// along +x, over the floor's right half.
 std::string slidingSlab() {
     using desktop_test::pack;
     std::string bin = pack<float>({-4.5f, 0, -2.5f, -0.5f, 0, -2.5f, -0.5f, 0, 2.5f, -4.5f, 0, 2.5f}) +
-                      pack<float>({5, 0, 0, 5, 0, 0, 5, 0, 0, 5, 0, 0}) + pack<std::uint32_t>({0, 1, 2, 0, 2, 3});
+                      pack<float>({5, 0, 0, 5, 0, 0, 5, 0, 0, 5, 0, 0}) + pack<std::uint32_t>({0, 2, 1, 0, 3, 2});
     const std::string json = R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":)" + std::to_string(bin.size()) +
                              R"(}],
  "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":48},{"buffer":0,"byteOffset":48,"byteLength":48},

@@ -29,9 +29,10 @@ using desktop_test::glb;
 using desktop_test::pack;
 
 // One triangle (0,0,0) (1,0,0) (0,1,0) with a morph target "Up" lifting every
-// corner by 1 in z; `indices`, `count` and `mode` are there to be spoiled.
+// corner by 1 in z; `indices`, `count` and `mode` are there to be spoiled,
+// `meshes` and `materials` to be replaced.
 std::string triangle(std::initializer_list<std::uint32_t> indices = {0, 1, 2}, int count = 3, int mode = 4,
-                     const char* meshes = nullptr) {
+                     const char* meshes = nullptr, const char* materials = nullptr) {
     const std::string bin = pack<float>({0, 0, 0, 1, 0, 0, 0, 1, 0}) + pack<float>({0, 0, 1, 0, 0, 1, 0, 0, 1}) +
                             pack<std::uint32_t>(indices);
     const std::string json =
@@ -42,7 +43,9 @@ std::string triangle(std::initializer_list<std::uint32_t> indices = {0, 1, 2}, i
         std::to_string(count) + R"(,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
               {"bufferView":1,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,1],"max":[0,0,1]},
               {"bufferView":2,"componentType":5125,"count":3,"type":"SCALAR"}],
- "materials":[{"pbrMetallicRoughness":{"baseColorFactor":[1,0.5,0.25,1]}}],
+ "materials":)" +
+        std::string(materials ? materials : R"([{"pbrMetallicRoughness":{"baseColorFactor":[1,0.5,0.25,1]}}])") +
+        R"(,
  "meshes":)" +
         (meshes ? std::string(meshes)
                 : R"([{"primitives":[{"attributes":{"POSITION":0},"indices":2,"material":0,"mode":)" +
@@ -86,14 +89,13 @@ protected:
     }
     struct Result {
         bool ok = false;
-        std::vector<float> vertices;
-        std::vector<unsigned> indices;
+        ModelCache::Data data;
         ModelCache::Model model;
         std::string why;
     };
     Result readFile(const std::string& path) {
         Result r;
-        r.ok = ModelCache::read(path, r.vertices, r.indices, r.model, r.why);
+        r.ok = ModelCache::read(path, r.data, r.model, r.why);
         return r;
     }
     Result readBytes(const std::string& bytes) { return readFile(write("model.glb", bytes)); }
@@ -102,21 +104,51 @@ protected:
 TEST_F(ModelRead, ATriangleWithAMorphTargetKeepsItsCornersOffsetsNamesAndColour) {
     Result r = readBytes(triangle());
     ASSERT_TRUE(r.ok) << r.why;
-    ASSERT_EQ(r.vertices.size(), 3u * ModelCache::kVertexFloats);
-    EXPECT_EQ(r.indices, (std::vector<unsigned>{0, 1, 2}));
+    ASSERT_EQ(r.data.vertices.size(), 3u);
+    EXPECT_EQ(r.data.indices, (std::vector<std::uint32_t>{0, 1, 2}));
     EXPECT_EQ(r.model.morphCount, 1);
     EXPECT_EQ(r.model.morphNames, std::vector<std::string>{"Up"});
-    // The second corner's place, and the target's offset three floats past texture coordinates.
-    const float* second = &r.vertices[ModelCache::kVertexFloats];
-    EXPECT_EQ(second[0], 1.f);
-    EXPECT_EQ(second[1], 0.f);
-    EXPECT_EQ(second[8 + 2], 1.f);
+    // The second corner's place, and the target's offset as the morph texture holds it.
+    const engine::desktop::MeshVertex& second = r.data.vertices[1];
+    EXPECT_EQ(second.position[0], 1.f);
+    EXPECT_EQ(second.position[1], 0.f);
+    ASSERT_EQ(r.data.morphs.size(), 3u * ModelCache::kMorphFloats);
+    EXPECT_EQ(r.data.morphs[ModelCache::kMorphFloats + 2], 1.f) << "the second corner's offset along z";
     // No normals in the file: they come from the face, along z either way.
-    EXPECT_NEAR(std::abs(second[5]), 1.f, 1e-5f) << "normal z";
+    EXPECT_NEAR(std::abs(second.normal[2]), 1.f, 1e-5f) << "normal z";
     ASSERT_EQ(r.model.parts.size(), 1u);
     EXPECT_EQ(r.model.parts[0].count, 3);
     EXPECT_FLOAT_EQ(r.model.parts[0].color[1], 0.5f);
+    EXPECT_FALSE(r.model.parts[0].doubleSided) << "glTF's default";
     EXPECT_TRUE(r.model.joints.empty());
+    // The box at rest, and the target's reach beyond it.
+    EXPECT_EQ(r.model.bounds.min.z, 0.f);
+    EXPECT_EQ(r.model.bounds.max.x, 1.f);
+    EXPECT_EQ(r.model.bounds.max.y, 1.f);
+    EXPECT_EQ(r.model.morphReach[0].z, 1.f);
+    EXPECT_EQ(r.model.morphReach[0].x, 0.f);
+}
+
+TEST_F(ModelRead, APartIsOneSidedUnlessItsMaterialSaysBoth) {
+    struct Case {
+        const char* name;
+        const char* material;  // the primitive's material, or none
+        bool doubleSided;
+    } cases[] = {
+        {"no material", nullptr, false},
+        {"a material that does not say", R"({"pbrMetallicRoughness":{}})", false},
+        {"a double-sided material", R"({"doubleSided":true})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string meshes = std::string(R"([{"primitives":[{"attributes":{"POSITION":0},"indices":2)") +
+                                   (c.material ? R"(,"material":0)" : "") + "}]}]";
+        const std::string materials = std::string("[") + (c.material ? c.material : "") + "]";
+        Result r = readBytes(triangle({0, 1, 2}, 3, 4, meshes.c_str(), materials.c_str()));
+        ASSERT_TRUE(r.ok) << r.why;
+        ASSERT_EQ(r.model.parts.size(), 1u);
+        EXPECT_EQ(r.model.parts[0].doubleSided, c.doubleSided);
+    }
 }
 
 TEST_F(ModelRead, ASkinIsReadWithinItsJointsOnly) {
@@ -137,8 +169,8 @@ TEST_F(ModelRead, ASkinIsReadWithinItsJointsOnly) {
             ASSERT_EQ(r.model.joints.size(), static_cast<std::size_t>(c.joints));
             EXPECT_EQ(r.model.joints[1].name, "J1");
             // Every corner on joint `used` with its whole weight.
-            EXPECT_EQ(r.vertices[ModelCache::kVertexFloats + 8 + 3 * ModelCache::kMaxMorphs], c.used);
-            EXPECT_EQ(r.vertices[ModelCache::kVertexFloats + 12 + 3 * ModelCache::kMaxMorphs], 1.f);
+            EXPECT_EQ(r.data.vertices[1].joints[0], c.used);
+            EXPECT_EQ(r.data.vertices[1].weights[0], 65535);
         } else {
             EXPECT_NE(r.why.find(c.reason), std::string::npos) << r.why;
         }
@@ -194,8 +226,7 @@ TEST_F(ModelRead, NumbersThatWouldWrapOrAreNoNumberAreRefusedFromFileAndMemoryAl
         const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         ASSERT_FALSE(bytes.empty());
         Result fromMemory;
-        fromMemory.ok = ModelCache::readBytes(bytes, found.string(), fromMemory.vertices, fromMemory.indices,
-                                              fromMemory.model, fromMemory.why);
+        fromMemory.ok = ModelCache::readBytes(bytes, found.string(), fromMemory.data, fromMemory.model, fromMemory.why);
         EXPECT_EQ(fromMemory.ok, fromFile.ok);
         EXPECT_EQ(fromMemory.why, fromFile.why);
     }
@@ -204,12 +235,12 @@ TEST_F(ModelRead, NumbersThatWouldWrapOrAreNoNumberAreRefusedFromFileAndMemoryAl
     std::ifstream in(strip, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     Result fromFile = readFile(strip), fromMemory;
-    fromMemory.ok = ModelCache::readBytes(bytes, (kContent / "models").string(), fromMemory.vertices,
-                                          fromMemory.indices, fromMemory.model, fromMemory.why);
+    fromMemory.ok =
+        ModelCache::readBytes(bytes, (kContent / "models").string(), fromMemory.data, fromMemory.model, fromMemory.why);
     ASSERT_TRUE(fromFile.ok) << fromFile.why;
     ASSERT_TRUE(fromMemory.ok) << fromMemory.why;
-    EXPECT_EQ(fromMemory.vertices, fromFile.vertices);
-    EXPECT_EQ(fromMemory.indices, fromFile.indices);
+    EXPECT_EQ(fromMemory.data.vertices, fromFile.data.vertices);
+    EXPECT_EQ(fromMemory.data.indices, fromFile.data.indices);
     EXPECT_EQ(fromMemory.model.joints.size(), fromFile.model.joints.size());
 }
 
