@@ -4,8 +4,10 @@
 // allocations that do not go through operator new (the physics library's own
 // allocator). While a measured window runs it records the call stack of each
 // allocation, so a non-zero count comes with the code to blame. Prints one
-// figure per level and "figure: frame_allocs V allocs" (the worst of them;
-// operator new calls, per frame), then runs the Google Benchmark cases.
+// figure per level, one per level of the game as its own input file plays it
+// ("frame_allocs_input_levelN", the worst "frame_allocs_levels"), and
+// "figure: frame_allocs V allocs" (the worst of them all; operator new calls,
+// per frame), then runs the Google Benchmark cases.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -33,6 +35,7 @@
 #include "engine/Platform.h"
 #include "engine/StateFolderSetting.h"
 #include "engine/ads/HouseAds.h"
+#include "engine/headless/InputScript.h"
 #include "engine/LogSink.h"
 #include "engine/PlayerSettings.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -337,6 +340,15 @@ void clearStacks() {
     g_untracedStacks = 0;
 }
 
+// Forgets the stacks first seen in `frame`; those seen before and again in
+// it keep their counts, a bound that is good enough to point at the code.
+void dropStacksOf(std::uint64_t frame) {
+    int kept = 0;
+    for (int i = 0; i < g_stackCount; ++i)
+        if (g_stacks[i].firstFrame != frame) g_stacks[kept++] = g_stacks[i];
+    g_stackCount = kept;
+}
+
 // ---- Playing the game scenes ----------------------------------------------------
 
 constexpr float kDt = 1.f / 60;
@@ -548,6 +560,91 @@ Outcome play(const Window& w, bool trace) {
     return out;
 }
 
+// ---- Every level, as its own input file plays it --------------------------------
+
+// Each level of the game scene, played by content/input/levelN.txt as the
+// tests play it. The frames counted are the steady ones: more than kSettle
+// frames after the scene's start and after any line of the file acted (a
+// press, a key, an axis, the pointer), up to the file's last line (past
+// which the next level loads), and in which no scene event was invoked and
+// no object switched on. That is what a frame costs while the player holds
+// still or keeps a key or the button down, with the level's own timers,
+// letter reveals, blends, bars and physics going on. The eventful frames (a
+// line starting, a step's event, a panel opening) are counted apart and
+// shown, not part of the figure.
+constexpr std::uint64_t kSettle = 20;
+constexpr int kLevelFiles = 20;
+
+struct FileOutcome {
+    bool ok = false;
+    std::uint64_t allocations = 0, frames = 0;
+    std::uint64_t eventfulAllocations = 0, eventfulFrames = 0;
+    int errorLines = 0;
+    double perFrame() const { return frames ? double(allocations) / double(frames) : 0; }
+};
+
+FileOutcome playFile(const std::filesystem::path& file, bool trace) {
+    FileOutcome out;
+    engine::InputScript script;
+    std::string why;
+    if (!engine::readInputScript(file.string(), script, why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return out;
+    }
+    int errors = 0;
+    engine::LogSink previous = engine::setLogSink([&errors](bool isError, std::string_view line) {
+        if (!isError) return;
+        ++errors;
+        std::fputs("  error: ", stderr);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fputc('\n', stderr);
+    });
+    {
+        engine::InMemoryPreferenceStore store;
+        for (const auto& [key, value] : script.prefs) store.setInt(key, value);
+        engine::Engine e;
+        e.setPreferences(&store);
+        e.addSceneDirectory(sceneDir());
+        std::vector<std::string> refused;
+        const std::filesystem::path scene = std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / script.scene;
+        if (!script.scene.empty() && e.loadSceneNow(scene, &refused)) {
+            const std::uint64_t end = script.commands.empty() ? 0 : script.commands.back().frame;
+            std::size_t cursor = 0;
+            std::uint64_t acted = 0;
+            for (std::uint64_t f = 1; f < end; ++f) {
+                if (cursor < script.commands.size() && script.commands[cursor].frame == f) acted = f;
+                engine::applyInput(e, script.commands, f, cursor);
+                const bool quiet = f > kSettle && f > acted + kSettle;
+                g_traceFrame = f;
+                const engine::Engine::Happenings was = e.happenings();
+                const std::uint64_t before = bench::newCalls();
+                if (quiet && trace) g_tracing = true;
+                e.frame(kDt);
+                g_tracing = false;
+                const std::uint64_t made = bench::newCalls() - before;
+                const bool steady =
+                    e.happenings().events == was.events && e.happenings().activations == was.activations;
+                if (quiet && steady) {
+                    out.allocations += made;
+                    ++out.frames;
+                } else if (quiet) {
+                    out.eventfulAllocations += made;
+                    ++out.eventfulFrames;
+                }
+                // Only a steady frame's allocations are traced.
+                if (quiet && !steady && trace) dropStacksOf(f);
+            }
+            out.ok = true;
+        } else {
+            for (const std::string& line : refused) std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    }
+    ::setPreferences(nullptr);
+    engine::setLogSink(std::move(previous));
+    out.errorLines = errors;
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -589,6 +686,31 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         worst = std::max(worst, warm.perFrame());
     }
+    double worstLevel = 0;
+    for (int level = 0; level < kLevelFiles; ++level) {
+        char name[32];
+        std::snprintf(name, sizeof name, "level%d.txt", level);
+        const std::filesystem::path file = std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / "input" / name;
+        const FileOutcome cold = playFile(file, false);
+        clearStacks();
+        const FileOutcome warm = playFile(file, true);
+        if (!cold.ok || !warm.ok) {
+            std::fprintf(stderr, "frame_allocs: %s could not be played\n", name);
+            return 1;
+        }
+        char what[64];
+        std::snprintf(what, sizeof what, "level %d as %s plays it, its steady frames", level, name);
+        auto u = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
+        std::printf("%s (%llu frames): %llu operator new calls; its %llu eventful frames (not counted): %llu%s\n",
+                    what, u(warm.frames), u(warm.allocations), u(warm.eventfulFrames), u(warm.eventfulAllocations),
+                    warm.errorLines ? "; error lines above" : "");
+        printStacks(what, warm.frames);
+        std::printf("figure: frame_allocs_input_level%d %.4g allocs\n", level, warm.perFrame());
+        std::fflush(stdout);
+        worstLevel = std::max(worstLevel, warm.perFrame());
+    }
+    std::printf("figure: frame_allocs_levels %.4g allocs\n", worstLevel);
+    worst = std::max(worst, worstLevel);
     std::printf("figure: frame_allocs %.4g allocs\n", worst);
     std::fflush(stdout);
 

@@ -171,6 +171,17 @@ public:
     struct Internals;
     Internals& internals() { return *in_; }
 
+    // Counts of what makes a frame eventful rather than steady: scene events
+    // invoked and objects switched on, since the engine started. A frame in
+    // which neither moves does only a steady frame's work (the benchmarks
+    // count its allocations, which must be none).
+    struct Happenings {
+        std::uint64_t events = 0;
+        std::uint64_t activations = 0;
+    };
+    const Happenings& happenings() const { return happenings_; }
+    Happenings& happenings() { return happenings_; }
+
 private:
     void destroyQueued();
     void switchSceneIfDue();
@@ -183,6 +194,7 @@ private:
     std::string activeScene_;
     std::vector<SceneObject*> objects_;  // creation order
     std::unique_ptr<Internals> in_;
+    Happenings happenings_;
 };
 
 // Registers the engine's own types (SceneObject, widgets, physics, ...) and

@@ -155,6 +155,7 @@ void SceneEvent::invoke() const {
     if (bound_.empty() && listeners_.empty()) return;
     engine::ReentryGuard guard(engine::ReentryFrame::Kind::Event, this);
     if (!guard.admitted()) return;
+    ++engine::Engine::current().happenings().events;
     engine::Engine::Internals& in = engine::Engine::current().internals();
     Behaviour* previous = in.context;
     constexpr std::size_t kInline = 16;

@@ -104,6 +104,7 @@ private:
 // by a hook above is included.
 void activateTree(SceneObject& root) {
     if (root.destroyQueued() && !A::inWorld(root)) return;
+    ++Engine::current().happenings().activations;
     if (!activateOwn(root)) return;
     if (A::children(root).empty()) return;
     WalkStack stack;

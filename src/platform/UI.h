@@ -59,6 +59,9 @@ public:
     // Both keep the text's capacity: no allocation once warm.
     void setText(std::string_view t);
     void append(std::string_view t);
+    // Makes room for a text of `n` characters, so that appending up to it
+    // (a line revealed letter by letter) allocates nothing.
+    void reserve(std::size_t n) { text_.reserve(n); }
     void clearToAbsent() {
         absent_ = true;
         text_.clear();

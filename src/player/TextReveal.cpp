@@ -80,6 +80,7 @@ void LetterByLetterLine::ClearSubtitle() { subtitleText->setText(""); }
 // shows what is left at once; the end still comes with the last letter.
 Task LetterByLetterLine::TimedSequence(std::string sentance) {
     subtitleText->setText("");
+    subtitleText->reserve(sentance.size());
     Arr = splitIntoRevealSteps(sentance);
     for (std::size_t i = 0; i < Arr.size(); ++i) {
         if (const float pause = PlayerSettings::letterWait(wait); pause >= 0) {

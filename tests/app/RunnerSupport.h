@@ -34,10 +34,12 @@ struct RunResult {
     std::string out;  // standard output and error, interleaved
 };
 
-// Runs `program` in the folder `where`. A run that hangs is ended after a
-// minute and fails its test on the status rather than stalling the suite.
+// Runs `program` in the folder `where`. A run that hangs is ended after four
+// minutes and fails its test on the status (124) rather than stalling the
+// suite; the bound is far above any shipped run, so a busy machine running
+// the sanitizer build in parallel does not end a healthy one.
 inline RunResult runIn(const std::filesystem::path& where, const std::string& program, const std::string& args) {
-    std::string cmd = "cd '" + where.string() + "' && timeout 60 " + program + " " + args + " 2>&1";
+    std::string cmd = "cd '" + where.string() + "' && timeout 240 " + program + " " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[4096];

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/desktop/DrawList.h"
+#include "engine/desktop/Glyphs.h"
 #include "engine/desktop/Layout.h"
 #include "engine/desktop/MeshBuffers.h"
 #include "engine/desktop/Meshes.h"
@@ -128,7 +129,8 @@ private:
     DrawList list_;
     std::vector<DrawBatch> batches_;
     RenderStats stats_;
-    std::array<Glyph, 96> glyphs_{};  // ' ' to '~', then the stand-in for any other
+    std::array<Glyph, glyphs::kSlots> glyphs_{};  // slot by slot, as Glyphs.h orders them
+    const Glyph& glyphOf(char32_t c) const;
     float fontPixels_ = 0, fontAscent_ = 0, fontLineHeight_ = 0;
     bool fontReady_ = false;
     // One label's glyph quads, kept so drawing text allocates nothing.

@@ -38,8 +38,9 @@ bool Renderer::loadFont(const std::string& path) {
     std::vector<unsigned char> atlas(kAtlasSize * kAtlasSize, 0);
     int penX = 1, penY = 1, rowHeight = 0;
     for (int i = 0; i < static_cast<int>(glyphs_.size()); ++i) {
-        const FT_ULong code = i < 95 ? static_cast<FT_ULong>(' ' + i) : '?';
-        if (FT_Load_Char(face, code, FT_LOAD_RENDER)) continue;
+        const FT_ULong code = glyphs::codeOf(i);
+        // A character the font lacks keeps the stand-in's look.
+        if (FT_Get_Char_Index(face, code) == 0 || FT_Load_Char(face, code, FT_LOAD_RENDER)) continue;
         const FT_Bitmap& bm = face->glyph->bitmap;
         const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
         if (penX + w + 1 > kAtlasSize) penX = 1, penY += rowHeight + 1, rowHeight = 0;
@@ -196,6 +197,10 @@ void Renderer::drawTouchControls(const Canvas& canvas) {
     caption("Jump", at.jump, {1, 1, 1, 0.9f}, 32 * canvas.scale, true);
 }
 
+const Renderer::Glyph& Renderer::glyphOf(char32_t c) const {
+    return glyphs_[static_cast<std::size_t>(glyphs::slotOf(c))];
+}
+
 void Renderer::caption(std::string_view text, const ScreenRect& r, Color ink, float size, bool centred) {
     if (text.empty()) return;
     if (!fontReady_) {
@@ -206,19 +211,15 @@ void Renderer::caption(std::string_view text, const ScreenRect& r, Color ink, fl
     }
     const float k = size / fontPixels_;
     const float baseline = (r.y0 + r.y1) * 0.5f + fontLineHeight_ * k * 0.5f - fontAscent_ * k;
-    auto glyphOf = [&](char c) -> const Glyph& {
-        const auto u = static_cast<unsigned char>(c);
-        return glyphs_[u >= 32 && u < 127 ? u - 32 : 95];
-    };
     float x = r.x0;
     if (centred) {
         float width = 0;
-        for (char c : text) width += glyphOf(c).advance * k;
+        for (std::size_t at = 0; at < text.size();) width += glyphOf(glyphs::next(text, at)).advance * k;
         x = std::max(r.x0, (r.x0 + r.x1 - width) * 0.5f);
     }
     textVertices_.clear();
-    for (char c : text) {
-        const Glyph& gl = glyphOf(c);
+    for (std::size_t at = 0; at < text.size();) {
+        const Glyph& gl = glyphOf(glyphs::next(text, at));
         const float x0 = x + gl.bearingX * k, x1 = x0 + gl.width * k;
         if (x1 > r.x1 || textVertices_.size() + 24 > textVertices_.capacity()) break;
         glyphQuad(gl, x0, x1, baseline, k);
@@ -263,13 +264,9 @@ void Renderer::label(const SceneObject& o, const ScreenRect& r, const Canvas& ca
     const float width = r.x1 - r.x0;
     const bool wrap = !g || g->wrap;
     const std::string_view text = t->text();
-    auto glyphOf = [&](char c) -> const Glyph& {
-        const auto u = static_cast<unsigned char>(c);
-        return glyphs_[u >= 32 && u < 127 ? u - 32 : 95];
-    };
     auto advance = [&](std::string_view s) {
         float w = 0;
-        for (char c : s) w += glyphOf(c).advance * k;
+        for (std::size_t at = 0; at < s.size();) w += glyphOf(glyphs::next(s, at)).advance * k;
         return w;
     };
     // Lines as spans of `text`, at most 64; each breaks at a newline or, when
@@ -300,8 +297,8 @@ void Renderer::label(const SceneObject& o, const ScreenRect& r, const Canvas& ca
     for (int i = 0; i < count; ++i, baseline -= lineHeight) {
         const float w = advance(lines[i]);
         float x = align == Graphic::Align::Left ? r.x0 : align == Graphic::Align::Right ? r.x1 - w : (r.x0 + r.x1 - w) * 0.5f;
-        for (char c : lines[i]) {
-            const Glyph& gl = glyphOf(c);
+        for (std::size_t at = 0; at < lines[i].size();) {
+            const Glyph& gl = glyphOf(glyphs::next(lines[i], at));
             if (textVertices_.size() + 24 > textVertices_.capacity()) break;
             const float x0 = x + gl.bearingX * k;
             glyphQuad(gl, x0, x0 + gl.width * k, baseline, k);

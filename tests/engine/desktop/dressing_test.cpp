@@ -23,7 +23,10 @@ protected:
 std::vector<std::string> shippedInputs() {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(kContent / "input"))
-        if (entry.path().extension() == ".txt") names.push_back(entry.path().stem().string());
+        // The whole game's file is each level's file again, stitched; those
+        // play here one by one, and it plays headless.
+        if (entry.path().extension() == ".txt" && entry.path().stem() != "all-levels")
+            names.push_back(entry.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
 }
