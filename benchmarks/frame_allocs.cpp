@@ -37,6 +37,7 @@
 #include "engine/ads/HouseAds.h"
 #include "engine/headless/InputScript.h"
 #include "engine/LogSink.h"
+#include "engine/PlayerSettings.h"
 #include "engine/prefs/FilePreferenceStore.h"
 #include "engine/record/RecordFiles.h"
 #include "engine/record/Recorder.h"
@@ -366,6 +367,10 @@ struct Window {
     // and the look change every frame, so lines are written and chunks
     // handed to the writer thread throughout.
     bool record = false;
+    // The player's own settings: IJKL walk (I held from the first frame, as
+    // a key the window maps through the player's keys) and subtitles come
+    // whole; the window ends before the halfway mark starts the next line.
+    bool playerKeys = false;
 };
 
 // The game scene's levels: level 0, the player walks on the touch joystick
@@ -382,6 +387,8 @@ struct Window {
 constexpr const char* kFlowScene = "../../tests/core/fixtures/Gameplay.jsonc";
 constexpr Window kWindows[] = {
     {"frame_allocs_level0", 0, 55, 80, "level 0, walking down the corridor", true},
+    {"frame_allocs_player_keys", 0, 30, 85, "level 0 walked on the player's own keys, subtitles all at once", false,
+     "Gameplay.jsonc", false, nullptr, false, false, true},
     {"frame_allocs_level1", 1, 200, 720, "level 1, idle after the subtitle"},
     {"frame_allocs_countdown", 1, 10, 250, "the tests' level 1, countdown running", false, kFlowScene},
     {"frame_allocs_physics", 2, 10, 220, "the tests' level 2, delayed countdown then physics", false, kFlowScene},
@@ -493,10 +500,25 @@ Outcome play(const Window& w, bool trace) {
             engine::resetSettings(e);
         }
         e.addSceneDirectory(sceneDir());
+        if (w.playerKeys) {
+            engine::PlayerValues& v = e.app().player.values;
+            v.subtitleSpeed = PlayerSettings::SubtitleSpeed::Instant;
+            v.textSize = PlayerSettings::TextSize::Large;
+            const KeyCode ijkl[] = {KeyCode::I, KeyCode::J, KeyCode::K, KeyCode::L};
+            const Control walk[] = {Control::WalkForward, Control::WalkLeft, Control::WalkBack, Control::WalkRight};
+            for (int i = 0; i < 4; ++i) {
+                v.bindings.at(walk[i], 0) = ijkl[i];
+                v.bindings.at(walk[i], 1) = KeyCode::None;
+            }
+        }
         std::vector<std::string> errors;
         if (e.loadSceneNow(sceneDir() / w.scene, &errors)) {
             if (w.walk) e.touchInput().setAxis("Vertical", 1);
             if (w.pointer) e.input().setButton("Fire1", true);
+            if (w.playerKeys) {
+                e.input().keys[static_cast<int>(KeyCode::I)] = true;
+                engine::feedKeyAction(e.input(), e.app().player.values.bindings, KeyCode::I);
+            }
             std::optional<engine::record::RecordFiles> files;
             std::optional<engine::record::Recorder> recorder;
             if (w.record) {

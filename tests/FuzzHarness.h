@@ -33,6 +33,7 @@
 #include "engine/ContentRoot.h"
 #include "engine/Engine.h"
 #include "engine/LogSink.h"
+#include "engine/Session.h"
 #include "engine/scene/SceneFile.h"  // the scene reader; its one include here
 #include "engine/headless/InputScript.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -348,8 +349,13 @@ inline std::string playOnStage(const engine::InputScript& script, std::vector<st
     std::vector<std::string> errors;
     if (!stage.e.loadSceneText(kInputStage, "InputStage.jsonc", &errors))
         return "the input stage scene is refused: " + (errors.empty() ? std::string() : errors.front());
+    engine::applyPlayerLines(stage.e, script);
     std::optional<engine::record::Recorder> recorder;
-    if (recording) recorder.emplace(*recording).start({});
+    if (recording) {
+        engine::record::RecordingStart start;
+        start.player = stage.e.app().player.values;
+        recorder.emplace(*recording).start(start);
+    }
     std::size_t cursor = 0;
     // Expectations are checked too (against an empty log): whether they hold
     // is the file's business, but checking one must never fail the game.

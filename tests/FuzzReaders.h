@@ -1,7 +1,7 @@
 // More harnesses in the manner of FuzzHarness.h, for the smaller readers of
 // outside data: the reminders' schedule, the advert catalogue, the adverts'
-// pacing times, the settings file, the table of clip lengths, the client-id file, sound files, the
-// JSON-lines records and (in builds that read them) glTF models.
+// pacing times, the settings file, the player's settings file, the table of clip lengths, the
+// client-id file, sound files, the JSON-lines records and (in builds that read them) glTF models.
 // Each returns the first broken rule, or an empty string.
 #pragma once
 
@@ -20,6 +20,7 @@
 #include "FuzzHarness.h"
 #include "engine/Audio.h"
 #include "engine/Platform.h"
+#include "engine/PlayerSettings.h"
 #include "engine/StateFolderSetting.h"
 #include "engine/ads/HouseAds.h"
 #include "engine/ads/Pacing.h"
@@ -30,7 +31,9 @@
 #include "engine/services/NotificationSchedule.h"
 #include "platform/Identity.h"
 #include "platform/Log.h"
+#include "platform/Controls.h"
 #include "platform/Notifications.h"
+#include "platform/PlayerSettings.h"
 #include "platform/Settings.h"
 #if SURGEON_GLTF
 #include "engine/desktop/Model.h"
@@ -216,6 +219,84 @@ inline std::string settingsFile(std::string_view bytes) {
         if (table[i].first != Settings::kDefaults[i].key) return "setting " + table[i].first + " out of its place";
     for (const auto& [key, value] : table)
         if (!advertNumberOk(key, value)) return "setting " + key + " kept as \"" + value + "\", no number it can use";
+    return {};
+}
+
+// ---- The player's settings file -------------------------------------------------
+
+// Whether the settings are ones the game can stand on: every choice one it
+// has, a sensitivity it takes, and no key held twice.
+inline std::string checkPlayerValues(const engine::PlayerValues& v) {
+    if (static_cast<int>(v.textSize) < 0 || static_cast<int>(v.textSize) >= PlayerSettings::kTextSizes)
+        return "a text size outside the sizes";
+    if (static_cast<int>(v.subtitleSpeed) < 0 || static_cast<int>(v.subtitleSpeed) >= PlayerSettings::kSubtitleSpeeds)
+        return "a subtitle speed outside the speeds";
+    if (v.mouseSensitivity && !(*v.mouseSensitivity > 0 && *v.mouseSensitivity <= 100))
+        return "a mouse sensitivity kept outside (0, 100]";
+    KeyCode twice;
+    Control a, b;
+    if (engine::firstDuplicate(v.bindings, twice, a, b))
+        return std::string(keyCodeName(twice)) + " kept bound twice";
+    for (int c = 0; c < kControlCount; ++c)
+        for (int slot = 0; slot < kKeysPerControl; ++slot)
+            if (static_cast<int>(v.bindings.keys[c][slot]) < 0 || v.bindings.keys[c][slot] >= KeyCode::Count)
+                return "a key that is no key";
+    return {};
+}
+
+// The bytes as "settings.json" in a fresh config folder, read as a run that
+// keeps its changes: every fault is a line naming the file; a file refused
+// whole is one line and is set aside as it was; what is kept is usable;
+// after a change the file written back reads cleanly as what is in force,
+// and the text the writer makes reads back as the values it was made from.
+inline std::string playerSettingsFile(std::string_view bytes) {
+    ScratchDir dir;
+    if (dir.path().empty()) return {};
+    const std::string path = (dir.path() / "settings.json").string();
+    if (!writeFile(path, bytes)) return {};
+    ErrorLines log;
+    engine::PlayerValues inForce;
+    {
+        Stage stage;
+        engine::loadPlayerSettings(stage.e, path, true);
+        std::vector<std::string> errors = log.take();
+        if (!errors.empty())
+            if (std::string fault = checkErrorsNameFile(errors, logged(path), "player settings"); !fault.empty())
+                return fault;
+        for (const std::string& e : errors)
+            if (e.find('\n') != std::string::npos) return "a fault runs over lines: " + e;
+        const engine::PlayerValues& kept = stage.e.app().player.values;
+        if (std::string fault = checkPlayerValues(kept); !fault.empty()) return fault;
+        std::error_code ec;
+        if (std::filesystem::exists(path + ".bad", ec)) {
+            if (errors.size() != 1) return "a file set aside took " + std::to_string(errors.size()) + " lines to say";
+            if (!(kept == engine::PlayerValues{})) return "a file set aside left settings other than the defaults";
+            std::ifstream aside(path + ".bad", std::ios::binary);
+            const std::string was{std::istreambuf_iterator<char>(aside), std::istreambuf_iterator<char>()};
+            if (was != bytes) return "the file set aside is not the file as it was";
+        }
+        // A change is written, and a fresh read takes it in silence.
+        PlayerSettings::setTextSize(kept.textSize == PlayerSettings::TextSize::Large ? PlayerSettings::TextSize::Small
+                                                                                     : PlayerSettings::TextSize::Large);
+        inForce = stage.e.app().player.values;
+        for (const std::string& e : log.take()) return "saving in a writable folder failed: " + e;
+    }
+    {
+        Stage again;
+        engine::loadPlayerSettings(again.e, path, true);
+        for (const std::string& e : log.take()) return "the file written back does not read cleanly: " + e;
+        if (!(again.e.app().player.values == inForce)) return "the file written back reads as other settings";
+    }
+
+    // What the reader takes from the bytes, written and read again, is the same.
+    engine::PlayerValues parsed, back;
+    std::vector<std::string> faults;
+    if (engine::parsePlayerSettings(bytes, parsed, faults)) {
+        faults.clear();
+        if (!engine::parsePlayerSettings(engine::playerSettingsText(parsed), back, faults) || !faults.empty())
+            return "the writer's text does not read cleanly: " + (faults.empty() ? std::string() : faults.front());
+        if (!(back == parsed)) return "the writer's text reads as other settings";
+    }
     return {};
 }
 

@@ -32,7 +32,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.kind << " file " << c.f
 
 // One folder of seeds, and one of regressions, per reader.
 constexpr const char* kKinds[] = {"scene",    "template", "input", "store",    "schedule", "catalogue", "settings",
-                                 "clips",    "model",    "clientid", "sound", "jsonl",    "pacing"};
+                                 "clips",    "model",    "clientid", "sound", "jsonl",    "pacing",   "player"};
 
 std::vector<Case> corpus() {
     const fs::path root = fs::path(SURGEON_SOURCE_DIR) / "tests" / "corpus";
@@ -78,6 +78,7 @@ TEST_P(CorpusReplay, RunsThroughAndKeepsTheRules) {
     else if (c.kind == "sound") fault = fuzz::soundFile(bytes);
     else if (c.kind == "jsonl") fault = fuzz::jsonLinesFile(bytes);
     else if (c.kind == "pacing") fault = fuzz::pacingFile(bytes);
+    else if (c.kind == "player") fault = fuzz::playerSettingsFile(bytes);
 #if SURGEON_GLTF
     else if (c.kind == "model") fault = fuzz::modelFile(bytes);
 #else

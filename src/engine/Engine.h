@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/Platform.h"
+#include "engine/PlayerSettings.h"
 #include "platform/Input.h"
 #include "platform/Object.h"
 #include "platform/PreferenceStore.h"
@@ -77,10 +78,19 @@ struct InputSource {
 struct InputState : InputSource {
     Vec2 pointer{};
     InputSource touch;
+    // A control asking the player for a key (Controls::listen,
+    // engine/Bindings.h): the key taken goes to it and to nothing else.
+    struct KeyListen {
+        bool on = false;
+        KeyCode heard = KeyCode::None;      // taken, until the game reads it
+        KeyCode thisFrame = KeyCode::None;  // taken this frame: what a recording writes
+        bool held[kKeys] = {};              // the window's keys taken and not released yet
+    } listen;
 
     void endFrame() {
         InputSource::endFrame();
         touch.endFrame();
+        listen.thisFrame = KeyCode::None;
     }
 };
 
@@ -95,6 +105,7 @@ struct ApplicationState {
     float listenerVolume = 1;
     int qualityLevel = Quality::kDefaultLevel;  // the window reads it every frame
     PlatformState platform;
+    PlayerSettingsState player;  // the player's own settings and keys
 };
 
 // How many frames an asynchronous load takes: it reports progress 0.3, 0.6,

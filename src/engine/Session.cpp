@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/LogSink.h"
 #include "engine/Platform.h"
+#include "engine/PlayerSettings.h"
 #include "engine/StateFolderSetting.h"
 #include "engine/headless/InputScript.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -75,6 +76,7 @@ OptionRead readRunOption(int argc, char** argv, int& i, RunOptions& o) {
                         : a == "--input"    ? &o.inputPath
                         : a == "--settings" ? &o.settingsPath
                         : a == "--state"    ? &o.stateDir
+                        : a == "--config"   ? &o.configDir
                         : a == "--content"  ? &o.contentDir
                                             : nullptr;
     const bool numeric = a == "--frames" || a == "--seed" || a == "--level";
@@ -103,6 +105,9 @@ void prepareSession(Engine& e, const SessionSetup& setup, const InputScript& scr
     else if (fs::exists(root / "settings.jsonc", ec)) loadSettings(e, (root / "settings.jsonc").string());
     for (const auto& [key, value] : script.settings) setSetting(e, key, value);
     setStateFolder(setup.stateDir);
+    const std::string config = configFolder(setup.configDir);
+    loadPlayerSettings(e, config.empty() ? config : config + "/settings.json", setup.byHand || !setup.configDir.empty());
+    applyPlayerLines(e, script);
 
     prefs.load();
     e.setPreferences(&prefs);
@@ -126,6 +131,20 @@ void prepareSession(Engine& e, const SessionSetup& setup, const InputScript& scr
     if (!fs::equivalent(own, scenes, ec)) e.addSceneDirectory(own);
     e.addSceneDirectory(scenes);
     if (fs::exists(root / "audio" / "clips.jsonc", ec)) audio::loadClipLengths(root / "audio" / "clips.jsonc");
+}
+
+void applyPlayerLines(Engine& e, const InputScript& script) {
+    PlayerSettingsState& state = e.app().player;
+    for (const auto& [key, value] : script.playerSettings) setPlayerSetting(state.values, key, value);
+    if (!script.bindings.empty()) {
+        // The file's keys over the defaults (its reader refused a key held
+        // twice), whatever the player chose: the run is the same anywhere.
+        Bindings& keys = state.values.bindings;
+        keys = defaultBindings();
+        for (const InputScript::Binding& b : script.bindings)
+            for (int slot = 0; slot < kKeysPerControl; ++slot) keys.at(b.control, slot) = b.keys[slot];
+    }
+    state.named = false;
 }
 
 void RunOutput::logged(bool isError, std::string_view line) {

@@ -29,6 +29,7 @@ struct RunOptions {
     std::string scene, prefsPath, inputPath;
     std::string settingsPath;  // empty: the game's own file, when there is one
     std::string stateDir;      // empty: the user's state folder
+    std::string configDir;     // empty: the user's config folder (the player's settings)
     std::string contentDir;    // empty: found as engine/ContentRoot.h says
     long long frames = -1;
     std::uint32_t seed = 0;
@@ -64,15 +65,25 @@ struct SessionSetup {
     std::string scene;         // the first scene file; loads by name look in its folder, then the root's scenes/
     std::string settingsPath;  // empty: the game's own file, when there is one
     std::string stateDir;      // empty: the user's state folder
+    std::string configDir;     // empty: the user's config folder
     int level = -1;            // >= 0: stored as "Level" before the first frame
+    // Played by hand: the player's changes to their settings are saved. A
+    // run from an input file saves them only into a --config folder, so a
+    // test or a replay never writes over the player's own.
+    bool byHand = false;
 };
 
 // The settings (the given file, else the content root's settings.jsonc when
-// there is one, else the built-in ones) and the root's table of clip lengths;
+// there is one, else the built-in ones), the player's settings (their file in
+// the config folder, then the input file's `player-setting` and `binding`
+// lines) and the root's table of clip lengths;
 // the input file's wall-clock start and screen size, when it gives them.
 // `prefs` is loaded here and must outlive the run; the caller hands it back
 // (setPreferences(nullptr)) when the run ends.
 void prepareSession(Engine& e, const SessionSetup& setup, const InputScript& script, FilePreferenceStore& prefs);
+// The input file's `player-setting` and `binding` lines, over the player's
+// settings in force (prepareSession does it once their file is read).
+void applyPlayerLines(Engine& e, const InputScript& script);
 
 // Where every line of a run goes: standard output, with the frame number in
 // front when asked, and into the record `expect log` searches.

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "core/GameManager.h"
+#include "platform/Controls.h"
 #include "platform/Input.h"
 #include "platform/Object.h"
 #include "player/Look.h"
@@ -70,16 +71,18 @@ void HintLine::update() {
         can |= kAction;
         if (Ref<Text> text = ActionButton->getComponent<Text>()) label = text->text();
     }
-    if (can != shown_ || label != shownLabel_) write(can, label);
+    if (can != shown_ || label != shownLabel_ || Controls::version() != keys_) write(can, label);
 }
 
 void HintLine::write(std::uint32_t can, std::string_view label) {
     shown_ = can;
+    keys_ = Controls::version();
     shownLabel_.assign(label);
     line_.clear();
+    // An action the player left without a key is not offered.
     if (can & kWalk) {
-        append(line_, {Input::bindingName(Action::Walk), " to walk"});
-        append(line_, {Input::bindingName(Action::Jump), " to jump"});
+        if (const std::string_view walk = Input::bindingName(Action::Walk); !walk.empty()) append(line_, {walk, " to walk"});
+        if (const std::string_view jump = Input::bindingName(Action::Jump); !jump.empty()) append(line_, {jump, " to jump"});
     }
     if (can & kLook) append(line_, {"move the ", Input::bindingName(Action::Look), " to look"});
     if (can & kGuide) append(line_, {"hold the ", Input::bindingName(Action::Guide), " to guide"});
@@ -87,7 +90,8 @@ void HintLine::write(std::uint32_t can, std::string_view label) {
         if (label.empty()) append(line_, {"click the button"});
         else append(line_, {"click \"", label, "\""});
     }
-    append(line_, {Input::bindingName(Action::Pause), " to pause"});
+    if (const std::string_view pause = Input::bindingName(Action::Pause); !pause.empty())
+        append(line_, {pause, " to pause"});
     capitalise(line_, 0);
     Line->setText(line_);
 }
@@ -121,7 +125,15 @@ void PauseKey::reflect(Reflect<PauseKey>& r) {
 
 // ---- ControlsList ---------------------------------------------------------------------
 
-void ControlsList::onEnable() {
+void ControlsList::onEnable() { write(); }
+
+// The keys can change while the list shows (the controls panel over it).
+void ControlsList::update() {
+    if (Controls::version() != keys_) write();
+}
+
+void ControlsList::write() {
+    keys_ = Controls::version();
     struct Row {
         Action action;
         std::string_view does;
@@ -135,7 +147,8 @@ void ControlsList::onEnable() {
     for (const Row& row : kRows) {
         if (!text.empty()) text += '\n';
         const std::size_t start = text.size();
-        text += Input::bindingName(row.action);
+        const std::string_view name = Input::bindingName(row.action);
+        text += name.empty() ? std::string_view("no key") : name;
         text += ": ";
         text += row.does;
         capitalise(text, start);

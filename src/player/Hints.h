@@ -17,9 +17,10 @@
 //   guide            while an operation's tool follows the pointer (useTool)
 //   the action button's label, while the button is live
 //   pause            always
-// The text is built only when one of those changes, into a buffer kept from
-// the start, so a frame that changes nothing writes nothing and none
-// allocates.
+// Each part names the keys in force, and an action left without a key is not
+// offered. The text is built only when one of those or the keys change, into
+// a buffer kept from the start, so a frame that changes nothing writes
+// nothing and none allocates.
 class HintLine : public Behaviour {
 public:
     Ref<Text> Line;
@@ -35,6 +36,7 @@ private:
     void write(std::uint32_t can, std::string_view label);
 
     std::uint32_t shown_ = ~0u;  // what the line says now; none at first
+    std::uint32_t keys_ = 0;     // the bindings it names (Controls::version)
     std::string shownLabel_, line_;
 };
 
@@ -65,7 +67,7 @@ protected:
 };
 
 // Writes one line per action, "KEY: what it does", whenever its object is
-// switched on.
+// switched on and whenever the keys change while it shows.
 class ControlsList : public Behaviour {
 public:
     Ref<Text> Lines;
@@ -74,4 +76,9 @@ public:
 
 protected:
     void onEnable() override;
+    void update() override;
+
+private:
+    void write();
+    std::uint32_t keys_ = 0;
 };

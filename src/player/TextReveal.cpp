@@ -2,6 +2,8 @@
 // follow 16-bit text units).
 #include "player/TextReveal.h"
 
+#include "platform/PlayerSettings.h"
+
 namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
@@ -73,13 +75,20 @@ void LetterByLetterLine::AddSubtitle(std::string sentance) {
 void LetterByLetterLine::ClearSubtitle() { subtitleText->setText(""); }
 
 // Letter k shows (k + 1) × wait seconds after the start, so a sentence of n
-// letters takes n × wait and its end comes with the last letter.
+// letters takes n × wait and its end comes with the last letter. The
+// player's subtitle speed stretches or shortens each wait as it comes, or
+// shows what is left at once; the end still comes with the last letter.
 Task LetterByLetterLine::TimedSequence(std::string sentance) {
     subtitleText->setText("");
     subtitleText->reserve(sentance.size());
     Arr = splitIntoRevealSteps(sentance);
     for (std::size_t i = 0; i < Arr.size(); ++i) {
-        co_await ::wait(wait);
+        if (const float pause = PlayerSettings::letterWait(wait); pause >= 0) {
+            co_await ::wait(pause);
+        } else {
+            for (; i < Arr.size(); ++i) subtitleText->append(Arr[i]);
+            break;
+        }
         // Appended to what the label holds now, so a prefix another script
         // wrote meanwhile stays in front.
         subtitleText->append(Arr[i]);

@@ -28,7 +28,7 @@ public:
     Ref<SceneObject> subtitle;  // the panel behind the line; kept for the scene data, not read
     Ref<Text> subtitleText;
     List<std::string> Arr;      // the sentence cut into reveal steps
-    float wait = 0.5f;          // seconds of game time between two letters
+    float wait = 0.5f;          // seconds of game time between two letters, at the player's normal speed
 
     // Replaces whatever is being written with this sentence; an unfinished
     // write-out is abandoned with whatever its end would have done.

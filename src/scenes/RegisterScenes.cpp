@@ -1,5 +1,6 @@
 #include "scenes/RegisterScenes.h"
 
+#include "scenes/ControlsPanel.h"
 #include "scenes/LevelSelection.h"
 #include "scenes/MainMenu.h"
 #include "scenes/SettingsPanel.h"
@@ -20,5 +21,7 @@ void registerSceneBehaviours(TypeRegistry& r) {
     r.add<internetChecker>("internetChecker");
     r.add<GoAwayAtEscapeKey>("GoAwayAtEscapeKey");
     r.add<ConsentSetting>("ConsentSetting");
+    r.add<PlayerSettingsPanel>("PlayerSettingsPanel");
+    r.add<ControlsPanel>("ControlsPanel");
     r.add<UserConsent>("UserConsent");
 }

@@ -1,10 +1,13 @@
 #include "scenes/SettingsPanel.h"
 
+#include <cstdio>
+
 #include "core/Store.h"
 #include "platform/AdConsent.h"
 #include "platform/Application.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/PlayerSettings.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Quality.h"
 
@@ -148,4 +151,74 @@ void ConsentSetting::reflect(Reflect<ConsentSetting>& r) {
     r.op("GiveConsent", &ConsentSetting::GiveConsent)
         .op("WithdrawConsent", &ConsentSetting::WithdrawConsent)
         .op("ToggleConsent", &ConsentSetting::ToggleConsent);
+}
+
+// ---- PlayerSettingsPanel ---------------------------------------------------------------------
+
+void PlayerSettingsPanel::onEnable() { show(); }
+
+void PlayerSettingsPanel::onDisable() { PlayerSettings::save(); }
+
+void PlayerSettingsPanel::show() {
+    showing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{showing_};
+    TextSize->setValue(static_cast<int>(PlayerSettings::textSize()));
+    SubtitleSpeed->setValue(static_cast<int>(PlayerSettings::subtitleSpeed()));
+    InvertLookText->setText(PlayerSettings::invertLook() ? invertOnText : invertOffText);
+    Sensitivity->setValue(PlayerSettings::mouseSensitivity());
+    if (SensitivityText) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%.1f", static_cast<double>(PlayerSettings::mouseSensitivity()));
+        SensitivityText->setText(number);
+    }
+}
+
+void PlayerSettingsPanel::TextSizeChosen() {
+    if (showing_) return;
+    const int v = TextSize->value();
+    if (v < 0 || v >= PlayerSettings::kTextSizes) {
+        Log::error("PlayerSettingsPanel: text size entry " + std::to_string(v) + " has no size (0 to " +
+                   std::to_string(PlayerSettings::kTextSizes - 1) + ")");
+        return;
+    }
+    PlayerSettings::setTextSize(static_cast<PlayerSettings::TextSize>(v));
+}
+
+void PlayerSettingsPanel::SubtitleSpeedChosen() {
+    if (showing_) return;
+    const int v = SubtitleSpeed->value();
+    if (v < 0 || v >= PlayerSettings::kSubtitleSpeeds) {
+        Log::error("PlayerSettingsPanel: subtitle speed entry " + std::to_string(v) + " has no speed (0 to " +
+                   std::to_string(PlayerSettings::kSubtitleSpeeds - 1) + ")");
+        return;
+    }
+    PlayerSettings::setSubtitleSpeed(static_cast<PlayerSettings::SubtitleSpeed>(v));
+}
+
+void PlayerSettingsPanel::ToggleInvertLook() {
+    PlayerSettings::setInvertLook(!PlayerSettings::invertLook());
+    show();
+}
+
+void PlayerSettingsPanel::SensitivityMoved() {
+    if (showing_) return;
+    PlayerSettings::setMouseSensitivity(Sensitivity->value());
+    show();
+}
+
+void PlayerSettingsPanel::reflect(Reflect<PlayerSettingsPanel>& r) {
+    r.field("TextSize", &PlayerSettingsPanel::TextSize)
+        .field("SubtitleSpeed", &PlayerSettingsPanel::SubtitleSpeed)
+        .field("InvertLookText", &PlayerSettingsPanel::InvertLookText)
+        .field("invertOnText", &PlayerSettingsPanel::invertOnText)
+        .field("invertOffText", &PlayerSettingsPanel::invertOffText)
+        .field("Sensitivity", &PlayerSettingsPanel::Sensitivity)
+        .field("SensitivityText", &PlayerSettingsPanel::SensitivityText);
+    r.op("TextSizeChosen", &PlayerSettingsPanel::TextSizeChosen)
+        .op("SubtitleSpeedChosen", &PlayerSettingsPanel::SubtitleSpeedChosen)
+        .op("ToggleInvertLook", &PlayerSettingsPanel::ToggleInvertLook)
+        .op("SensitivityMoved", &PlayerSettingsPanel::SensitivityMoved);
 }

@@ -1,6 +1,7 @@
 // Small behaviours any scene can carry: the graphics-quality panel, the
 // first-run marker, audio groups, the sound button, the no-network alert, a
-// panel the back key closes, and the advertising-consent choice.
+// panel the back key closes, the advertising-consent choice, and the player's
+// own settings (text size, subtitle speed, the mouse).
 #pragma once
 
 #include <string>
@@ -115,4 +116,39 @@ protected:
 private:
     void answer(bool given);
     void show();
+};
+
+// The player's own settings on the settings panel (platform/PlayerSettings.h):
+// the text size and the subtitle speed on drop-downs (their entries in the
+// order of the settings' values), the inverted look on a button that shows
+// its state, and the mouse's sensitivity on a slider with its number beside
+// it. A change is in force at once; the slider's is saved when the panel
+// closes, the others' at once. Whenever the panel opens, its widgets show
+// the settings in force.
+class PlayerSettingsPanel : public Behaviour {
+public:
+    Ref<Dropdown> TextSize;
+    Ref<Dropdown> SubtitleSpeed;
+    Ref<Text> InvertLookText;  // the invert button's label
+    std::string invertOnText = "On";
+    std::string invertOffText = "Off";
+    Ref<Slider> Sensitivity;
+    Ref<Text> SensitivityText;  // the slider's number; may be left out
+
+    // Bound to the drop-downs' onValueChanged, the invert button and the
+    // slider's onValueChanged.
+    void TextSizeChosen();
+    void SubtitleSpeedChosen();
+    void ToggleInvertLook();
+    void SensitivityMoved();
+
+    static void reflect(Reflect<PlayerSettingsPanel>& r);
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    void show();
+    bool showing_ = false;  // the widgets are being set: their events change nothing
 };

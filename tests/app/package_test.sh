@@ -27,7 +27,7 @@ play_level0() {
     mkdir -p "$scratch/elsewhere"
     rm -f "$scratch"/prefs.txt*
     if ! out=$(cd "$scratch/elsewhere" && timeout 120 "$program" --headless \
-        --input "$source/content/input/level0.txt" --prefs "$scratch/prefs.txt" --state "$scratch/state" 2>&1); then
+        --input "$source/content/input/level0.txt" --prefs "$scratch/prefs.txt" --state "$scratch/state" --config "$scratch/config" 2>&1); then
         fail "$program did not play level 0 from another folder:"$'\n'"$out"
     fi
     case "$out" in *"cannot open"* | *"error: "*) fail "$program: $out" ;; esac

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "platform/Controls.h"
 #include "player/Look.h"
 #include "player/PlayerMovement.h"
 #include "surgery/OperationHandlerScript.h"
@@ -194,6 +195,62 @@ TEST_F(Hints, TheKeyNamesAreTheWindowsBindings) {
     for (const Case& c : cases) EXPECT_EQ(Input::bindingName(c.action), c.name) << c.name;
 }
 
+// The line names the keys in force: a change to them alone writes it again on
+// the next frame, and an action left without a key is not offered.
+TEST_F(Hints, TheLineNamesTheKeysInForceAndFollowsAChangeToThemAlone) {
+    using C = Control;
+    auto bind = [](C c, int slot, KeyCode k) { ASSERT_TRUE(Controls::bind(c, slot, k)) << Controls::name(c); };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* line;
+    } cases[] = {
+        {"the defaults", [] {}, "WASD to walk  |  Space to jump  |  move the mouse to look  |  Esc to pause"},
+        {"walking on IJKL",
+         [&] {
+             bind(C::WalkForward, 0, KeyCode::I);
+             bind(C::WalkLeft, 0, KeyCode::J);
+             bind(C::WalkBack, 0, KeyCode::K);
+             bind(C::WalkRight, 0, KeyCode::L);
+         },
+         "IJKL to walk  |  Space to jump  |  move the mouse to look  |  Esc to pause"},
+        {"walking on the arrows alone: their names, apart",
+         [&] {
+             for (C c : {C::WalkForward, C::WalkLeft, C::WalkBack, C::WalkRight}) bind(c, 0, KeyCode::None);
+         },
+         "Up/Left/Down/Right to walk  |  Space to jump  |  move the mouse to look  |  Esc to pause"},
+        {"looking with keys too",
+         [&] {
+             bind(C::LookUp, 0, KeyCode::I);
+             bind(C::LookLeft, 1, KeyCode::J);
+             bind(C::LookDown, 0, KeyCode::K);
+             bind(C::LookRight, 0, KeyCode::L);
+         },
+         "WASD to walk  |  Space to jump  |  move the mouse or IJKL to look  |  Esc to pause"},
+        {"a jump without a key is not offered", [&] { bind(C::Jump, 0, KeyCode::None); },
+         "WASD to walk  |  move the mouse to look  |  Esc to pause"},
+        {"the second key stands in for an empty first",
+         [&] {
+             bind(C::Jump, 0, KeyCode::None);
+             bind(C::Jump, 1, KeyCode::Return);
+             bind(C::Pause, 0, KeyCode::P);
+         },
+         "WASD to walk  |  Enter to jump  |  move the mouse to look  |  P to pause"},
+    };
+    walker().shouldMove = true;
+    walker().shouldMouseMove = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Controls::restoreDefaults();
+        frames(1);
+        c.change();
+        frames(1);
+        EXPECT_EQ(line(), c.line);
+    }
+    Controls::restoreDefaults();
+    EXPECT_TRUE(errors.empty());
+}
+
 // ---- The pause key and the controls list ------------------------------------------------
 
 class PauseAndControls : public EngineTest {
@@ -236,6 +293,17 @@ TEST_F(PauseAndControls, TheControlsListNamesEveryKeyWhenItsPanelOpens) {
     hold(false, true);
     EXPECT_EQ(component<Text>("List").text(),
               "WASD: walk\nSpace: jump\nMouse: look around\nLeft button: guide the tool\nEsc: pause and resume");
+}
+
+// The controls panel changes the keys over the open list: it follows.
+TEST_F(PauseAndControls, TheListFollowsTheKeysWhileItShows) {
+    hold(false, true);
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(Controls::bind(Control::Guide, 0, KeyCode::G));
+    ASSERT_TRUE(Controls::bind(Control::Jump, 0, KeyCode::None));
+    frames(1);
+    EXPECT_EQ(component<Text>("List").text(),
+              "WASD: walk\nNo key: jump\nMouse: look around\nLeft button or G: guide the tool\nEsc: pause and resume");
 }
 
 }  // namespace

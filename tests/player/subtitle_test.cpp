@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "platform/PlayerSettings.h"
 #include "platform/Time.h"
 #include "player/EventWiring.h"
 #include "player/InstructionManager.h"
@@ -267,6 +268,63 @@ TEST_F(SubtitleScene, AButtonIndexWithNoChildIsOneErrorLineAfterTheWholeLineShow
     EXPECT_NE(errors[0].find("child index 5"), std::string::npos) << errors[0];
     step(100);
     EXPECT_EQ(errors.size(), 1u);
+}
+
+
+// ---- The player's subtitle speed ------------------------------------------------------
+
+// Every letter comes after the player's wait (the scene's 0.5 s at normal,
+// stretched or shortened), or all at once; the button comes with the last
+// letter in every case. The instruction line keeps the same pace.
+TEST_F(SubtitleScene, ThePlayersSpeedPacesEveryLetterAndTheButtonStillComesWithTheLast) {
+    using Speed = PlayerSettings::SubtitleSpeed;
+    struct Case {
+        Speed speed;
+        int framesPerLetter;  // 0: the whole line at once
+    } cases[] = {{Speed::Normal, kPerLetter}, {Speed::Slow, 2 * kPerLetter}, {Speed::Fast, kPerLetter / 2},
+                 {Speed::Instant, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.speed));
+        PlayerSettings::setSubtitleSpeed(c.speed);
+        object("Button0").setActive(false);
+        subs().ChildIndexSet(0);
+        subs().ButtonEventsAllowed(true);
+        subs().AddSubtitle("Gauze");
+        instructions().AddSubtitle("Swab");
+        if (c.framesPerLetter == 0) {
+            EXPECT_EQ(label(), "Gauze") << "within the call";
+            EXPECT_EQ(component<Text>("InstructionLabel").text(), "Swab");
+            EXPECT_TRUE(buttonLive(0)) << "with the line, as an empty one hands it out";
+            continue;
+        }
+        for (int letter = 1; letter <= 5; ++letter) {
+            step(c.framesPerLetter - 1);
+            EXPECT_EQ(label(), std::string("Gauze").substr(0, letter - 1)) << "letter " << letter << " too early";
+            EXPECT_FALSE(buttonLive(0)) << "before the last letter";
+            step(1);
+            EXPECT_EQ(label(), std::string("Gauze").substr(0, letter)) << "letter " << letter;
+            if (letter <= 4) {
+                EXPECT_EQ(component<Text>("InstructionLabel").text(), std::string("Swab").substr(0, letter));
+            }
+        }
+        EXPECT_TRUE(buttonLive(0)) << "at the last letter";
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SubtitleScene, TurningTheSpeedToInstantMidLineShowsTheRestAfterTheLetterUnderWay) {
+    subs().ButtonEventsAllowed(true);
+    subs().ChildIndexSet(1);
+    subs().AddSubtitle("Suture");
+    step(2 * kPerLetter);
+    ASSERT_EQ(label(), "Su");
+    PlayerSettings::setSubtitleSpeed(PlayerSettings::SubtitleSpeed::Instant);
+    step(kPerLetter - 1);
+    EXPECT_EQ(label(), "Su") << "the wait under way runs out first";
+    EXPECT_FALSE(buttonLive(1));
+    step(1);
+    EXPECT_EQ(label(), "Suture");
+    EXPECT_TRUE(buttonLive(1));
 }
 
 }  // namespace

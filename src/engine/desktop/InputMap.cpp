@@ -1,5 +1,6 @@
 #include "engine/desktop/InputMap.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -61,47 +62,32 @@ float lookAxis(float pixels, float frameSeconds, float sensitivity) {
     return frameSeconds > 0 ? pixels * kLookUnitsPerPixelSecond * sensitivity / frameSeconds : 0.f;
 }
 
-namespace {
-
-template <std::size_t N>
-bool anyHeld(const bool (&keys)[static_cast<int>(KeyCode::Count)], const KeyCode (&which)[N]) {
-    for (KeyCode k : which)
-        if (k != KeyCode::None && keys[static_cast<int>(k)]) return true;
-    return false;
-}
-
-// One side's keys against the other's, within one step either way.
-float keyAxis(const bool (&keys)[static_cast<int>(KeyCode::Count)], const KeyCode (&plus)[2], const KeyCode (&minus)[2]) {
-    int v = 0;
-    for (KeyCode k : plus) v += k != KeyCode::None && keys[static_cast<int>(k)];
-    for (KeyCode k : minus) v -= k != KeyCode::None && keys[static_cast<int>(k)];
-    return v > 0 ? 1.f : v < 0 ? -1.f : 0.f;
-}
-
-}  // namespace
-
-void mapDeviceInput(InputState& in, const bool (&keys)[static_cast<int>(KeyCode::Count)], Uint32 mouseButtons,
-                    float motionX, float motionY, float frameSeconds, float sensitivity) {
+void mapDeviceInput(InputState& in, const bool (&held)[static_cast<int>(KeyCode::Count)], Uint32 mouseButtons,
+                    float motionX, float motionY, float frameSeconds, float sensitivity, bool invertY) {
+    // A key the controls panel asked for is its alone, until it is let go.
+    bool keys[static_cast<int>(KeyCode::Count)];
+    std::copy(std::begin(held), std::end(held), keys);
+    hearHeldKeys(in, keys);
     for (int k = 0; k < InputSource::kKeys; ++k) in.keys[k] = keys[k];
     const bool mouse[3] = {(mouseButtons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0,
                            (mouseButtons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0,
                            (mouseButtons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) != 0};
-    for (int a = 0; a < kActionCount; ++a) {
-        const Binding& b = binding(static_cast<Action>(a));
-        const ActionInputs& names = inputsOf(b.action);
-        for (InputSource* s : {static_cast<InputSource*>(&in), &in.touch}) {
-            if (!names.button.empty()) {
-                s->setButton(names.button, anyHeld(keys, b.keys) || (b.mouseButton >= 0 && b.mouseButton < 3 && mouse[b.mouseButton]));
-            } else if (b.mouseMotion) {
-                s->setAxis(names.x, lookAxis(motionX, frameSeconds, sensitivity));
-                s->setAxis(names.y, lookAxis(motionY, frameSeconds, sensitivity));
-            } else {
-                s->setAxis(names.x, keyAxis(keys, b.right, b.left));
-                s->setAxis(names.y, keyAxis(keys, b.up, b.down));
-            }
-        }
-    }
+    const Bindings& b = Engine::current().app().player.values.bindings;
+    using C = Control;
+    const float walkX = keyAxis(b, keys, C::WalkRight, C::WalkLeft), walkY = keyAxis(b, keys, C::WalkForward, C::WalkBack);
+    const float lookX = lookAxis(motionX, frameSeconds, sensitivity) + keyAxis(b, keys, C::LookRight, C::LookLeft);
+    const float lookY =
+        lookAxis(invertY ? -motionY : motionY, frameSeconds, sensitivity) + keyAxis(b, keys, C::LookUp, C::LookDown);
+    const bool jump = anyKeyHeld(b, keys, C::Jump), pause = anyKeyHeld(b, keys, C::Pause);
+    const bool guide = anyKeyHeld(b, keys, C::Guide) || mouse[0];
     for (InputSource* s : {static_cast<InputSource*>(&in), &in.touch}) {
+        s->setAxis(inputsOf(Action::Walk).x, walkX);
+        s->setAxis(inputsOf(Action::Walk).y, walkY);
+        s->setAxis(inputsOf(Action::Look).x, lookX);
+        s->setAxis(inputsOf(Action::Look).y, lookY);
+        s->setButton(inputsOf(Action::Jump).button, jump);
+        s->setButton(inputsOf(Action::Guide).button, guide);
+        s->setButton(inputsOf(Action::Pause).button, pause);
         s->mouse[0] = mouse[0];
         s->mouse[1] = mouse[1];
     }

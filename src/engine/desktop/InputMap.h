@@ -39,10 +39,15 @@ KeyCode keyCodeFor(SDL_Keycode key);
 void heldKeys(const Uint8* keyboard, bool (&keys)[static_cast<int>(KeyCode::Count)]);
 
 // Writes this frame's keyboard and mouse state into both sources through the
-// bindings (engine/Bindings.h): `keys` by key code, `mouseButtons` SDL's
-// button mask, `motionX`, `motionY` the mouse's motion since the last frame
-// in pixels (y up) over `frameSeconds`, times `sensitivity`.
+// bindings in force (engine/Bindings.h): `keys` by key code, `mouseButtons`
+// SDL's button mask, `motionX`, `motionY` the mouse's motion since the last
+// frame in pixels (y up) over `frameSeconds`, times `sensitivity`, its
+// vertical turned over when `invertY` (the player's inverted look; the look
+// keys keep their way). The look's keys add a whole unit each way to the
+// mouse's look. While a control
+// listens for a key (Controls::listen), the first key newly held is taken
+// for it, and stays out of the input until it is released.
 void mapDeviceInput(InputState& in, const bool (&keys)[static_cast<int>(KeyCode::Count)], Uint32 mouseButtons,
-                    float motionX, float motionY, float frameSeconds, float sensitivity);
+                    float motionX, float motionY, float frameSeconds, float sensitivity, bool invertY = false);
 
 }  // namespace engine::desktop

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "platform/PlayerSettings.h"
 #include "platform/Render.h"
 #include "platform/UI.h"
 
@@ -14,6 +15,7 @@ Canvas canvasFor(int widthPixels, int heightPixels) {
     c.width = static_cast<float>(widthPixels > 0 ? widthPixels : 1);
     c.height = static_cast<float>(heightPixels > 0 ? heightPixels : 1);
     c.scale = std::sqrt((c.width / kReferenceWidth) * (c.height / kReferenceHeight));
+    if (Engine::hasCurrent()) c.textScale = PlayerSettings::textScale(PlayerSettings::textSize());
     return c;
 }
 

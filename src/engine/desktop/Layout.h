@@ -19,8 +19,15 @@ inline constexpr float kReferenceWidth = 1280, kReferenceHeight = 720;
 struct Canvas {
     float width = kReferenceWidth, height = kReferenceHeight;
     float scale = 1;
+    float textScale = 1;  // the player's text size (PlayerSettings::textScale)
 };
+// The window's canvas, with the text size of the player's settings in force.
 Canvas canvasFor(int widthPixels, int heightPixels);
+
+// The pixel size a label of `fontSize` reference units is drawn at: the
+// layout's scale times the player's text size. Rectangles do not grow with
+// it; a larger text wraps sooner within them.
+inline float textPixels(float fontSize, const Canvas& canvas) { return fontSize * canvas.scale * canvas.textScale; }
 
 // Window pixels, origin bottom-left.
 struct ScreenRect {

@@ -58,7 +58,7 @@ Vec2 TouchControls::knob(const Canvas& canvas) const {
     return {at.centre.x + stick_.x * at.radius, at.centre.y + stick_.y * at.radius};
 }
 
-void TouchControls::feed(InputSource& touch, float frameSeconds, float sensitivity) {
+void TouchControls::feed(InputSource& touch, float frameSeconds, float sensitivity, bool invertY) {
     const Grab was = fed_;
     fed_ = grab_;
     if (grab_ == Grab::Stick || was == Grab::Stick) {
@@ -67,7 +67,7 @@ void TouchControls::feed(InputSource& touch, float frameSeconds, float sensitivi
     }
     if (grab_ == Grab::Look || was == Grab::Look) {
         touch.setAxis("Mouse X", lookAxis(drag_.x, frameSeconds, sensitivity));
-        touch.setAxis("Mouse Y", lookAxis(drag_.y, frameSeconds, sensitivity));
+        touch.setAxis("Mouse Y", lookAxis(invertY ? -drag_.y : drag_.y, frameSeconds, sensitivity));
     }
     if (grab_ == Grab::Jump || was == Grab::Jump) touch.setButton("Jump", grab_ == Grab::Jump);
 }

@@ -40,8 +40,9 @@ public:
     // Writes into the touch layer what the controls hold, over what else put
     // there; on the frame a control lets go, its values go back to rest, and
     // otherwise the layer is left alone. A drag over a frame of
-    // `frameSeconds` looks as the mouse's motion does.
-    void feed(InputSource& touch, float frameSeconds, float sensitivity);
+    // `frameSeconds` looks as the mouse's motion does (upside down with
+    // `invertY`, as the player's inverted look turns the mouse's).
+    void feed(InputSource& touch, float frameSeconds, float sensitivity, bool invertY = false);
 
     Grab grab() const { return grab_; }
     Vec2 stick() const { return stick_; }  // the joystick's axes

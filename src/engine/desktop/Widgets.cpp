@@ -136,7 +136,7 @@ void Renderer::drawWidgets(const Canvas& canvas) {
         if (Ref<Dropdown> d = o->getComponent<Dropdown>(); d && d->isActiveAndEnabled()) {
             const Color base = g ? g->color : Color{0.22f, 0.24f, 0.3f, 1};
             quad(r, shade(base, o == hovered || o == openDropdown ? 1.25f : 1.f));
-            const float size = (g ? g->fontSize : 28.f) * canvas.scale;
+            const float size = textPixels(g ? g->fontSize : 28.f, canvas);
             const int v = d->value();
             const std::string_view text =
                 v >= 0 && static_cast<std::size_t>(v) < d->options.size() ? std::string_view(d->options[v]) : "";
@@ -170,7 +170,7 @@ void Renderer::drawOpenList(const SceneObject& o, const Canvas& canvas) {
     if (!d || !layoutRect(o, canvas, field)) return;
     const DropdownList list = dropdownList(field, static_cast<int>(d->options.size()), canvas);
     const Color base = g ? g->color : Color{0.22f, 0.24f, 0.3f, 1};
-    const float size = (g ? g->fontSize : 28.f) * canvas.scale;
+    const float size = textPixels(g ? g->fontSize : 28.f, canvas);
     quad(list.box, shade(base, 0.6f));
     for (int i = 0; i < list.rows; ++i) {
         ScreenRect row = list.row(i);
@@ -249,7 +249,7 @@ void Renderer::label(const SceneObject& o, const ScreenRect& r, const Canvas& ca
     // A label's ink is its graphic's colour; on a button, where that colour is
     // the button's, it is white.
     Color ink = g && !o.getComponent<Button>() && !o.getComponent<Image>() ? g->color : Color{1, 1, 1, 1};
-    const float size = (g ? g->fontSize : 28.f) * canvas.scale;
+    const float size = textPixels(g ? g->fontSize : 28.f, canvas);
     if (!fontReady_) {
         // No font: a block the size of one line shows where the text is.
         ScreenRect block = r;

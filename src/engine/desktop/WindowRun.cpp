@@ -30,6 +30,7 @@
 #include "platform/Cursor.h"
 #include "platform/Log.h"
 #include "platform/Notifications.h"
+#include "platform/PlayerSettings.h"
 #include "platform/ScreenOverlay.h"
 #include "platform/Settings.h"
 #include "platform/UI.h"
@@ -176,7 +177,8 @@ int WindowRun::openSession() {
     adLayer_.emplace(renderer_);
     FilePreferenceStore& prefs = prefs_.emplace(opt_.prefsPath.empty() ? FilePreferenceStore::defaultPath()
                                                                        : std::filesystem::path(opt_.prefsPath));
-    prepareSession(e, {scene, opt_.settingsPath, opt_.stateDir, opt_.level}, plan_.script, prefs);
+    prepareSession(e, {scene, opt_.settingsPath, opt_.stateDir, opt_.configDir, opt_.level, !scripted_}, plan_.script,
+                   prefs);
     sound_.open(content::root() / "audio", audio::clipNames());
     readAssetsOnEveryLoad(e, renderer_, sound_);
     readWindowSettings();
@@ -220,6 +222,7 @@ void WindowRun::startRecording() {
     start.analyticsFirst = plan_.script.analyticsFirst;
     start.analyticsRecheck = plan_.script.analyticsRecheck;
     start.settings = plan_.script.settings;
+    start.player = engine_->app().player.values;
     for (const auto& [key, value] : prefs_->entries()) start.prefs.emplace_back(key, value);
     r.start(start);
 }
@@ -230,7 +233,10 @@ void WindowRun::RecordedActs::choosing(Dropdown& dropdown, int option) { recorde
 void WindowRun::RecordedActs::sliding(Slider& slider, float value) { recorder->slide(slider.object(), value); }
 
 void WindowRun::readWindowSettings() {
-    if (std::string bad; !parseMouseSensitivity(Settings::get("mouseSensitivity"), sensitivity_, bad))
+    // The look reads PlayerSettings::mouseSensitivity(), which stands on this
+    // setting until the player chooses one; a bad one is told once, here.
+    float sensitivity = 1;
+    if (std::string bad; !parseMouseSensitivity(Settings::get("mouseSensitivity"), sensitivity, bad))
         Log::error("setting mouseSensitivity: " + bad + "; the mouse keeps 1");
     if (const std::string& shown = Settings::get("touchControls"); shown == "on" || shown == "off")
         touch_.shown = shown == "on";
@@ -358,7 +364,8 @@ void WindowRun::playedInput(const FrameEvents& events, const Canvas& canvas, flo
     // the look area looks.
     if (touch_.shown && !pointerCaptured_) motionX = motionY = 0;
     if (overlay_.wantsKeyboard()) std::fill(std::begin(keys_), std::end(keys_), false);
-    mapDeviceInput(e.input(), keys_, buttons, motionX, motionY, dt, sensitivity_);
+    mapDeviceInput(e.input(), keys_, buttons, motionX, motionY, dt, PlayerSettings::mouseSensitivity(),
+                   PlayerSettings::invertLook());
     // Window points to drawable pixels (they differ on high-density screens).
     int ww = 1, wh = 1;
     SDL_GetWindowSize(win_.window, &ww, &wh);
@@ -419,7 +426,7 @@ void WindowRun::pointerStep(Vec2 p, bool down, bool pressed, const Canvas& canva
     if (pressed && screenLayersTake(p)) pressed = false;
     if (!pointer_.openDropdown() && touch_.step(p, down, pressed, widgetAt(p, canvas) != nullptr, canvas))
         down = pressed = false;
-    touch_.feed(engine_->touchInput(), dt, sensitivity_);
+    touch_.feed(engine_->touchInput(), dt, PlayerSettings::mouseSensitivity(), PlayerSettings::invertLook());
     pointer_.step(p, down, pressed, canvas);
     renderer_.hovered = pointer_.hovered();
     renderer_.held = pointer_.held();
@@ -539,6 +546,7 @@ int WindowRun::close() {
     if (recordFiles_) recordFiles_->close();
     checks_->finish();
     engine_->shutdown();
+    savePlayerSettings(*engine_);  // a change that waited for its panel to close
     engine_->setPreferences(nullptr);
     return checks_->failed() ? kExpectationFailed : kPlayed;
 }

@@ -133,7 +133,6 @@ private:
         void sliding(Slider& slider, float value) override;
     } recordedActs_;
     Sound sound_;
-    float sensitivity_ = 1;
     TouchControls touch_;
     std::optional<ExpectationRun> checks_;
     // The primary button, from the mouse or the file, over the widgets.

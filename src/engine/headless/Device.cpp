@@ -4,13 +4,13 @@
 // logged; the listener volume is only kept, and the screen is a fixed
 // 1280x720. Quitting, the network, the pop-ups' answers and the review flow's
 // outcome are whatever the runner's input file makes them. The controls are
-// named as the window binds them, so an input file expects the window's text.
+// named from the bindings in force (engine/PlayerSettings.cpp), as in the
+// window, so an input file expects the window's text.
 //
 // A windowed back-end provides these same functions from its own folder.
 #include <memory>
 #include <string>
 
-#include "engine/Bindings.h"
 #include "engine/Engine.h"
 #include "platform/Application.h"
 #include "platform/Audio.h"
@@ -41,8 +41,6 @@ int Application::screenHeight() { return Engine::current().app().screenHeight; }
 
 float AudioListener::volume() { return Engine::current().app().listenerVolume; }
 void AudioListener::setVolume(float v) { Engine::current().app().listenerVolume = clamp01(v); }
-
-std::string_view Input::bindingName(Action action) { return engine::binding(action).name; }
 
 // ---- The review flow's stand-in ------------------------------------------------------
 

@@ -11,9 +11,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/Bindings.h"
 #include "engine/ContentRoot.h"
 #include "engine/Internals.h"
 #include "engine/Platform.h"
+#include "engine/PlayerSettings.h"
 #include "engine/services/AnalyticsService.h"
 #include "engine/services/NotificationSchedule.h"
 #include "engine/ads/HouseAds.h"
@@ -432,6 +434,41 @@ bool parseInputScript(std::string_view text, const std::string& fileName, InputS
             out.settings.emplace_back(key, value);
             continue;
         }
+        if (w[0] == "player-setting") {
+            if (w.size() != 3) return fail("usage: player-setting KEY VALUE");
+            const std::string key = unquote(w[1]), value = unquote(w[2]);
+            if (!checkPlayerSetting(key, value, why)) return fail(why);
+            out.playerSettings.emplace_back(key, value);
+            continue;
+        }
+        if (w[0] == "binding") {
+            if (w.size() < 2 || w.size() > 2 + kKeysPerControl) return fail("usage: binding CONTROL [KEY [KEY]]");
+            InputScript::Binding b;
+            if (!Controls::fromName(w[1], b.control))
+                return fail("no control \"" + w[1] + "\" (walkForward, walkBack, walkLeft, walkRight, lookUp, lookDown, "
+                            "lookLeft, lookRight, jump, guide, pause)");
+            for (std::size_t i = 2; i < w.size(); ++i) {
+                b.keys[i - 2] = keyCodeFromName(w[i]);
+                if (b.keys[i - 2] == KeyCode::None) return fail("unknown key \"" + w[i] + "\"");
+            }
+            out.bindings.push_back(b);
+            // Every line in turn over the defaults: a key two controls hold
+            // is refused where the second takes it.
+            Bindings table = defaultBindings();
+            for (const InputScript::Binding& bound : out.bindings)
+                for (int slot = 0; slot < kKeysPerControl; ++slot) table.at(bound.control, slot) = bound.keys[slot];
+            KeyCode twice;
+            Control first, second;
+            if (firstDuplicate(table, twice, first, second))
+                return fail(std::string(keyCodeName(twice)) + " is bound twice, to " + std::string(Controls::name(first)) +
+                            " and " + std::string(Controls::name(second)));
+            continue;
+        }
+        if (w[0] == "key-actions") {
+            if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return fail("usage: key-actions on|off");
+            out.keyActions = w[1] == "on";
+            continue;
+        }
         if (w[0] == "analytics-deps") {
             if (w.size() != 2 && w.size() != 3) return fail("usage: analytics-deps FIRST [RECHECK]");
             for (std::size_t i = 1; i < w.size(); ++i)
@@ -489,6 +526,9 @@ bool parseInputScript(std::string_view text, const std::string& fileName, InputS
             out.commands.push_back(std::move(c));
         }
     }
+    if (!out.keyActions)
+        for (InputCommand& c : out.commands)
+            c.keyOnly = c.kind == InputCommand::Kind::KeyDown || c.kind == InputCommand::Kind::KeyUp;
     std::stable_sort(out.commands.begin(), out.commands.end(),
                      [](const InputCommand& a, const InputCommand& b) { return a.frame < b.frame; });
     std::stable_sort(out.expectations.begin(), out.expectations.end(),
@@ -600,8 +640,14 @@ void applyInput(Engine& e, const std::vector<InputCommand>& commands, std::uint6
             case K::Pointer: in.pointer = {c.x, c.y}; break;
             case K::PointerDown: in.mouse[c.number] = true; break;
             case K::PointerUp: in.mouse[c.number] = false; break;
-            case K::KeyDown: in.keys[c.number] = true; break;
-            case K::KeyUp: in.keys[c.number] = false; break;
+            case K::KeyDown:
+            case K::KeyUp: {
+                const auto key = static_cast<KeyCode>(c.number);
+                if (c.kind == K::KeyDown && hearFileKey(in, key)) break;
+                in.keys[c.number] = c.kind == K::KeyDown;
+                if (!c.keyOnly) feedKeyAction(in, e.app().player.values.bindings, key);
+                break;
+            }
             case K::TouchAxis: in.touch.setAxis(c.path, c.x); break;
             case K::TouchButton: in.touch.setButton(c.path, c.on); break;
             case K::TouchKeyDown: in.touch.keys[c.number] = true; break;

@@ -5,6 +5,8 @@
 //   scene scenes/Gameplay.jsonc                the scene (relative to the content root)
 //   pref Level 1                               a stored value before the first frame
 //   setting adsGraceSeconds 0                  a build setting over the settings file's
+//   player-setting subtitleSpeed instant       a player's setting over the player's file
+//   binding jump J                             a control's keys for this run
 //   60  press Hud/ActionButton                 a command, just before frame 60 runs
 //   160 expect log "level 1"                   a check, just after frame 160 ran
 //
@@ -24,6 +26,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/Controls.h"
 
 struct TypeInfo;
 struct FieldInfo;
@@ -50,6 +54,7 @@ struct InputCommand {
     std::string path, type, op, arg;  // Axis, Button and their touch forms: the name in `path`;
                                       // ReviewOutcome: the step in `op`, the error name in `arg`
     bool hasArg = false;
+    bool keyOnly = false;  // KeyDown, KeyUp: the key alone, feeding no action (a file with `key-actions off`)
     float x = 0, y = 0;
     int number = 0;
     bool on = false;
@@ -73,6 +78,16 @@ struct InputScript {
     std::vector<std::pair<std::string, int>> prefs;
     // Build settings that stand over the settings file's for this run, in order.
     std::vector<std::pair<std::string, std::string>> settings;
+    // The player's settings that stand over the player's file for this run.
+    std::vector<std::pair<std::string, std::string>> playerSettings;
+    // `binding CONTROL [KEY [KEY]]`: the run's keys are the defaults with
+    // these controls changed, whatever the player's file holds.
+    struct Binding {
+        Control control;
+        KeyCode keys[kKeysPerControl] = {};
+    };
+    std::vector<Binding> bindings;
+    bool keyActions = true;  // `key-actions off`: a key feeds no action (a recording's); its commands say so too
     // The analytics service's dependency answers (`analytics-deps`): the
     // first check's and every later one's; empty: Available.
     std::string analyticsFirst, analyticsRecheck;
@@ -102,7 +117,10 @@ std::string wallClockText(std::int64_t seconds);
 class Engine;
 // Applies the commands of `frame` to the engine (before the frame runs);
 // `cursor` walks `commands` across calls. A `dt` line sets `*step` (left
-// alone without one, or when `step` is null).
+// alone without one, or when `step` is null). A `key-down` or `key-up` also
+// moves the input of the control that holds the key, as the window's
+// keyboard does, unless the file said `key-actions off`; a `key-down` while
+// a control listens for a key is that control's answer, and holds nothing.
 void applyInput(Engine& engine, const std::vector<InputCommand>& commands, std::uint64_t frame, std::size_t& cursor,
                 float* step = nullptr);
 

@@ -97,6 +97,8 @@ const char* usage() {
            "  --level N          stores Level = N before the first frame, to start at level N\n"
            "  --settings FILE    the build settings (default: settings.jsonc of the content root)\n"
            "  --state DIR        the folder the game keeps its own files in (default: the user's)\n"
+           "  --config DIR       the folder of the player's settings and keys (default: the user's;\n"
+           "                     a run from an input file writes changes only into one given here)\n"
            "  --content DIR      the content root: scenes, templates, models, sounds (default: found)\n"
            "  --log-frames       prefixes every line with the frame at hand\n"
            "  --record-expect FILE  writes the input file to FILE with expect lines for the state\n"
@@ -148,7 +150,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     e.seed(plan.seed);
     FilePreferenceStore prefs(opt.prefsPath.empty() ? FilePreferenceStore::defaultPath()
                                                     : std::filesystem::path(opt.prefsPath));
-    prepareSession(e, {scene, opt.settingsPath, opt.stateDir, opt.level}, script, prefs);
+    prepareSession(e, {scene, opt.settingsPath, opt.stateDir, opt.configDir, opt.level}, script, prefs);
     const std::filesystem::path scenePath(scene);
     if (!e.loadSceneNow(scenePath)) {
         out.say(true, scene + ": scene refused");
@@ -174,6 +176,7 @@ int run(int argc, char** argv, void (*registerGame)(TypeRegistry&)) {
     }
     checks.finish();
     e.shutdown();
+    savePlayerSettings(e);  // a change that waited for its panel to close
     e.setPreferences(nullptr);
     if (expects && !writeWithExpectations(opt.inputPath, opt.expectOut, expects->lines(), out)) return kBadUsage;
     return checks.failed() ? kExpectationFailed : kPlayed;

@@ -66,6 +66,25 @@ void Recorder::start(const RecordingStart& s) {
     line_ += wallClockText(s.clockStart);
     emit();
     out_.put("pointer-clicks off");
+    out_.put("key-actions off");
+    for (const auto& [key, value] : playerSettingLines(s.player)) {
+        line_ = "player-setting ";
+        line_ += key;
+        line_ += ' ';
+        appendWord(line_, value);
+        emit();
+    }
+    for (int c = 0; c < kControlCount; ++c) {
+        const auto control = static_cast<Control>(c);
+        line_ = "binding ";
+        line_ += Controls::name(control);
+        for (int slot = 0; slot < kKeysPerControl; ++slot)
+            if (const KeyCode k = s.player.bindings.at(control, slot); k != KeyCode::None) {
+                line_ += ' ';
+                line_ += keyCodeName(k);
+            }
+        emit();
+    }
     if (!s.analyticsFirst.empty()) {
         line_ = "analytics-deps ";
         line_ += s.analyticsFirst + " " + s.analyticsRecheck;
@@ -231,6 +250,16 @@ void Recorder::input(const InputState& in, bool networkReachable) {
         word(networkReachable ? "on" : "off");
         emit();
         network_ = networkReachable;
+    }
+    // The key a control took: first of the frame's keys, as the replay's
+    // listening control takes the first key-down it meets.
+    if (const KeyCode heard = in.listen.thisFrame; heard != KeyCode::None) {
+        begin("key-down");
+        word(keyCodeName(heard));
+        emit();
+        begin("key-up");
+        word(keyCodeName(heard));
+        emit();
     }
     source(in, known_, false);
     if ((!same(in.pointer.x, known_.pointer.x) || !same(in.pointer.y, known_.pointer.y)) &&

@@ -8,13 +8,19 @@
 // the pointer and its buttons), the network, and what was done through the
 // screen (presses, drop-down choices and slider drags as the window resolved
 // them, clicks on adverts). The held state of a frame comes before what was
-// done in it, as the window has it by the time a press lands.
+// done in it, as the window has it by the time a press lands. The keys are
+// written as held, but their actions as the axes and buttons they moved
+// (`key-actions off`), so a replay holds what the game saw; a key a control
+// listened for, which the game never saw held, is its own pair of lines.
 //
 //   scene scenes/Gameplay.jsonc
 //   seed 0
 //   screen 1280 720
 //   clock-start 2026-03-02T14:05:09
 //   pointer-clicks off
+//   key-actions off
+//   player-setting textSize normal
+//   binding walkForward W UpArrow
 //   pref Level 0
 //   1 dt 0.016667
 //   60 pointer 640 52.5
@@ -71,6 +77,9 @@ struct RecordingStart {
     // Build settings the run set over the settings file's (an input file's
     // `setting` lines): a replay must stand on the same ones.
     std::vector<std::pair<std::string, std::string>> settings;
+    // The player's settings and keys in force as the run starts, written
+    // whole: a replay stands on them, not on its own player's file.
+    PlayerValues player;
 };
 
 class Recorder {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "platform/Controls.h"
 #include "player/Look.h"
 
 using engine::desktop::keyCodeFor;
@@ -19,10 +20,10 @@ namespace {
 class InputMapTest : public EngineTest {
 protected:
     void feed(std::initializer_list<KeyCode> held, Uint32 buttons = 0, float mx = 0, float my = 0,
-              float seconds = kDt, float sensitivity = 1) {
+              float seconds = kDt, float sensitivity = 1, bool invertY = false) {
         bool keys[static_cast<int>(KeyCode::Count)] = {};
         for (KeyCode k : held) keys[static_cast<int>(k)] = true;
-        mapDeviceInput(e.input(), keys, buttons, mx, my, seconds, sensitivity);
+        mapDeviceInput(e.input(), keys, buttons, mx, my, seconds, sensitivity, invertY);
     }
 };
 
@@ -121,6 +122,89 @@ TEST_F(InputMapTest, TheLookTurnsTheSameAnglePerPixelAtAnyFrameRate) {
         EXPECT_NEAR(std::atan2(f.x, f.z) * 180 / 3.14159265f, 20, 0.01);
         EXPECT_NEAR(component<Mouselook>("Eyes").pitch(), 10, 0.01) << "100 pixels down";
     }
+}
+
+// The keys the player chose feed the actions, and only they: a key taken
+// from an action no longer presses it, a look key adds a whole unit to the
+// mouse's look, a guide key holds "Fire1" beside the left button.
+TEST_F(InputMapTest, TheKeysFollowThePlayersBindings) {
+    ASSERT_TRUE(Controls::bind(Control::Jump, 0, KeyCode::J));
+    ASSERT_TRUE(Controls::bind(Control::LookRight, 0, KeyCode::L));
+    ASSERT_TRUE(Controls::bind(Control::Guide, 0, KeyCode::G));
+    ASSERT_TRUE(Controls::bind(Control::WalkForward, 1, KeyCode::None));
+    struct Case {
+        const char* what;
+        std::initializer_list<KeyCode> keys;
+        float mouseX;
+        bool jump, fire;
+        float lookX, vertical;
+    } cases[] = {
+        {"the new jump key", {KeyCode::J}, 0, true, false, 0, 0},
+        {"the old one presses nothing", {KeyCode::Space}, 0, false, false, 0, 0},
+        {"a look key", {KeyCode::L}, 0, false, false, 1, 0},
+        {"a look key and the mouse add up", {KeyCode::L}, 10, false, false, 1.1f, 0},
+        {"a guide key", {KeyCode::G}, 0, false, true, 0, 0},
+        {"an arrow taken from the walk walks no more", {KeyCode::UpArrow}, 0, false, false, 0, 0},
+        {"its other key still does", {KeyCode::W}, 0, false, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        feed(c.keys, 0, c.mouseX, 0, 0.1f);
+        for (bool touch : {false, true}) {
+            EXPECT_EQ(touch ? TouchInput::getButton("Jump") : Input::getButton("Jump"), c.jump);
+            EXPECT_EQ(touch ? TouchInput::getButton("Fire1") : Input::getButton("Fire1"), c.fire);
+            EXPECT_FLOAT_EQ(touch ? TouchInput::getAxis("Mouse X") : Input::getAxis("Mouse X"), c.lookX);
+            EXPECT_EQ(touch ? TouchInput::getAxis("Vertical") : Input::getAxis("Vertical"), c.vertical);
+        }
+        frames(1);
+    }
+}
+
+// The inverted look turns the mouse's vertical over, in both sources, and
+// leaves its horizontal and the look keys as they are.
+TEST_F(InputMapTest, AnInvertedLookTurnsTheMousesVerticalAlone) {
+    ASSERT_TRUE(Controls::bind(Control::LookUp, 0, KeyCode::I));
+    struct Case {
+        const char* what;
+        std::initializer_list<KeyCode> keys;
+        float mouseY;
+        bool invert;
+        float lookY;
+    } cases[] = {
+        {"the mouse up looks up", {}, 10, false, 0.1f},
+        {"inverted it looks down", {}, 10, true, -0.1f},
+        {"a look key looks up inverted too", {KeyCode::I}, 0, true, 1},
+        {"key and mouse add up inverted", {KeyCode::I}, 10, true, 0.9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        feed(c.keys, 0, 20, c.mouseY, 0.1f, 1, c.invert);
+        EXPECT_FLOAT_EQ(Input::getAxis("Mouse Y"), c.lookY);
+        EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse Y"), c.lookY);
+        EXPECT_FLOAT_EQ(Input::getAxis("Mouse X"), 0.2f);
+        frames(1);
+    }
+}
+
+// While the controls panel asks for a key, the one pressed is the panel's:
+// Escape then neither pauses nor reaches the back key until it is let go.
+TEST_F(InputMapTest, AKeyTakenForAControlReachesNothingUntilItIsLetGo) {
+    Controls::listen();
+    feed({KeyCode::Escape});
+    EXPECT_EQ(Controls::heard(), KeyCode::Escape);
+    for (int held = 0; held < 2; ++held) {
+        EXPECT_FALSE(Input::getButton("Pause")) << "frame " << held;
+        EXPECT_FALSE(TouchInput::getButton("Pause"));
+        EXPECT_FALSE(Input::getKey(KeyCode::Escape));
+        EXPECT_FALSE(TouchInput::getKey(KeyCode::Escape));
+        frames(1);
+        feed({KeyCode::Escape});
+    }
+    feed({});
+    frames(1);
+    feed({KeyCode::Escape});
+    EXPECT_TRUE(Input::getButtonDown("Pause")) << "pressed again, it pauses as ever";
+    EXPECT_TRUE(Input::getKeyDown(KeyCode::Escape));
 }
 
 TEST(MouseSensitivity, TakesANumberAboveZeroUpToAHundred) {

@@ -121,6 +121,41 @@ TEST_F(FileRecording, ARunFromAnInputFileRecordsToo) {
     EXPECT_TRUE(has(read("rec.txt"), "\nscreen 320 180\n")) << read("rec.txt");
 }
 
+// The player's settings are part of the run: a recording starts with those in
+// force (here from the config folder), and a key the controls panel took is
+// written so that the replay binds it too. Replayed on an empty config folder
+// it prints the same and leaves the same settings file.
+TEST_F(FileRecording, ARunOnThePlayersOwnSettingsAndKeysReplaysOnAnyConfigFolder) {
+    const std::string rec = (dir / "rec.txt").string();
+    auto files = [&](const std::string& who) {
+        return " --prefs " + (dir / who / "prefs.txt").string() + " --state " + (dir / who / "state").string() +
+               " --config " + (dir / who / "config").string();
+    };
+    std::filesystem::create_directories(dir / "window/config");
+    std::ofstream(dir / "window/config/settings.json")
+        << R"({ "subtitleSpeed": "instant", "textSize": "small", "bindings": { "jump": ["J"] } })";
+    // Paused, the controls panel takes P for the pause; P then resumes.
+    const std::string input = write("keys.txt", "scene scenes/Surgery.jsonc\npref Level 0\n"
+                                                "10 key-down Escape\n11 key-up Escape\n"
+                                                "12 press Pause/ControlsButton\n13 press Pause/ControlsPanel/Pause1\n"
+                                                "14 key-down P\n15 key-up P\n"
+                                                "16 press Pause/ControlsPanel/BackButton\n"
+                                                "18 key-down P\n19 key-up P\n20 expect inactive Pause\n");
+    const RunResult window = runSurgeon("--window --size 320x180 --input " + input + " --record " + rec + files("window"));
+    ASSERT_EQ(window.status, 0) << window.out;
+    const std::string recording = read("rec.txt");
+    for (const char* line : {"\nkey-actions off\n", "\nplayer-setting subtitleSpeed instant\n",
+                             "\nplayer-setting textSize small\n", "\nbinding jump J\n", "\nbinding pause Escape\n",
+                             " key-down P\n"})
+        EXPECT_TRUE(has(recording, line)) << line << " in\n" << recording;
+    const std::string written = readAll(dir / "window/config/settings.json");
+    ASSERT_TRUE(has(written, "\"P\"")) << "the panel's key is kept\n" << written;
+    const RunResult headless = runSurgeon("--headless --input " + rec + files("headless"));
+    EXPECT_EQ(headless.status, 0) << headless.out;
+    EXPECT_EQ(headless.out, window.out);
+    EXPECT_EQ(readAll(dir / "headless/config/settings.json"), written);
+}
+
 // The window's clicks on adverts reach the game through the advert layer, not
 // the widgets: the recording writes each as the command that does the same.
 TEST_F(FileRecording, ClicksOnAdvertsAreRecordedAsTheCommandsThatDoThem) {

@@ -1,5 +1,5 @@
 // The screens a player meets first, drawn in a 1280x720 window from their
-// input files: the settings' labels and the first-visit panel's title, the
+// input files: the settings' labels in their two columns and the first-visit panel's title, the
 // loading panel over the menu with its bar, the hint line, the crosshair and
 // the pause panel's controls. Each screenshot stays in the build folder's
 // "screens/" for whoever reviews the look.
@@ -53,9 +53,15 @@ TEST_F(Screens, EachScreenDrawsWhatItSays) {
          {{"the title over the drop-down", 900, 124, 1240, 180, bright, 200, 1 << 30},
           {"the drop-down's High", 920, 215, 1040, 265, bright, 100, 1 << 30}}},
         {"settings", "settings", 2,
-         {{"\"Graphics quality\" left of its drop-down", 340, 165, 470, 215, bright, 150, 1 << 30},
-          {"\"Sound\" left of its button", 520, 255, 620, 305, bright, 100, 1 << 30},
-          {"\"Personalised adverts\" left of the answer", 300, 345, 620, 395, bright, 300, 1 << 30},
+         {{"\"Graphics quality\" left of its drop-down", 120, 180, 300, 220, bright, 150, 1 << 30},
+          {"\"Sound\" left of its button", 225, 260, 300, 300, bright, 100, 1 << 30},
+          {"\"Personalised adverts\" left of the answer", 30, 340, 300, 380, bright, 300, 1 << 30},
+          {"\"Text size\" left of its drop-down", 800, 180, 940, 220, bright, 100, 1 << 30},
+          {"\"Subtitles\" left of its drop-down", 800, 260, 940, 300, bright, 100, 1 << 30},
+          {"\"Invert mouse\" left of its button", 760, 340, 940, 380, bright, 150, 1 << 30},
+          {"\"Mouse speed\" left of its slider", 760, 415, 940, 455, bright, 150, 1 << 30},
+          {"\"Keys\" left of the controls button", 860, 495, 940, 535, bright, 50, 1 << 30},
+          {"nothing between the two columns", 620, 180, 760, 540, bright, 0, 0},
           {"no first-visit panel's title beside them", 900, 124, 1240, 180, bright, 0, 0}}},
         {"loading", "settings", 27,
          {{"none of the play button under the backdrop", 480, 280, 800, 360, green, 0, 0},

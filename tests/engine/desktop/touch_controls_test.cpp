@@ -108,6 +108,20 @@ TEST_F(TouchControlsTest, TheLookAreaFeedsTheDragAndTheJumpButtonItsPressOnce) {
     EXPECT_TRUE(TouchInput::getButtonUp("Jump"));
 }
 
+// The player's inverted look turns a drag's vertical the other way, as it
+// turns the mouse's.
+TEST_F(TouchControlsTest, AnInvertedLookTurnsTheDragUpsideDown) {
+    controls.shown = true;
+    frames(1);
+    controls.step({900, 400}, true, true, false, canvas);
+    controls.feed(e.touchInput(), kDt, 2, true);
+    frames(1);
+    controls.step({930, 390}, true, false, false, canvas);
+    controls.feed(e.touchInput(), kDt, 2, true);
+    EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse X"), 3.6f);
+    EXPECT_FLOAT_EQ(TouchInput::getAxis("Mouse Y"), 1.2f);
+}
+
 TEST_F(TouchControlsTest, TheLayerIsLeftAloneWhileNoControlIsHeld) {
     // What an input file put on the touch layer stays, shown or not.
     controls.shown = true;

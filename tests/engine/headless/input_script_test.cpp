@@ -9,8 +9,10 @@
 #include "TestSupport.h"
 #include "core/RegisterBehaviours.h"
 #include "engine/Engine.h"
+#include "engine/Session.h"
 #include "engine/headless/InputScript.h"
 #include "engine/services/NotificationSchedule.h"
+#include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Input.h"
 #include "platform/Reflect.h"
@@ -228,6 +230,24 @@ TEST_F(InputScriptParse, ABadLineRefusesTheFileWithItsLineAndWhy) {
         {"1 ads click interstitial", "f.txt:1: ads click names a view: banner or mrec"},
         {"1 ads click banner now",
          "f.txt:1: usage: FRAME ads fail FORMAT COUNT CODE | ads close | ads click [banner|mrec] | ads watch-to-end"},
+        {"binding", "f.txt:1: usage: binding CONTROL [KEY [KEY]]"},
+        {"binding jump J K L", "f.txt:1: usage: binding CONTROL [KEY [KEY]]"},
+        {"binding crouch C",
+         "f.txt:1: no control \"crouch\" (walkForward, walkBack, walkLeft, walkRight, lookUp, lookDown, lookLeft, "
+         "lookRight, jump, guide, pause)"},
+        {"binding jump Esc", "f.txt:1: unknown key \"Esc\""},
+        {"binding jump W", "f.txt:1: W is bound twice, to walkForward and jump"},
+        {"binding jump J\nbinding pause P J", "f.txt:2: J is bound twice, to jump and pause"},
+        {"binding jump J J", "f.txt:1: J is bound twice, to jump and jump"},
+        {"player-setting textSize", "f.txt:1: usage: player-setting KEY VALUE"},
+        {"player-setting textSize huge", "f.txt:1: textSize is small, normal or large"},
+        {"player-setting subtitleSpeed quick", "f.txt:1: subtitleSpeed is slow, normal, fast or instant"},
+        {"player-setting invertLook true", "f.txt:1: invertLook is on or off"},
+        {"player-setting mouseSensitivity 0", "f.txt:1: mouseSensitivity is a number above 0 and at most 100"},
+        {"player-setting volume 1",
+         "f.txt:1: no player setting \"volume\" (textSize, subtitleSpeed, invertLook, mouseSensitivity)"},
+        {"key-actions", "f.txt:1: usage: key-actions on|off"},
+        {"key-actions no", "f.txt:1: usage: key-actions on|off"},
     };
     for (const Row& r : rows) EXPECT_EQ(refuse(r.text), r.error) << r.text;
     EXPECT_EQ(refuse(std::string("1 press A\n2 press A\0B", 22)), "f.txt:2: a NUL byte is not text");
@@ -267,6 +287,32 @@ pointer-clicks off
     EXPECT_EQ(plain.screenWidth, 0);
     EXPECT_FALSE(plain.clockStart.has_value());
     EXPECT_TRUE(plain.pointerClicks);
+}
+
+// A file's own keys and settings: later binding lines over earlier ones over
+// the defaults, and with key-actions off its keys are keys alone.
+TEST_F(InputScriptParse, BindingAndPlayerSettingLinesChooseTheRunsKeysAndSettings) {
+    InputScript s = parse(R"(binding jump J Return
+binding walkForward I
+binding jump K
+player-setting subtitleSpeed instant
+player-setting mouseSensitivity 2.5
+1 key-down K
+)");
+    ASSERT_EQ(s.bindings.size(), 3u);
+    EXPECT_EQ(s.bindings[0].control, Control::Jump);
+    EXPECT_EQ(s.bindings[0].keys[1], KeyCode::Return);
+    EXPECT_EQ(s.bindings[2].keys[0], KeyCode::K);
+    EXPECT_EQ(s.bindings[2].keys[1], KeyCode::None);
+    EXPECT_EQ(s.playerSettings,
+              (std::vector<std::pair<std::string, std::string>>{{"subtitleSpeed", "instant"}, {"mouseSensitivity", "2.5"}}));
+    EXPECT_TRUE(s.keyActions);
+    EXPECT_FALSE(s.commands[0].keyOnly);
+    const InputScript recorded = parse("key-actions off\n1 key-down W\n2 key-up W\n2 touch-key-down W\n");
+    EXPECT_FALSE(recorded.keyActions);
+    EXPECT_TRUE(recorded.commands[0].keyOnly);
+    EXPECT_TRUE(recorded.commands[1].keyOnly);
+    EXPECT_FALSE(recorded.commands[2].keyOnly) << "the touch layer's keys feed no action anyway";
 }
 
 TEST(WallClockText, ReadsBackTheSecondItWasWrittenFrom) {
@@ -376,6 +422,41 @@ TEST_F(TouchCommands, FeedTheTouchLayerApartFromTheDeviceInput) {
     for (const Row& r : rows) EXPECT_EQ(r.answer(), r.frame2) << "frame 2: " << r.query;
     EXPECT_FALSE(TouchInput::getMouseButton(2)) << "the touch layer has two pointer buttons";
     EXPECT_TRUE(errors.empty());
+}
+
+// A file's keys press what the run's bindings give them, in both sources, as
+// the window's keyboard does; with key-actions off (a recording, whose axes
+// and buttons are written out) they are keys alone.
+TEST_F(TouchCommands, AFilesKeysFeedTheActionsOfTheRunsBindings) {
+    ASSERT_TRUE(load(R"({ "objects": [] })"));
+    for (bool actions : {true, false}) {
+        SCOPED_TRACE(actions ? "key-actions on" : "key-actions off");
+        std::string error;
+        ASSERT_TRUE(engine::parseInputScript(std::string(actions ? "" : "key-actions off\n") + R"(binding jump J
+binding walkForward I
+1 key-down J
+1 key-down I
+1 key-down Space
+2 key-up J
+)",
+                                             "t.txt", script, error))
+            << error;
+        engine::applyPlayerLines(e, script);
+        cursor = 0;
+        apply(1);
+        EXPECT_EQ(Input::getButton("Jump"), actions);
+        EXPECT_EQ(TouchInput::getButton("Jump"), actions);
+        EXPECT_EQ(TouchInput::getAxis("Vertical"), actions ? 1.f : 0.f);
+        EXPECT_TRUE(Input::getKey(KeyCode::Space)) << "a key is held either way";
+        e.frame(kDt);
+        apply(2);
+        EXPECT_FALSE(Input::getButton("Jump"));
+        EXPECT_EQ(Input::getAxis("Vertical"), actions ? 1.f : 0.f) << "I is still held";
+        e.input().setAxis("Vertical", 0);
+        e.input().touch.setAxis("Vertical", 0);
+        e.frame(kDt);
+    }
+    EXPECT_EQ(Input::bindingName(Action::Jump), "J");
 }
 
 TEST(LogLines, FindsTheFirstLineContainingTheTextFromAPosition) {
