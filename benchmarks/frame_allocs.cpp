@@ -628,15 +628,16 @@ FileOutcome playFile(const std::filesystem::path& file, bool trace) {
             const std::uint64_t end = script.commands.empty() ? 0 : script.commands.back().frame;
             std::size_t cursor = 0;
             std::uint64_t acted = 0;
+            float dt = kDt;  // a file's `dt` lines change it
             for (std::uint64_t f = 1; f < end; ++f) {
                 if (cursor < script.commands.size() && script.commands[cursor].frame == f) acted = f;
-                engine::applyInput(e, script.commands, f, cursor);
+                engine::applyInput(e, script.commands, f, cursor, &dt);
                 const bool quiet = f > kSettle && f > acted + kSettle;
                 g_traceFrame = f;
                 const engine::Engine::Happenings was = e.happenings();
                 const std::uint64_t before = bench::newCalls();
                 if (quiet && trace) g_tracing = true;
-                e.frame(kDt);
+                e.frame(dt);
                 g_tracing = false;
                 const std::uint64_t made = bench::newCalls() - before;
                 const bool steady =

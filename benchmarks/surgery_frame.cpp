@@ -120,10 +120,11 @@ bool playLevel(int level, std::vector<double>& frames) {
             // Past the last line the next level loads: that is not this level's frame.
             const std::uint64_t end = script.commands.empty() ? 0 : script.commands.back().frame;
             std::size_t cursor = 0;
+            float dt = kDt;  // a file's `dt` lines change it
             for (std::uint64_t f = 1; f < end; ++f) {
-                engine::applyInput(e, script.commands, f, cursor);
+                engine::applyInput(e, script.commands, f, cursor, &dt);
                 const auto t0 = std::chrono::steady_clock::now();
-                e.frame(kDt);
+                e.frame(dt);
                 const auto t1 = std::chrono::steady_clock::now();
                 if (f >= kFirstLevelFrame) frames.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
             }
