@@ -110,6 +110,10 @@ void Animator::play(const std::string& s) {
 
 // A state written in scene data is playing when the scene starts.
 void Animator::awake() {
+    // Room for the parameters a controller is given, made as it wakes, so
+    // that the first set of one during play allocates nothing (a short name
+    // keeps within its string).
+    params_.reserve(kReservedParams);
     if (state_.empty()) return;
     for (std::size_t i = 0; i < clips.size(); ++i)
         if (clips[i].state == state_) {

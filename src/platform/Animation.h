@@ -63,6 +63,8 @@ public:
     // A looping clip much shorter than a frame plays this many passes in that
     // frame at most, each firing its events; the passes beyond are skipped.
     static constexpr int kMaxPassesPerFrame = 8;
+    // Parameters held without growing.
+    static constexpr std::size_t kReservedParams = 8;
 
     static void reflect(Reflect<Animator>& r);
 
