@@ -37,6 +37,8 @@ public:
     // The file a sprite name stands for under the content root; empty when
     // no file answers it or the root refuses it (`why` then says which).
     static std::string spritePath(std::string_view name, std::string& why);
+    // The magenta and black check a picture that cannot be used is drawn with.
+    const Texture& check() { return placeholder(); }
     // Frees every texture (the GL context must still be current).
     void clear();
 
