@@ -28,8 +28,42 @@ const char* imageKind(std::string_view bytes) {
     return nullptr;
 }
 
+namespace {
+
+// Whether every Huffman table a JPEG defines has at most the 256 codes a
+// table holds. The decoder takes a table's counts as they come and writes
+// that many codes into room for 256, past its own memory; so each table is
+// counted first, the way the decoder will read it. Every FF C4 pair is
+// taken as a table's marker wherever it stands: the decoder reads a marker
+// wherever it meets one, and one that is no marker costs nothing here.
+bool huffmanTablesFit(std::string_view bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    // The decoder reads zeros past the end.
+    auto at = [&](std::size_t i) -> unsigned { return i < n ? b[i] : 0u; };
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (b[i] != 0xff || b[i + 1] != 0xc4) continue;
+        long left = static_cast<long>(at(i + 2) << 8 | at(i + 3)) - 2;
+        std::size_t p = i + 4;
+        while (left > 0 && p < n) {
+            ++p;  // the table's class and number
+            long codes = 0;
+            for (int k = 0; k < 16; ++k) codes += at(p++);
+            if (codes > 256) return false;
+            p += static_cast<std::size_t>(codes);
+            left -= 17 + codes;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool decodeImage(std::string_view bytes, int maxSide, DecodedImage& out, std::string& why) {
-    if (!imageKind(bytes)) return why = "neither a PNG nor a JPEG picture", false;
+    const char* kind = imageKind(bytes);
+    if (!kind) return why = "neither a PNG nor a JPEG picture", false;
+    if (std::strcmp(kind, "JPEG") == 0 && !huffmanTablesFit(bytes))
+        return why = "a JPEG picture with a Huffman table of more than 256 codes", false;
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return why = "larger than a picture can be", false;
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());

@@ -1,4 +1,4 @@
-// Textures read from image files (PNG, JPEG, anything stb_image reads), each
+// Textures read from image files (PNG or JPEG, judged by their bytes), each
 // made once and kept until the renderer shuts down, across scene loads. A file that cannot be
 // read is one error line naming it and the object that wanted it, and that
 // object gets the placeholder (a magenta and black check), so the fault shows

@@ -279,6 +279,15 @@ TEST_F(ModelRead, VertexColoursOfEveryComponentTypeAreHeldSrgbEncoded) {
     EXPECT_EQ(r.data.vertices[0].color[0], 255) << "white without colours";
 }
 
+// The JPEG picture with its first Huffman table claiming 16 x 255 codes, where a table holds 256.
+std::string overfullHuffmanTable() {
+    std::string jpeg = fourColourPicture(true);
+    const std::size_t at = jpeg.find("\xff\xc4");
+    if (at == std::string::npos || at + 21 > jpeg.size()) return {};
+    for (std::size_t k = 0; k < 16; ++k) jpeg[at + 5 + k] = '\xff';
+    return jpeg;
+}
+
 TEST_F(ModelRead, APackedPictureThatCannotBeUsedIsTheModelsFaultNotARefusal) {
     const std::string png = fourColourPicture(false);
     struct Case {
@@ -290,6 +299,7 @@ TEST_F(ModelRead, APackedPictureThatCannotBeUsedIsTheModelsFaultNotARefusal) {
         {"an external file", png, R"({"uri":"skin.png"})", "image 0: an external file"},
         {"of an unknown kind", "GIF89a and so on, not a picture we read", "", "of an unknown kind"},
         {"a PNG cut short", png.substr(0, png.size() / 2), "", "cannot be read"},
+        {"a JPEG whose table overflows the decoder", overfullHuffmanTable(), "", "a Huffman table of more than 256 codes"},
         {"no image at all", png, "", "names no image"},
     };
     for (const Case& c : cases) {
