@@ -109,11 +109,12 @@ bool elements(const g::Model& m, int accessor, int components, const char* what,
 float factor(double f) { return std::isfinite(f) ? static_cast<float>(std::clamp(f, 0.0, 1.0)) : 0.f; }
 
 // A vertex colour of the file (linear, 0 to 1) as the vertex holds it: its
-// colour channels sRGB-encoded, so that the eight bits spend their steps
-// where the eye sees them, and the shader decodes them; alpha as it is.
+// colour channels encoded by the shaders' curve (their square root, near
+// sRGB's), so that the eight bits spend their steps where the eye sees
+// them, and the shader squares them back; alpha as it is.
 std::uint8_t encodedColor(float linear, bool alpha) {
     float c = std::isfinite(linear) ? std::clamp(linear, 0.f, 1.f) : 0.f;
-    if (!alpha) c = c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f;
+    if (!alpha) c = std::sqrt(c);
     return static_cast<std::uint8_t>(std::lround(c * 255.f));
 }
 

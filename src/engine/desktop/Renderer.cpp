@@ -23,9 +23,13 @@ namespace {
 
 constexpr int kMaxLights = 4;
 
-// An sRGB channel as light: the shaders' own power curve, so that a colour
-// lit by white at full strength comes out as written.
-float linearOf(float c) { return std::pow(std::clamp(c, 0.f, 1.f), 2.2f); }
+// An sRGB channel as light, by the shaders' own curve (a square: near
+// enough to sRGB's, and cheap where every pixel pays for it), so that a
+// colour lit by white at full strength comes out as written.
+float linearOf(float c) {
+    const float k = std::clamp(c, 0.f, 1.f);
+    return k * k;
+}
 
 // After kDeformGlsl. The object's colours, like every colour a scene file
 // writes, and the vertex colours are sRGB: decoded here, once a vertex, so
@@ -39,7 +43,7 @@ out vec2 vUv;
 out highp vec4 vShadow;
 out vec4 vBase;
 out vec3 vEmissive;
-vec3 linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+vec3 linear(vec3 c) { return c * c; }
 void main() {
     vec3 n = aNormal;
     vec4 world = placed(deformed(aPosition, n));
@@ -95,7 +99,7 @@ void main() {
     vec4 base = vBase * uFactor;
 #if TEXTURED
     vec4 t = texture(uBaseTexture, vUv);
-    base *= vec4(pow(t.rgb, vec3(2.2)), t.a);
+    base *= vec4(t.rgb * t.rgb, t.a);
 #endif
     vec3 n = normalize(vNormal);
     vec3 v = normalize(uEye - vWorld);
@@ -124,7 +128,7 @@ void main() {
         light += uLightColor[i] * (diffuse * f + specular * pow(max(dot(facing, h), 0.0), power) * f);
     }
     vec3 c = light + vEmissive + uSurfaceEmissive;
-    fragColor = vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), base.a);
+    fragColor = vec4(sqrt(clamp(c, 0.0, 1.0)), base.a);
 }
 )";
 
