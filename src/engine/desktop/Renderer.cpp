@@ -61,7 +61,9 @@ void main() {
 // that order in the arrays, SHADOWED the one the shadow map belongs to (-1
 // for none), and TEXTURED. The loops run a number of times known when the
 // program is built, so a software driver unrolls them and spends nothing on
-// lights, shadows or textures a frame does not have.
+// lights, shadows or textures a frame does not have; SHINY 0 leaves out the
+// highlights, for the plain surfaces (rough through and through, no metal)
+// of the built-in meshes and of models that have them.
 // Every colour is linear here (the lights' and the ambient's decoded when
 // they are set, a texture's as it is read); the sum is written sRGB-encoded,
 // so that the view's eight bits a channel keep their steps fine in the dark
@@ -102,19 +104,24 @@ void main() {
     base *= vec4(t.rgb * t.rgb, t.a);
 #endif
     vec3 n = normalize(vNormal);
+    vec3 diffuse = base.rgb * (1.0 - uShine.y);
+#if SHINY
     vec3 v = normalize(uEye - vWorld);
     // Both faces are lit alike: open surfaces are seen from either side.
     vec3 facing = dot(n, v) < 0.0 ? -n : n;
     float gloss = 1.0 - uShine.x;
     float power = exp2(gloss * 9.0 + 1.0);
     vec3 specular = mix(vec3(0.04), base.rgb, uShine.y) * (gloss * gloss * (power + 8.0) / 8.0);
-    vec3 diffuse = base.rgb * (1.0 - uShine.y);
     vec3 light = uAmbient * (diffuse + specular * 0.25);
+#define HIGHLIGHT(l) (specular * pow(max(dot(facing, normalize(l + v)), 0.0), power))
+#else
+    vec3 light = uAmbient * diffuse;
+#define HIGHLIGHT(l) vec3(0.0)
+#endif
     for (int i = 0; i < DIRECTIONAL; ++i) {
         float f = abs(dot(n, uLightPos[i]));
         if (i == SHADOWED) f *= lit();
-        vec3 h = normalize(uLightPos[i] + v);
-        light += uLightColor[i] * (diffuse * f + specular * pow(max(dot(facing, h), 0.0), power) * f);
+        light += uLightColor[i] * (diffuse + HIGHLIGHT(uLightPos[i])) * f;
     }
     for (int i = DIRECTIONAL; i < DIRECTIONAL + POINTS; ++i) {
         vec3 d = uLightPos[i] - vWorld;
@@ -123,9 +130,7 @@ void main() {
         fade *= fade;
         if (i == SHADOWED) fade *= lit();
         vec3 l = d / max(dist, 1e-4);
-        float f = abs(dot(n, l)) * fade;
-        vec3 h = normalize(l + v);
-        light += uLightColor[i] * (diffuse * f + specular * pow(max(dot(facing, h), 0.0), power) * f);
+        light += uLightColor[i] * (diffuse + HIGHLIGHT(l)) * (abs(dot(n, l)) * fade);
     }
     vec3 c = light + vEmissive + uSurfaceEmissive;
     fragColor = vec4(sqrt(clamp(c, 0.0, 1.0)), base.a);
@@ -134,7 +139,10 @@ void main() {
 
 // The lit program's build for a frame's lights, a texture or none, and the
 // deformation or none, as litProgram's key holds them.
-constexpr unsigned kDeforms = 1, kTextured = 2;
+constexpr unsigned kDeforms = 1, kTextured = 2, kShiny = 1u << 11;
+
+// Whether a surface has highlights worth a pixel's work: a rough dielectric's are too faint to see.
+bool shiny(const ModelCache::Surface& s) { return s.roughness < 0.95f || s.metallic > 0.f; }
 unsigned lightingKey(int directional, int points, int shadowed) {
     return static_cast<unsigned>(directional) << 2 | static_cast<unsigned>(points) << 5 |
            static_cast<unsigned>(shadowed + 1) << 8;
@@ -243,7 +251,8 @@ const Renderer::LitProgram* Renderer::litProgram(unsigned key) {
     const std::string defines = "#define DIRECTIONAL " + std::to_string(key >> 2 & 7) + "\n#define POINTS " +
                                 std::to_string(key >> 5 & 7) + "\n#define SHADOWED " +
                                 std::to_string(static_cast<int>(key >> 8 & 7) - 1) + "\n#define TEXTURED " +
-                                std::to_string(key & kTextured ? 1 : 0) + "\n";
+                                std::to_string(key & kTextured ? 1 : 0) + "\n#define SHINY " +
+                                std::to_string(key & kShiny ? 1 : 0) + "\n";
     const std::string fragment = defines + kMeshFragment;
     const std::string deform = deformGlsl(ModelCache::kMaxMorphs, ModelCache::kMaxJoints,
                                           ModelCache::kMorphTextureWidth, (key & kDeforms) != 0);
@@ -394,7 +403,8 @@ void Renderer::drawMeshes(const Mat4& vp, Quat rot, Vec3 eye) {
     const ModelCache::Surface* surface = nullptr;
     unsigned texture = ~0u;
     for (const DrawBatch& b : batches_) {
-        const unsigned want = lighting | (b.deformation >= 0 ? kDeforms : 0) | (b.texture ? kTextured : 0);
+        const unsigned want = lighting | (b.deformation >= 0 ? kDeforms : 0) | (b.texture ? kTextured : 0) |
+                              (shiny(*b.surface) ? kShiny : 0);
         if (want != key) {
             key = want;
             program = litProgram(key);
