@@ -32,7 +32,7 @@ constexpr int kLevel = 4;
 // through.
 long playOnce(const std::filesystem::path& folder) {
     const std::filesystem::path prefs = folder / "preferences.txt";
-    std::filesystem::remove(prefs);
+    std::filesystem::create_directories(folder);
     {
         engine::FilePreferenceStore store(prefs);
         store.load();
@@ -70,7 +70,7 @@ int measure() {
     long worst = 0;
     bool failed = false;
     for (int i = 0; i < kRuns; ++i) {
-        const long kb = playOnce(folder);
+        const long kb = playOnce(folder / std::to_string(i));
         if (kb < 0) failed = true;
         worst = std::max(worst, kb);
     }
