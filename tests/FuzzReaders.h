@@ -463,6 +463,18 @@ inline std::string modelFile(std::string_view bytes) {
     if (data.morphs.size() != count * static_cast<std::size_t>(model.morphCount) * ModelCache::kMorphFloats)
         return "morph offsets for " + std::to_string(data.morphs.size()) + " floats, not for every vertex";
     if (model.joints.size() > static_cast<std::size_t>(ModelCache::kMaxJoints)) return "too many joints";
+    if (model.fault.find('\n') != std::string::npos) return "a model's fault runs over lines: " + model.fault;
+    for (const ModelCache::Part& p : model.parts) {
+        if (p.image < -2 || p.image >= static_cast<int>(data.images.size())) return "a part's image that is none";
+        if (p.image == -2 && model.fault.empty()) return "a part on the placeholder without a fault said";
+        if (p.image < 0) continue;
+        const engine::desktop::DecodedImage& im = data.images[static_cast<std::size_t>(p.image)];
+        if (im.width <= 0 || im.height <= 0 || im.width > ModelCache::kMaxImageSide ||
+            im.height > ModelCache::kMaxImageSide ||
+            im.rgba.size() != static_cast<std::size_t>(im.width) * static_cast<std::size_t>(im.height) * 4)
+            return "a part's image of " + std::to_string(im.width) + "x" + std::to_string(im.height) + " in " +
+                   std::to_string(im.rgba.size()) + " bytes";
+    }
     for (std::size_t v = 0; v < count; ++v) {
         const engine::desktop::MeshVertex& m = data.vertices[v];
         for (int c = 0; c < 4 && !model.joints.empty(); ++c)

@@ -12,7 +12,7 @@
 namespace engine::desktop {
 namespace {
 
-constexpr float kWhite[4] = {1, 1, 1, 1};
+const ModelCache::Surface kPlain{};
 
 // The first object of that name in `o`'s subtree, depth first.
 SceneObject* descendant(const SceneObject& o, std::string_view name) {
@@ -146,6 +146,7 @@ DrawList::DrawList() {
     items_.reserve(2048);
     warned_.reserve(64);
     warnedBones_.reserve(64);
+    warnedFaults_.reserve(64);
 }
 
 void DrawList::add(DrawObject o, const Mat4& placed) {
@@ -173,6 +174,11 @@ void DrawList::gather(DrawSources& sources, std::span<const SceneObject* const> 
         Ref<Material> mat = o->getComponent<Material>();
         if (mat) base = mat->baseColor, emissive = mat->emissive;
         if (mat && !mat->texture.empty()) d.texture = sources.texture(mat->texture, *o);
+        if (d.model && !d.model->fault.empty() &&
+            std::find(warnedFaults_.begin(), warnedFaults_.end(), o) == warnedFaults_.end()) {
+            warnedFaults_.push_back(o);
+            Log::error("mesh \"" + *name + "\" of " + o->path() + ": " + d.model->fault + "; drawn with a check");
+        }
         if (!d.builtin && !d.model) {
             // A visible stand-in, so the scene goes on and the fault shows.
             if (std::find(warned_.begin(), warned_.end(), o) == warned_.end()) {
@@ -271,7 +277,7 @@ void DrawList::build(const DrawView& view, bool castersOnly, bool markSeen, std:
         // goes after the rest, which mostly stands in front of it.
         const Vec3 e = o.bounds.extent();
         const bool background = std::max({e.x, e.y, e.z}) > 0.5f * std::max(w, 1e-3f);
-        auto push = [&](IndexRange range, const float* factor, bool doubleSided) {
+        auto push = [&](IndexRange range, const ModelCache::Surface* surface, unsigned texture, bool doubleSided) {
             const Facing f = doubleSided ? Facing::Both : o.mirrored ? Facing::CounterClockwise : Facing::Clockwise;
             // Bands of distance first, each twice as deep as the last, so
             // that near things come before far ones and the depth test spares
@@ -281,21 +287,23 @@ void DrawList::build(const DrawView& view, bool castersOnly, bool markSeen, std:
             const int band = std::clamp(static_cast<int>(std::log2(std::max(w, 1.f) * 0.5f)), 0, 7);
             const std::uint64_t key = (deformed ? 1ull << 63 : 0) | (background ? 1ull << 62 : 0) |
                                       static_cast<std::uint64_t>(band) << 59 |
-                                      static_cast<std::uint64_t>(o.texture & 0xff) << 51 |
+                                      static_cast<std::uint64_t>(texture & 0xff) << 51 |
                                       static_cast<std::uint64_t>(f) << 49 |
                                       static_cast<std::uint64_t>(range.first & 0x1fffffff) << 20 |
                                       static_cast<std::uint64_t>(depth);
-            items_.push_back({key, static_cast<int>(i), range, factor, f});
+            items_.push_back({key, static_cast<int>(i), range, surface, texture, f});
         };
         if (o.model) {
-            for (const ModelCache::Part& p : o.model->parts) push({p.first, p.count}, p.color, p.doubleSided);
+            // A Material's texture stands in for the model's own, as its colour tints the model's.
+            for (const ModelCache::Part& p : o.model->parts)
+                push({p.first, p.count}, &p, o.texture ? o.texture : p.texture, p.doubleSided);
         } else {
             int level = 0;
             if (view.pixelsPerUnit > 0 && w > 1e-3f) {
                 const float stretch = view.perspective ? length(c - view.eye) / w : 1.f;
                 level = o.builtin->levelFor(std::max({e.x, e.y, e.z}) * view.pixelsPerUnit * stretch / w);
             }
-            push(o.builtin->detail[static_cast<std::size_t>(level)], kWhite, o.builtin->doubleSided);
+            push(o.builtin->detail[static_cast<std::size_t>(level)], &kPlain, o.texture, o.builtin->doubleSided);
         }
     }
     std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
@@ -307,13 +315,13 @@ void DrawList::build(const DrawView& view, bool castersOnly, bool markSeen, std:
         if (!batches.empty()) {
             DrawBatch& b = batches.back();
             if (o.deformation < 0 && b.deformation < 0 && b.range.first == it.range.first &&
-                b.range.count == it.range.count && b.factor == it.factor && b.texture == o.texture &&
+                b.range.count == it.range.count && b.surface == it.surface && b.texture == it.texture &&
                 b.facing == it.facing && b.firstInstance + b.instances == at) {
                 ++b.instances;
                 continue;
             }
         }
-        batches.push_back({it.range, at, 1, it.factor, o.texture, it.facing, o.deformation});
+        batches.push_back({it.range, at, 1, it.surface, it.texture, it.facing, o.deformation});
     }
     stats.draws = static_cast<int>(batches.size());
 }

@@ -88,7 +88,7 @@ struct DrawObject {
     // What it draws: a built-in mesh, or a model.
     const BuiltinMesh* builtin = nullptr;
     const ModelCache::Model* model = nullptr;
-    unsigned texture = 0;
+    unsigned texture = 0;  // its Material's, which stands in for a model's own
     bool casts = true;     // into the shadow map
     bool mirrored = false;  // its placing turns it inside out
     bool seen = false;     // held by the last view built with `markSeen`
@@ -100,8 +100,10 @@ struct DrawObject {
 struct DrawBatch {
     IndexRange range;
     int firstInstance = 0, instances = 0;
-    const float* factor = nullptr;  // the surface's own colour (a model part's; white for a built-in mesh)
-    unsigned texture = 0;
+    // The surface's own look (a model part's; the plain one for a built-in
+    // mesh), which the object's colours multiply (base) or add to (emissive).
+    const ModelCache::Surface* surface = nullptr;
+    unsigned texture = 0;  // the object's Material's, else the part's own; 0 for none
     Facing facing = Facing::Clockwise;
     int deformation = -1;  // a deformed model's, drawn alone; -1 for none
 };
@@ -145,7 +147,8 @@ private:
         std::uint64_t key;
         int object;
         IndexRange range;
-        const float* factor;
+        const ModelCache::Surface* surface;
+        unsigned texture;
         Facing facing;
     };
     void add(DrawObject o, const Mat4& placed);
@@ -156,6 +159,7 @@ private:
     std::vector<Item> items_;
     std::vector<const SceneObject*> warned_;       // objects whose missing mesh was said
     std::vector<const SceneObject*> warnedBones_;  // objects whose missing bone was said
+    std::vector<const SceneObject*> warnedFaults_;  // objects whose model's fault was said
 };
 
 // The six planes of a view's frustum, each (a, b, c, d) with a point inside

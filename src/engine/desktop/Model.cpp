@@ -31,6 +31,23 @@ unsigned morphTexture(const std::vector<float>& morphs) {
     return t;
 }
 
+// An image a model packs, mipmapped and repeating (glTF's default wrap).
+unsigned imageTexture(const DecodedImage& image) {
+    unsigned t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return t;
+}
+
 }  // namespace
 
 bool ModelCache::pathOf(std::string_view mesh, std::filesystem::path& file, std::string& why) {
@@ -57,6 +74,19 @@ const ModelCache::Model* ModelCache::get(std::string_view mesh, MeshBuffers& buf
         m.vertexCount = static_cast<int>(data.vertices.size());
         for (Part& p : m.parts) p.first += firstIndex;
         if (!data.morphs.empty()) m.morphTexture = morphTexture(data.morphs);
+        // One texture an image, however many parts share it.
+        std::vector<unsigned> ofImage(data.images.size(), 0);
+        for (Part& p : m.parts) {
+            if (p.image == -2) {
+                p.texture = placeholder;
+            } else if (p.image >= 0) {
+                unsigned& t = ofImage[static_cast<std::size_t>(p.image)];
+                if (!t) m.textures.push_back(t = imageTexture(data.images[static_cast<std::size_t>(p.image)]));
+                p.texture = t;
+            }
+        }
+        if (!m.fault.empty())
+            m.fault = "model file \"" + file.lexically_relative(content::root()).string() + "\": " + m.fault;
         e.ok = true;
     } else if (taken) {
         // Named as the content names it, relative to the root.
@@ -75,8 +105,10 @@ const ModelCache::Model* ModelCache::cached(std::string_view mesh, const std::st
 }
 
 void ModelCache::clear() {
-    for (std::unique_ptr<Entry>& e : entries_)
+    for (std::unique_ptr<Entry>& e : entries_) {
         if (e->model.morphTexture) glDeleteTextures(1, &e->model.morphTexture);
+        for (unsigned t : e->model.textures) glDeleteTextures(1, &t);
+    }
     entries_.clear();
 }
 

@@ -1,9 +1,11 @@
 // Models read from glTF binary files (.glb), each read once and kept in the
 // shared mesh buffers until the renderer shuts down. A model is the first
 // mesh of its file, every triangle primitive of it in the mesh's own space,
-// each a part with its material's base colour (times the object's Material)
-// and sidedness, with up to kMaxMorphs morph targets and, when a skin uses
-// the mesh, up to kMaxJoints joints.
+// each a part with its material (base colour and its texture, emissive
+// colour, roughness and metallic, each times what the object's Material
+// sets) and sidedness, with up to kMaxMorphs morph targets and, when a skin
+// uses the mesh, up to kMaxJoints joints. A model with more targets or
+// joints than that is refused as a whole, never drawn with some left out.
 //
 // Morphs and skins are applied in the vertex shader: each vertex carries its
 // joints and their weights, the targets' offsets lie in a float texture of
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "engine/desktop/GlSupport.h"
+#include "engine/desktop/ImageFile.h"
 #include "engine/desktop/Meshes.h"
 
 namespace engine::desktop {
@@ -40,8 +43,10 @@ inline Mat4 inversePose(Vec3 p, Quat q, Vec3 s) {
 
 class ModelCache {
 public:
-    static constexpr int kMaxMorphs = 4;
-    static constexpr int kMaxJoints = 32;
+    static constexpr int kMaxMorphs = 8;
+    static constexpr int kMaxJoints = 64;
+    // The largest side of an image a model embeds.
+    static constexpr int kMaxImageSide = 2048;
     // Floats of morph offsets per vertex and target: the position's offset,
     // then the normal's, four floats each (the fourth unused), as the morph
     // texture holds them, kMorphTextureWidth texels a row.
@@ -53,12 +58,24 @@ public:
         Mat4 inverseBind;     // mesh space to the joint's space at rest
         Vec3 restPosition{};  // the joint's rest place in mesh space
     };
-    // A run of triangle indices with one look: a primitive of the mesh and
-    // its glTF material's base colour factor (white without one) and
-    // sidedness (one-sided without one, as glTF has it).
-    struct Part {
-        int first = 0, count = 0;  // read: into the model's own indices; once loaded, into the shared buffer
+    // How a surface looks, as a glTF material has it: its factors are in
+    // linear colour, and a built-in mesh has the plain one (white, rough,
+    // not metallic, no texture).
+    struct Surface {
         float color[4] = {1, 1, 1, 1};
+        float emissive[3] = {0, 0, 0};
+        float roughness = 1, metallic = 0;
+        // The base colour's image: as read, an index into Data::images (-1
+        // for none, -2 for one that cannot be used); once loaded, its
+        // texture (0 for none, the placeholder for one that cannot be used).
+        int image = -1;
+        unsigned texture = 0;
+    };
+    // A run of triangle indices with one look: a primitive of the mesh, its
+    // material (the plain one without) and sidedness (one-sided without
+    // one, as glTF has it).
+    struct Part : Surface {
+        int first = 0, count = 0;  // read: into the model's own indices; once loaded, into the shared buffer
         bool doubleSided = false;
     };
     struct Model {
@@ -76,6 +93,12 @@ public:
         // of its targets' offsets (0 without targets).
         int firstVertex = 0, vertexCount = 0;
         unsigned morphTexture = 0;
+        std::vector<unsigned> textures;  // its images', which it owns
+        // What was wrong with the file that still left it drawable (an image
+        // that is external, of an unknown kind or broken: its parts get the
+        // placeholder check), said once for each object that draws it;
+        // empty when nothing was.
+        std::string fault;
     };
     // A model's geometry as read, before it goes to GL.
     struct Data {
@@ -83,6 +106,9 @@ public:
         std::vector<std::uint32_t> indices;  // into `vertices`
         // kMorphFloats per vertex and target, vertex by vertex: empty without targets.
         std::vector<float> morphs;
+        // The images the parts' base colours use, decoded (one left empty
+        // when it could not be, the model's fault saying why).
+        std::vector<DecodedImage> images;
     };
 
     // The file a MeshRenderer's mesh name stands for, under the content root:
@@ -101,6 +127,8 @@ public:
     const Model* cached(std::string_view mesh, const std::string*& why) const;
     // Frees every model's textures (the GL context must still be current).
     void clear();
+    // The texture parts whose image could not be used are drawn with.
+    unsigned placeholder = 0;
 
     // Reads the .glb file at `path` into its geometry and the model's parts,
     // names, joints and bounds; false with `why` on any fault. Kept apart

@@ -10,8 +10,8 @@
 #include <limits>
 
 #if SURGEON_GLTF
-// Images inside a model are not decoded here (a material's texture is its own
-// file, read by the texture cache, which holds the one image decoder).
+// tinygltf decodes no images: those a model packs are decoded below, by the
+// game's own decoder, once the file is known to be sound.
 #define TINYGLTF_IMPLEMENTATION
 #define TINYGLTF_NO_STB_IMAGE
 #define TINYGLTF_NO_STB_IMAGE_WRITE
@@ -104,6 +104,71 @@ bool elements(const g::Model& m, int accessor, int components, const char* what,
     return true;
 }
 
+// A material's factor as a float: one that is no number counts as none, and
+// the glTF range 0 to 1 holds.
+float factor(double f) { return std::isfinite(f) ? static_cast<float>(std::clamp(f, 0.0, 1.0)) : 0.f; }
+
+// A vertex colour of the file (linear, 0 to 1) as the vertex holds it: its
+// colour channels encoded by the shaders' curve (their square root, near
+// sRGB's), so that the eight bits spend their steps where the eye sees
+// them, and the shader squares them back; alpha as it is.
+std::uint8_t encodedColor(float linear, bool alpha) {
+    float c = std::isfinite(linear) ? std::clamp(linear, 0.f, 1.f) : 0.f;
+    if (!alpha) c = std::sqrt(c);
+    return static_cast<std::uint8_t>(std::lround(c * 255.f));
+}
+
+// The bytes of an image stored in the binary chunk, checked to lie inside it.
+bool imageBytes(const g::Model& m, const g::Image& image, std::string_view& out) {
+    if (image.bufferView < 0 || image.bufferView >= static_cast<int>(m.bufferViews.size())) return false;
+    const g::BufferView& v = m.bufferViews[static_cast<std::size_t>(image.bufferView)];
+    if (v.buffer < 0 || v.buffer >= static_cast<int>(m.buffers.size())) return false;
+    const std::vector<unsigned char>& b = m.buffers[static_cast<std::size_t>(v.buffer)].data;
+    if (v.byteOffset > b.size() || v.byteLength > b.size() - v.byteOffset) return false;
+    out = {reinterpret_cast<const char*>(b.data() + v.byteOffset), v.byteLength};
+    return true;
+}
+
+// Decodes the images the parts name. One that cannot be used leaves its
+// parts on the placeholder and says why in the model's fault (the first
+// such only: one line is enough to find the file).
+void readImages(const g::Model& m, ModelCache::Data& data, ModelCache::Model& model) {
+    data.images.assign(m.images.size(), {});
+    std::vector<char> tried(m.images.size(), 0);
+    auto fault = [&](const std::string& text) {
+        if (model.fault.empty()) model.fault = text;
+    };
+    for (ModelCache::Part& part : model.parts) {
+        if (part.image == -2) {
+            fault("a material's texture names no image");
+            continue;
+        }
+        if (part.image < 0 || tried[static_cast<std::size_t>(part.image)]) continue;
+        const auto i = static_cast<std::size_t>(part.image);
+        tried[i] = 1;
+        const g::Image& image = m.images[i];
+        const std::string named = "image " + std::to_string(i) + (image.name.empty() ? "" : " \"" + image.name + "\"");
+        std::string_view bytes;
+        std::string why;
+        if (!image.uri.empty()) {
+            fault(named + ": " + (image.uri.rfind("data:", 0) == 0 ? std::string("written into the text")
+                                                                   : "an external file")
+                  + ", not packed in the binary; only packed images are read");
+        } else if (!imageBytes(m, image, bytes)) {
+            fault(named + ": runs past the end of its buffer");
+        } else if (!imageKind(bytes)) {
+            fault(named + ": of an unknown kind" + (image.mimeType.empty() ? "" : " (said to be " + image.mimeType + ")") +
+                  "; only PNG and JPEG are read");
+        } else if (!decodeImage(bytes, ModelCache::kMaxImageSide, data.images[i], why)) {
+            fault(named + ": " + why);
+        }
+    }
+    // A part whose image is none of them is drawn with the placeholder.
+    for (ModelCache::Part& part : model.parts)
+        if (part.image == -2 || (part.image >= 0 && data.images[static_cast<std::size_t>(part.image)].rgba.empty()))
+            part.image = -2;
+}
+
 Mat4 matrixAt(const Elements& e, std::size_t i) {
     Mat4 r;
     for (int k = 0; k < 16; ++k) r.m[k] = e.get(i, k);
@@ -116,7 +181,11 @@ bool readModel(const g::Model& m, ModelCache::Data& data, ModelCache::Model& mod
     if (m.meshes.empty()) return why = "no mesh in the file", false;
     const g::Mesh& mesh = m.meshes[0];
     const std::size_t targets = mesh.primitives.empty() ? 0 : mesh.primitives[0].targets.size();
-    model.morphCount = static_cast<int>(std::min<std::size_t>(targets, ModelCache::kMaxMorphs));
+    if (targets > static_cast<std::size_t>(ModelCache::kMaxMorphs))
+        return why = std::to_string(targets) + " morph targets, more than the " +
+                     std::to_string(ModelCache::kMaxMorphs) + " a model may have",
+               false;
+    model.morphCount = static_cast<int>(targets);
     if (mesh.extras.Has("targetNames") && mesh.extras.Get("targetNames").IsArray()) {
         const g::Value& names = mesh.extras.Get("targetNames");
         for (int i = 0; i < model.morphCount && i < static_cast<int>(names.ArrayLen()); ++i)
@@ -130,27 +199,39 @@ bool readModel(const g::Model& m, ModelCache::Data& data, ModelCache::Model& mod
             auto it = p.attributes.find(name);
             return it == p.attributes.end() ? -1 : it->second;
         };
-        Elements pos, normal, uv, joints, weights, idx;
+        Elements pos, normal, uv, color, joints, weights, idx;
         if (attribute("POSITION") < 0) return why = "a primitive without positions", false;
         if (!elements(m, attribute("POSITION"), 3, "positions", pos, why)) return false;
         const bool hasNormal = attribute("NORMAL") >= 0, hasUv = attribute("TEXCOORD_0") >= 0;
         const bool hasSkin = attribute("JOINTS_0") >= 0 && attribute("WEIGHTS_0") >= 0;
         if (hasNormal && !elements(m, attribute("NORMAL"), 3, "normals", normal, why)) return false;
         if (hasUv && !elements(m, attribute("TEXCOORD_0"), 2, "texture coordinates", uv, why)) return false;
+        // Colours come as RGB or RGBA, in floats or normalized bytes or shorts.
+        const bool hasColor = attribute("COLOR_0") >= 0;
+        if (hasColor && !elements(m, attribute("COLOR_0"), 4, "vertex colours", color, why) &&
+            !elements(m, attribute("COLOR_0"), 3, "vertex colours", color, why))
+            return false;
+        if (hasColor && color.count != pos.count) return why = "attributes of different lengths", false;
         if (hasSkin && (!elements(m, attribute("JOINTS_0"), 4, "joints", joints, why) ||
                         !elements(m, attribute("WEIGHTS_0"), 4, "weights", weights, why)))
             return false;
         if ((hasNormal && normal.count != pos.count) || (hasUv && uv.count != pos.count) ||
             (hasSkin && (joints.count != pos.count || weights.count != pos.count)))
             return why = "attributes of different lengths", false;
-        Elements offsets[ModelCache::kMaxMorphs];
+        // Each target's offsets: kMorphOffsets a target, its positions' then its normals'.
+        constexpr int kMorphOffsets = 2;
+        Elements offsets[ModelCache::kMaxMorphs * kMorphOffsets];
         if (p.targets.size() != targets) return why = "primitives with different morph targets", false;
-        for (int t = 0; t < model.morphCount; ++t) {
-            auto it = p.targets[static_cast<std::size_t>(t)].find("POSITION");
-            if (it == p.targets[static_cast<std::size_t>(t)].end()) continue;
-            if (!elements(m, it->second, 3, "morph target positions", offsets[t], why)) return false;
-            if (offsets[t].count != pos.count) return why = "a morph target of another length", false;
-        }
+        for (int t = 0; t < model.morphCount; ++t)
+            for (int k = 0; k < kMorphOffsets; ++k) {
+                const auto& target = p.targets[static_cast<std::size_t>(t)];
+                auto it = target.find(k == 0 ? "POSITION" : "NORMAL");
+                if (it == target.end()) continue;
+                Elements& e = offsets[t * kMorphOffsets + k];
+                if (!elements(m, it->second, 3, k == 0 ? "morph target positions" : "morph target normals", e, why))
+                    return false;
+                if (e.count != pos.count) return why = "a morph target of another length", false;
+            }
 
         const std::size_t base = vertices.size();
         vertices.resize(base + pos.count);
@@ -162,14 +243,22 @@ bool readModel(const g::Model& m, ModelCache::Data& data, ModelCache::Model& mod
             for (int c = 0; c < 2 && hasUv; ++c) v.uv[c] = uv.get(i, c);
             model.bounds.add({v.position[0], v.position[1], v.position[2]});
             float* morph = data.morphs.data() + (base + i) * morphFloats;
-            for (int t = 0; t < model.morphCount; ++t)
-                for (int c = 0; c < 3 && offsets[t].data; ++c) {
-                    const float d = offsets[t].get(i, c);
+            for (int c = 0; c < color.components && hasColor; ++c)
+                v.color[c] = encodedColor(color.get(i, c), c == 3);
+            for (int t = 0; t < model.morphCount; ++t) {
+                for (int c = 0; c < 3 && offsets[t * kMorphOffsets].data; ++c) {
+                    const float d = offsets[t * kMorphOffsets].get(i, c);
                     morph[t * ModelCache::kMorphFloats + c] = d;
                     float& reach = (&model.morphReach[static_cast<std::size_t>(t)].x)[c];
                     // Written so that an offset that is no number reaches everywhere.
                     reach = std::abs(d) <= reach ? reach : std::isfinite(d) ? std::abs(d) : 1e30f;
                 }
+                // A normal's offset that is no number leaves the normal as it is.
+                for (int c = 0; c < 3 && offsets[t * kMorphOffsets + 1].data; ++c) {
+                    const float d = offsets[t * kMorphOffsets + 1].get(i, c);
+                    morph[t * ModelCache::kMorphFloats + 4 + c] = std::isfinite(d) ? d : 0.f;
+                }
+            }
             for (int c = 0; c < 4 && hasSkin; ++c) {
                 const float j = joints.get(i, c);
                 // Written so that a joint index that is no number is refused too.
@@ -198,9 +287,23 @@ bool readModel(const g::Model& m, ModelCache::Data& data, ModelCache::Model& mod
         part.count = static_cast<int>(indices.size() - firstIndex);
         if (p.material >= 0 && p.material < static_cast<int>(m.materials.size())) {
             const g::Material& material = m.materials[static_cast<std::size_t>(p.material)];
-            const std::vector<double>& f = material.pbrMetallicRoughness.baseColorFactor;
-            for (std::size_t c = 0; c < 4 && c < f.size(); ++c) part.color[c] = static_cast<float>(f[c]);
+            const g::PbrMetallicRoughness& pbr = material.pbrMetallicRoughness;
+            for (std::size_t c = 0; c < 4 && c < pbr.baseColorFactor.size(); ++c)
+                part.color[c] = factor(pbr.baseColorFactor[c]);
+            for (std::size_t c = 0; c < 3 && c < material.emissiveFactor.size(); ++c)
+                part.emissive[c] = factor(material.emissiveFactor[c]);
+            part.roughness = factor(pbr.roughnessFactor);
+            part.metallic = factor(pbr.metallicFactor);
             part.doubleSided = material.doubleSided;
+            const int texture = pbr.baseColorTexture.index;
+            if (texture >= 0) {
+                if (texture < static_cast<int>(m.textures.size()) &&
+                    m.textures[static_cast<std::size_t>(texture)].source >= 0 &&
+                    m.textures[static_cast<std::size_t>(texture)].source < static_cast<int>(m.images.size()))
+                    part.image = m.textures[static_cast<std::size_t>(texture)].source;
+                else
+                    part.image = -2;  // names no image: drawn with the placeholder
+            }
         }
         if (part.count > 0) model.parts.push_back(part);
         if (!hasNormal) {
@@ -239,6 +342,7 @@ bool readModel(const g::Model& m, ModelCache::Data& data, ModelCache::Model& mod
     }
     if (greatestJoint >= static_cast<int>(model.joints.size()))
         return why = "a joint index past the skin's joints", false;
+    readImages(m, data, model);
     return true;
 }
 

@@ -23,7 +23,17 @@ namespace {
 
 constexpr int kMaxLights = 4;
 
-// After kDeformGlsl.
+// An sRGB channel as light, by the shaders' own curve (a square: near
+// enough to sRGB's, and cheap where every pixel pays for it), so that a
+// colour lit by white at full strength comes out as written.
+float linearOf(float c) {
+    const float k = std::clamp(c, 0.f, 1.f);
+    return k * k;
+}
+
+// After kDeformGlsl. The object's colours, like every colour a scene file
+// writes, and the vertex colours are sRGB: decoded here, once a vertex, so
+// the lighting adds up light in linear terms.
 const char* kMeshVertex = R"(
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
@@ -33,14 +43,15 @@ out vec2 vUv;
 out highp vec4 vShadow;
 out vec4 vBase;
 out vec3 vEmissive;
+vec3 linear(vec3 c) { return c * c; }
 void main() {
     vec3 n = aNormal;
     vec4 world = placed(deformed(aPosition, n));
     vWorld = world.xyz;
     vNormal = turned(n);
     vUv = aUv;
-    vBase = aBaseColor * aColor;
-    vEmissive = aEmissive.rgb;
+    vBase = vec4(linear(aBaseColor.rgb * aColor.rgb), aBaseColor.a * aColor.a);
+    vEmissive = linear(aEmissive.rgb);
     vShadow = uShadowMatrix * world;
     gl_Position = uViewProj * world;
 }
@@ -50,7 +61,16 @@ void main() {
 // that order in the arrays, SHADOWED the one the shadow map belongs to (-1
 // for none), and TEXTURED. The loops run a number of times known when the
 // program is built, so a software driver unrolls them and spends nothing on
-// lights, shadows or textures a frame does not have.
+// lights, shadows or textures a frame does not have; SHINY 0 leaves out the
+// highlights, for the plain surfaces (rough through and through, no metal)
+// of the built-in meshes and of models that have them.
+// Every colour is linear here (the lights' and the ambient's decoded when
+// they are set, a texture's as it is read); the sum is written sRGB-encoded,
+// so that the view's eight bits a channel keep their steps fine in the dark
+// and the composite shows it as it is.
+// The surface is the glTF material's: a metal takes its colour into its
+// highlights and has no diffuse colour of its own; roughness widens the
+// highlight and dims it.
 const char* kMeshFragment = R"(
 precision mediump float;
 in vec3 vWorld;
@@ -62,8 +82,11 @@ in vec3 vEmissive;
 uniform highp sampler2DShadow uShadowMap;
 uniform highp float uShadowBias;
 uniform vec4 uFactor;  // the surface's own colour, times the object's
+uniform vec3 uSurfaceEmissive;
+uniform vec2 uShine;  // roughness, metallic
 uniform sampler2D uBaseTexture;
 uniform vec3 uAmbient;
+uniform vec3 uEye;
 uniform vec3 uLightPos[4];  // towards a directional light, or a point light's place
 uniform vec3 uLightColor[4];
 uniform float uLightRange[4];
@@ -75,13 +98,30 @@ float lit() {
     return any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0))) ? 1.0 : s;
 }
 void main() {
+    vec4 base = vBase * uFactor;
+#if TEXTURED
+    vec4 t = texture(uBaseTexture, vUv);
+    base *= vec4(t.rgb * t.rgb, t.a);
+#endif
     vec3 n = normalize(vNormal);
-    vec3 light = uAmbient;
+    vec3 diffuse = base.rgb * (1.0 - uShine.y);
+#if SHINY
+    vec3 v = normalize(uEye - vWorld);
     // Both faces are lit alike: open surfaces are seen from either side.
+    vec3 facing = dot(n, v) < 0.0 ? -n : n;
+    float gloss = 1.0 - uShine.x;
+    float power = exp2(gloss * 9.0 + 1.0);
+    vec3 specular = mix(vec3(0.04), base.rgb, uShine.y) * (gloss * gloss * (power + 8.0) / 8.0);
+    vec3 light = uAmbient * (diffuse + specular * 0.25);
+#define HIGHLIGHT(l) (specular * pow(max(dot(facing, normalize(l + v)), 0.0), power))
+#else
+    vec3 light = uAmbient * diffuse;
+#define HIGHLIGHT(l) vec3(0.0)
+#endif
     for (int i = 0; i < DIRECTIONAL; ++i) {
         float f = abs(dot(n, uLightPos[i]));
         if (i == SHADOWED) f *= lit();
-        light += uLightColor[i] * f;
+        light += uLightColor[i] * (diffuse + HIGHLIGHT(uLightPos[i])) * f;
     }
     for (int i = DIRECTIONAL; i < DIRECTIONAL + POINTS; ++i) {
         vec3 d = uLightPos[i] - vWorld;
@@ -89,19 +129,20 @@ void main() {
         float fade = clamp(1.0 - dist / max(uLightRange[i], 1e-4), 0.0, 1.0);
         fade *= fade;
         if (i == SHADOWED) fade *= lit();
-        light += uLightColor[i] * abs(dot(n, d / max(dist, 1e-4))) * fade;
+        vec3 l = d / max(dist, 1e-4);
+        light += uLightColor[i] * (diffuse + HIGHLIGHT(l)) * (abs(dot(n, l)) * fade);
     }
-    vec4 base = vBase * uFactor;
-#if TEXTURED
-    base *= texture(uBaseTexture, vUv);
-#endif
-    fragColor = vec4(base.rgb * light + vEmissive, base.a);
+    vec3 c = light + vEmissive + uSurfaceEmissive;
+    fragColor = vec4(sqrt(clamp(c, 0.0, 1.0)), base.a);
 }
 )";
 
 // The lit program's build for a frame's lights, a texture or none, and the
 // deformation or none, as litProgram's key holds them.
-constexpr unsigned kDeforms = 1, kTextured = 2;
+constexpr unsigned kDeforms = 1, kTextured = 2, kShiny = 1u << 11;
+
+// Whether a surface has highlights worth a pixel's work: a rough dielectric's are too faint to see.
+bool shiny(const ModelCache::Surface& s) { return s.roughness < 0.95f || s.metallic > 0.f; }
 unsigned lightingKey(int directional, int points, int shadowed) {
     return static_cast<unsigned>(directional) << 2 | static_cast<unsigned>(points) << 5 |
            static_cast<unsigned>(shadowed + 1) << 8;
@@ -144,6 +185,7 @@ bool Renderer::init(const char* glslVersion, const std::string& fontPath) {
     // The lit program every scene needs first: one light, no shadow.
     if (!uiProgram_ || !litProgram(lightingKey(1, 0, -1))) return false;
     if (!post_.init(glslVersion) || !particles_.init(glslVersion)) return false;
+    models.placeholder = textures.check().id;
     if (!buffers_.init()) {
         Log::error("the mesh buffers cannot be made");
         return false;
@@ -209,7 +251,8 @@ const Renderer::LitProgram* Renderer::litProgram(unsigned key) {
     const std::string defines = "#define DIRECTIONAL " + std::to_string(key >> 2 & 7) + "\n#define POINTS " +
                                 std::to_string(key >> 5 & 7) + "\n#define SHADOWED " +
                                 std::to_string(static_cast<int>(key >> 8 & 7) - 1) + "\n#define TEXTURED " +
-                                std::to_string(key & kTextured ? 1 : 0) + "\n";
+                                std::to_string(key & kTextured ? 1 : 0) + "\n#define SHINY " +
+                                std::to_string(key & kShiny ? 1 : 0) + "\n";
     const std::string fragment = defines + kMeshFragment;
     const std::string deform = deformGlsl(ModelCache::kMaxMorphs, ModelCache::kMaxJoints,
                                           ModelCache::kMorphTextureWidth, (key & kDeforms) != 0);
@@ -221,6 +264,9 @@ const Renderer::LitProgram* Renderer::litProgram(unsigned key) {
         p.shadowMap = u("uShadowMap");
         p.shadowBias = u("uShadowBias");
         p.factor = u("uFactor");
+        p.surfaceEmissive = u("uSurfaceEmissive");
+        p.shine = u("uShine");
+        p.eye = u("uEye");
         p.ambient = u("uAmbient");
         p.lightPos = u("uLightPos");
         p.lightColor = u("uLightColor");
@@ -269,10 +315,11 @@ void Renderer::draw(int widthPixels, int heightPixels) {
     Camera* cam = Camera::main();
     Mat4 vp;
     Quat rot;
+    Vec3 eye{};
     if (cam) {
         const SceneObject& co = cam->object();
         // The shake moves the drawn camera only; the lens roll turns it about its view axis.
-        Vec3 eye = co.position();
+        eye = co.position();
         if (Ref<ImpulseListener> shake = co.getComponent<ImpulseListener>()) {
             const Vec3 local = shake->shakenLocalPosition();
             eye = co.parent() ? co.parent()->transformPoint(local) : local;
@@ -296,13 +343,13 @@ void Renderer::draw(int widthPixels, int heightPixels) {
     buffers_.uploadJoints(list_.joints(), ModelCache::kMaxJoints);
     shadows_.render(buffers_, list_);
     post_.begin(widthPixels, heightPixels, q.renderScale, q.msaaSamples);
-    if (cam) drawMeshes(vp, rot);
+    if (cam) drawMeshes(vp, rot, eye);
     post_.finish(widthPixels, heightPixels, vignetteWeight());
     drawWidgets(canvas);
     drawAdOverlay(*this, canvas);
 }
 
-void Renderer::drawMeshes(const Mat4& vp, Quat rot) {
+void Renderer::drawMeshes(const Mat4& vp, Quat rot, Vec3 eye) {
     // The first kMaxLights active lights, directional ones first.
     struct Lit {
         const SceneObject* object;
@@ -327,9 +374,10 @@ void Renderer::drawMeshes(const Mat4& vp, Quat rot) {
         const bool point = l.light->type == Light::Kind::Point;
         const Vec3 p = point ? l.object->position() : -normalize(l.object->forward());
         lightPos[i * 3 + 0] = p.x, lightPos[i * 3 + 1] = p.y, lightPos[i * 3 + 2] = p.z;
-        lightColor[i * 3 + 0] = l.light->color.r * l.light->intensity;
-        lightColor[i * 3 + 1] = l.light->color.g * l.light->intensity;
-        lightColor[i * 3 + 2] = l.light->color.b * l.light->intensity;
+        // A light's colour is written in sRGB, as every colour of a scene is; its intensity scales it as light.
+        lightColor[i * 3 + 0] = linearOf(l.light->color.r) * l.light->intensity;
+        lightColor[i * 3 + 1] = linearOf(l.light->color.g) * l.light->intensity;
+        lightColor[i * 3 + 2] = linearOf(l.light->color.b) * l.light->intensity;
         lightRange[i] = l.light->range;
         if (l.object == shadows_.light()) shadowed = i;
     }
@@ -337,7 +385,7 @@ void Renderer::drawMeshes(const Mat4& vp, Quat rot) {
     if (lights == 0) {
         const Vec3 d = -normalize(rot * Vec3{0.3f, -1, 0.6f});
         lightPos[0] = d.x, lightPos[1] = d.y, lightPos[2] = d.z;
-        lightColor[0] = lightColor[1] = lightColor[2] = 0.85f;
+        lightColor[0] = lightColor[1] = lightColor[2] = linearOf(0.85f);
         lights = directional = 1;
     }
     const unsigned lighting = lightingKey(directional, lights - directional, shadowed);
@@ -352,10 +400,11 @@ void Renderer::drawMeshes(const Mat4& vp, Quat rot) {
     // Batches come sorted so that each program and material is set once.
     const LitProgram* program = nullptr;
     unsigned key = ~0u;
-    const float* factor = nullptr;
+    const ModelCache::Surface* surface = nullptr;
     unsigned texture = ~0u;
     for (const DrawBatch& b : batches_) {
-        const unsigned want = lighting | (b.deformation >= 0 ? kDeforms : 0) | (b.texture ? kTextured : 0);
+        const unsigned want = lighting | (b.deformation >= 0 ? kDeforms : 0) | (b.texture ? kTextured : 0) |
+                              (shiny(*b.surface) ? kShiny : 0);
         if (want != key) {
             key = want;
             program = litProgram(key);
@@ -364,17 +413,24 @@ void Renderer::drawMeshes(const Mat4& vp, Quat rot) {
                 glUniformMatrix4fv(program->viewProj, 1, GL_FALSE, vp.m);
                 glUniformMatrix4fv(program->shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
                 glUniform1f(program->shadowBias, shadows_.bias());
-                glUniform3f(program->ambient, 0.25f, 0.25f, 0.28f);
+                glUniform3f(program->ambient, linearOf(0.25f), linearOf(0.25f), linearOf(0.28f));
+                glUniform3f(program->eye, eye.x, eye.y, eye.z);
                 glUniform3fv(program->lightPos, kMaxLights, lightPos);
                 glUniform3fv(program->lightColor, kMaxLights, lightColor);
                 glUniform1fv(program->lightRange, kMaxLights, lightRange);
-                factor = nullptr;
+                surface = nullptr;
             }
         }
         if (!program) continue;
-        if (b.factor != factor) {
-            factor = b.factor;
-            glUniform4fv(program->factor, 1, factor);
+        if (b.surface != surface) {
+            surface = b.surface;
+            // The models' factors are written as the colours they show
+            // (as every colour of a scene is), so they are decoded like them.
+            const float* c = surface->color;
+            const float* e = surface->emissive;
+            glUniform4f(program->factor, linearOf(c[0]), linearOf(c[1]), linearOf(c[2]), c[3]);
+            glUniform3f(program->surfaceEmissive, linearOf(e[0]), linearOf(e[1]), linearOf(e[2]));
+            glUniform2f(program->shine, surface->roughness, surface->metallic);
         }
         if (b.texture && b.texture != texture) {
             texture = b.texture;

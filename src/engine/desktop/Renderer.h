@@ -77,7 +77,7 @@ private:
         float width, height, bearingX, bearingY, advance;
     };
     // The lit pass over the view's batches, then the particles.
-    void drawMeshes(const Mat4& viewProj, Quat cameraRotation);
+    void drawMeshes(const Mat4& viewProj, Quat cameraRotation, Vec3 eye);
     void drawWidgets(const Canvas& canvas);
     void quad(const ScreenRect& r, Color c);
     // The rectangle filled with the texture times the colour; `u1`, `v1` cut
@@ -112,6 +112,7 @@ private:
     struct LitProgram {
         unsigned key = 0, id = 0;
         int viewProj = -1, shadowMatrix = -1, shadowMap = -1, shadowBias = -1, factor = -1, ambient = -1;
+        int surfaceEmissive = -1, shine = -1, eye = -1;
         int lightPos = -1, lightColor = -1, lightRange = -1;
         DeformUniforms deform;
     };

@@ -3,30 +3,26 @@
 #include <epoxy/gl.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/ContentRoot.h"
 #include "platform/Log.h"
 #include "platform/Object.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_FAILURE_USERMSG
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wconversion"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "engine/desktop/ImageFile.h"
 
 namespace engine::desktop {
 namespace {
+
+// GL's own limit is larger on most drivers; a picture this large is a mistake in the content.
+constexpr int kMaxSide = 8192;
+
+bool readFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
 
 unsigned upload(const unsigned char* rgba, int w, int h) {
     unsigned id = 0;
@@ -119,15 +115,17 @@ const TextureCache::Texture& TextureCache::load(std::string key, Kind kind, cons
     // A content file is named as the content names it; any other by its path.
     Entry e{std::move(key), kind, {}};
     const std::string& named = kind == Kind::File ? path : e.key;
-    int w = 0, h = 0, channels = 0;
     std::error_code ec;
+    std::string bytes, why;
+    DecodedImage image;
     if (!std::filesystem::is_regular_file(path, ec)) {
         Log::error("texture \"" + named + "\" of " + who() + ": no such file; drawn as a check");
-    } else if (unsigned char* rgba = stbi_load(path.c_str(), &w, &h, &channels, 4)) {
-        e.texture = {upload(rgba, w, h), w, h, false};
-        stbi_image_free(rgba);
+    } else if (!readFile(path, bytes)) {
+        Log::error("texture \"" + named + "\" of " + who() + ": cannot be read; drawn as a check");
+    } else if (decodeImage(bytes, kMaxSide, image, why)) {
+        e.texture = {upload(image.rgba.data(), image.width, image.height), image.width, image.height, false};
     } else {
-        Log::error("texture \"" + named + "\" of " + who() + ": " + stbi_failure_reason() + "; drawn as a check");
+        Log::error("texture \"" + named + "\" of " + who() + ": " + why + "; drawn as a check");
     }
     entries_.push_back(std::move(e));
     return entries_.back().texture.id ? entries_.back().texture : placeholder();

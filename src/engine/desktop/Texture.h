@@ -1,4 +1,4 @@
-// Textures read from image files (PNG, JPEG, anything stb_image reads), each
+// Textures read from image files (PNG or JPEG, judged by their bytes), each
 // made once and kept until the renderer shuts down, across scene loads. A file that cannot be
 // read is one error line naming it and the object that wanted it, and that
 // object gets the placeholder (a magenta and black check), so the fault shows
@@ -37,6 +37,8 @@ public:
     // The file a sprite name stands for under the content root; empty when
     // no file answers it or the root refuses it (`why` then says which).
     static std::string spritePath(std::string_view name, std::string& why);
+    // The magenta and black check a picture that cannot be used is drawn with.
+    const Texture& check() { return placeholder(); }
     // Frees every texture (the GL context must still be current).
     void clear();
 

@@ -45,7 +45,9 @@ public:
     // A strip 1 wide from z=0 to z=2 whose far half follows the joint "Tip".
     ModelCache::Model strip = [] {
         ModelCache::Model m;
-        m.parts.push_back({0, 6, {1, 1, 1, 1}, false});
+        ModelCache::Part whole;
+        whole.count = 6;
+        m.parts.push_back(whole);
         m.bounds.add({-0.5f, 0, 0});
         m.bounds.add({0.5f, 0, 2});
         m.joints.push_back({"Tip", Mat4::identity(), {}});

@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "engine/desktop/Glb.h"
+#include "engine/desktop/Picture.h"
 #include "engine/desktop/WindowTest.h"
 #include "engine/desktop/Texture.h"
 #include "platform/Blend.h"
@@ -80,6 +81,96 @@ std::string skinnedTriangle(int joints, int used) {
     return glb(json, bin);
 }
 
+// The bytes of a 2x2 picture (red, green over blue, white) as PNG or JPEG.
+std::string fourColourPicture(bool jpeg) {
+    const unsigned char px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    std::string out;
+    auto collect = [](void* to, void* data, int size) { static_cast<std::string*>(to)->append(static_cast<char*>(data), static_cast<std::size_t>(size)); };
+    if (jpeg)
+        stbi_write_jpg_to_func(collect, &out, 2, 2, 4, px, 95);
+    else
+        stbi_write_png_to_func(collect, &out, 2, 2, 4, px, 8);
+    return out;
+}
+
+// What a quad carries beyond its corners, each to be chosen or spoiled.
+struct QuadFile {
+    int targets = 1;               // each lifting every corner by 1 in z and turning its normal
+    int colorType = 5123;          // COLOR_0's component type, 0 for none
+    std::string colorKind = "VEC4";
+    std::string image = fourColourPicture(false);  // packed in the binary chunk
+    std::string imageJson;         // the image's own JSON, in place of the packed one
+    bool textured = true;
+    std::string material;          // the material's JSON, in place of the one of every factor
+};
+
+// A quad two units wide at z 0 facing -z (towards a camera at z -3), its
+// corners' texture coordinates the picture's corners, with vertex colours,
+// morph targets and a material of every factor.
+std::string quad(const QuadFile& q) {
+    std::string bin = pack<float>({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0});  // positions
+    bin += pack<float>({0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1});            // normals
+    bin += pack<float>({0, 1, 1, 1, 1, 0, 0, 0});                            // uv: the picture's top left at (-1, 1)
+    bin += pack<std::uint32_t>({0, 2, 1, 0, 3, 2});
+    std::string views = R"({"buffer":0,"byteOffset":0,"byteLength":48},{"buffer":0,"byteOffset":48,"byteLength":48},
+        {"buffer":0,"byteOffset":96,"byteLength":32},{"buffer":0,"byteOffset":128,"byteLength":24})";
+    std::string accessors = R"({"bufferView":0,"componentType":5126,"count":4,"type":"VEC3","min":[-1,-1,0],"max":[1,1,0]},
+        {"bufferView":1,"componentType":5126,"count":4,"type":"VEC3"},
+        {"bufferView":2,"componentType":5126,"count":4,"type":"VEC2"},
+        {"bufferView":3,"componentType":5125,"count":6,"type":"SCALAR"})";
+    int view = 4;
+    auto add = [&](const std::string& bytes, const std::string& accessor) {
+        while (bin.size() % 4) bin += '\0';
+        views += R"(,{"buffer":0,"byteOffset":)" + std::to_string(bin.size()) + R"(,"byteLength":)" +
+                 std::to_string(bytes.size()) + "}";
+        bin += bytes;
+        if (!accessor.empty()) accessors += R"(,{"bufferView":)" + std::to_string(view) + "," + accessor + "}";
+        return view++;
+    };
+    std::string attributes = R"("POSITION":0,"NORMAL":1,"TEXCOORD_0":2)";
+    int accessor = 4;
+    if (q.colorType) {
+        // Half the linear light in red, all of it in green, none in blue; alpha whole.
+        const int n = q.colorKind == "VEC3" ? 3 : 4;
+        std::string bytes;
+        for (int v = 0; v < 4; ++v)
+            for (int c = 0; c < n; ++c) {
+                const float value = c == 0 ? 0.5f : c == 2 ? 0.f : 1.f;
+                if (q.colorType == 5126) bytes += pack<float>({value});
+                if (q.colorType == 5121) bytes += pack<std::uint8_t>({static_cast<std::uint8_t>(value * 255 + 0.5f)});
+                if (q.colorType == 5123) bytes += pack<std::uint16_t>({static_cast<std::uint16_t>(value * 65535 + 0.5f)});
+            }
+        add(bytes, R"("componentType":)" + std::to_string(q.colorType) + R"(,"normalized":true,"count":4,"type":")" +
+                       q.colorKind + "\"");
+        attributes += R"(,"COLOR_0":)" + std::to_string(accessor++);
+    }
+    std::string targets, names;
+    for (int t = 0; t < q.targets; ++t) {
+        add(pack<float>({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}), R"("componentType":5126,"count":4,"type":"VEC3","min":[0,0,1],"max":[0,0,1])");
+        add(pack<float>({0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0}), R"("componentType":5126,"count":4,"type":"VEC3")");
+        targets += std::string(t ? "," : "") + R"({"POSITION":)" + std::to_string(accessor) + R"(,"NORMAL":)" +
+                   std::to_string(accessor + 1) + "}";
+        names += std::string(t ? "," : "") + "\"T" + std::to_string(t) + "\"";
+        accessor += 2;
+    }
+    std::string images;
+    if (!q.imageJson.empty()) {
+        images = q.imageJson;
+    } else {
+        images = R"({"mimeType":"image/png","bufferView":)" + std::to_string(add(q.image, "")) + "}";
+    }
+    while (bin.size() % 4) bin += '\0';
+    const std::string texture = q.textured ? R"(,"baseColorTexture":{"index":0})" : "";
+    const std::string json = R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":)" + std::to_string(bin.size()) +
+                             R"(}],"bufferViews":[)" + views + R"(],"accessors":[)" + accessors + R"(],
+ "images":[)" + images + R"(],"textures":[{"source":0}],
+ "materials":[)" + (q.material.empty() ? R"({"pbrMetallicRoughness":{"baseColorFactor":[1,1,1,1],"roughnessFactor":0.25,"metallicFactor":0.75)" +
+                             texture + R"(},"emissiveFactor":[0.5,0.25,0],"doubleSided":true})" : q.material) + R"(],
+ "meshes":[{"primitives":[{"attributes":{)" + attributes + R"(},"indices":3,"material":0,"targets":[)" + targets +
+                             R"(]}],"extras":{"targetNames":[)" + names + R"(]}}],"nodes":[{"mesh":0}],"scene":0,"scenes":[{"nodes":[0]}]})";
+    return glb(json, bin);
+}
+
 class ModelRead : public ScratchDir {
 protected:
     void SetUp() override {
@@ -129,6 +220,134 @@ TEST_F(ModelRead, ATriangleWithAMorphTargetKeepsItsCornersOffsetsNamesAndColour)
     EXPECT_EQ(r.model.morphReach[0].x, 0.f);
 }
 
+TEST_F(ModelRead, AMaterialsFactorsAndPackedPictureAreRead) {
+    Result r = readBytes(quad({}));
+    ASSERT_TRUE(r.ok) << r.why;
+    EXPECT_EQ(r.model.fault, "");
+    ASSERT_EQ(r.model.parts.size(), 1u);
+    const ModelCache::Part& p = r.model.parts[0];
+    EXPECT_FLOAT_EQ(p.roughness, 0.25f);
+    EXPECT_FLOAT_EQ(p.metallic, 0.75f);
+    EXPECT_FLOAT_EQ(p.emissive[0], 0.5f);
+    EXPECT_FLOAT_EQ(p.emissive[1], 0.25f);
+    EXPECT_FLOAT_EQ(p.emissive[2], 0.f);
+    ASSERT_EQ(p.image, 0);
+    ASSERT_EQ(r.data.images.size(), 1u);
+    const engine::desktop::DecodedImage& image = r.data.images[0];
+    ASSERT_EQ(image.width, 2);
+    ASSERT_EQ(image.height, 2);
+    // Top row first: red, then green.
+    EXPECT_EQ(image.rgba[0], 255);
+    EXPECT_EQ(image.rgba[1], 0);
+    EXPECT_EQ(image.rgba[5], 255);
+    EXPECT_EQ(image.rgba[4], 0);
+    // Each target's normal offset lies beside its position offset.
+    ASSERT_EQ(r.data.morphs.size(), 4u * ModelCache::kMorphFloats);
+    EXPECT_EQ(r.data.morphs[2], 1.f) << "position offset z";
+    EXPECT_EQ(r.data.morphs[4 + 1], 1.f) << "normal offset y";
+}
+
+TEST_F(ModelRead, VertexColoursOfEveryComponentTypeAreHeldEncodedForTheEye) {
+    struct Case {
+        const char* name;
+        int type;
+        const char* kind;
+    } cases[] = {
+        {"floats", 5126, "VEC4"},
+        {"normalized bytes", 5121, "VEC4"},
+        {"normalized shorts", 5123, "VEC4"},
+        {"floats without alpha", 5126, "VEC3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuadFile q;
+        q.colorType = c.type;
+        q.colorKind = c.kind;
+        Result r = readBytes(quad(q));
+        ASSERT_TRUE(r.ok) << r.why;
+        const std::uint8_t* color = r.data.vertices[2].color;
+        // Half the light is held as its square root, 180 of 255 (a byte's rounding of 0.5 moves it by one).
+        EXPECT_NEAR(color[0], 180, 1);
+        EXPECT_EQ(color[1], 255);
+        EXPECT_EQ(color[2], 0);
+        EXPECT_EQ(color[3], 255);
+    }
+    QuadFile none;
+    none.colorType = 0;
+    Result r = readBytes(quad(none));
+    ASSERT_TRUE(r.ok) << r.why;
+    EXPECT_EQ(r.data.vertices[0].color[0], 255) << "white without colours";
+}
+
+// The JPEG picture with its first Huffman table claiming 16 x 255 codes, where a table holds 256.
+std::string overfullHuffmanTable() {
+    std::string jpeg = fourColourPicture(true);
+    const std::size_t at = jpeg.find("\xff\xc4");
+    if (at == std::string::npos || at + 21 > jpeg.size()) return {};
+    for (std::size_t k = 0; k < 16; ++k) jpeg[at + 5 + k] = '\xff';
+    return jpeg;
+}
+
+TEST_F(ModelRead, APackedPictureThatCannotBeUsedIsTheModelsFaultNotARefusal) {
+    const std::string png = fourColourPicture(false);
+    struct Case {
+        const char* name;
+        std::string image, json;
+        const char* fault;  // empty: decoded
+    } cases[] = {
+        {"a JPEG", fourColourPicture(true), "", ""},
+        {"an external file", png, R"({"uri":"skin.png"})", "image 0: an external file"},
+        {"of an unknown kind", "GIF89a and so on, not a picture we read", "", "of an unknown kind"},
+        {"a PNG cut short", png.substr(0, png.size() / 2), "", "cannot be read"},
+        {"a JPEG whose table overflows the decoder", overfullHuffmanTable(), "", "a Huffman table of more than 256 codes"},
+        {"no image at all", png, "", "names no image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuadFile q;
+        q.image = c.image;
+        q.imageJson = c.json;
+        std::string bytes = quad(q);
+        if (std::string(c.name) == "no image at all") {
+            const std::size_t at = bytes.find(R"("textures":[{"source":0}])");
+            ASSERT_NE(at, std::string::npos);
+            bytes.replace(at, 25, R"("textures":[{"source":7}])");
+        }
+        Result r = readBytes(bytes);
+        ASSERT_TRUE(r.ok) << r.why;
+        ASSERT_EQ(r.model.parts.size(), 1u);
+        if (*c.fault) {
+            EXPECT_NE(r.model.fault.find(c.fault), std::string::npos) << r.model.fault;
+            EXPECT_EQ(r.model.fault.find('\n'), std::string::npos);
+            EXPECT_EQ(r.model.parts[0].image, -2) << "drawn with the placeholder";
+        } else {
+            EXPECT_EQ(r.model.fault, "");
+            ASSERT_EQ(r.model.parts[0].image, 0);
+            EXPECT_EQ(r.data.images[0].width, 2);
+            EXPECT_GT(r.data.images[0].rgba[0], 200) << "red, give or take the JPEG's loss";
+        }
+    }
+}
+
+TEST_F(ModelRead, MorphTargetsUpToTheLimitAreReadAndOneMoreRefusesTheModel) {
+    for (int targets : {ModelCache::kMaxMorphs, ModelCache::kMaxMorphs + 1}) {
+        SCOPED_TRACE(targets);
+        QuadFile q;
+        q.targets = targets;
+        Result r = readBytes(quad(q));
+        if (targets <= ModelCache::kMaxMorphs) {
+            ASSERT_TRUE(r.ok) << r.why;
+            EXPECT_EQ(r.model.morphCount, targets);
+            ASSERT_EQ(r.model.morphNames.size(), static_cast<std::size_t>(targets));
+            EXPECT_EQ(r.model.morphNames.back(), "T" + std::to_string(targets - 1));
+            EXPECT_EQ(r.model.morphReach[static_cast<std::size_t>(targets - 1)].z, 1.f);
+        } else {
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.why, "9 morph targets, more than the 8 a model may have");
+        }
+    }
+}
+
 TEST_F(ModelRead, APartIsOneSidedUnlessItsMaterialSaysBoth) {
     struct Case {
         const char* name;
@@ -159,7 +378,8 @@ TEST_F(ModelRead, ASkinIsReadWithinItsJointsOnly) {
     } cases[] = {
         {"on its last joint", 2, 1, ""},
         {"on a joint past its joints", 2, 3, "a joint index past the skin's joints"},
-        {"more joints than the shader holds", ModelCache::kMaxJoints + 1, 0, "joints"},
+        {"as many joints as the shader holds", ModelCache::kMaxJoints, ModelCache::kMaxJoints - 1, ""},
+        {"more joints than the shader holds", ModelCache::kMaxJoints + 1, 0, "more than 64 joints"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,7 +544,8 @@ protected:
             const auto lo = [](int v) { return v < 60; };
             if (hi(r) && hi(g) && hi(b) && std::abs(r - g) < 40 && std::abs(g - b) < 40) return 'w';
             if (hi(r) && lo(g) && hi(b)) return 'm';
-            if (hi(r) && g > r * 0.55 && g < r * 0.95 && b < g) return 's';
+            // Skin by its hue: its texture and shading darken it well below the other colours' brightness.
+            if (r > 70 && g > r * 0.55 && g < r * 0.95 && b < g) return 's';
             if (r > 40 && g < r * 0.35 && b < r * 0.5) return 'r';
             if (hi(g) && lo(r) && lo(b)) return 'g';
             if (hi(b) && b > g + 10 && r < b * 0.6 && g > b * 0.5) return 'c';
@@ -422,6 +643,42 @@ TEST_F(ModelWindow, AMaterialsTextureLiesOnTheMeshUpright) {
     EXPECT_EQ(s.at(640 + d, 360 + d), 'w');
 }
 
+TEST_F(ModelWindow, AModelShowsItsPackedPictureUnlessTheMaterialSetsOneAndTheMaterialTintsIt) {
+    // The quad as large on screen as the one above, its own picture the same four colours.
+    QuadFile q;
+    q.colorType = 0;
+    q.targets = 0;
+    q.material = R"({"pbrMetallicRoughness":{"baseColorTexture":{"index":0},"metallicFactor":0,"roughnessFactor":1},"doubleSided":true})";
+    const std::string model = "four.glb";
+    write(model, quad(q));
+    const unsigned char blue[4] = {0, 0, 255, 255};
+    ASSERT_TRUE(stbi_write_png((dir / "blue.png").string().c_str(), 1, 1, 4, blue, 4));
+    struct Case {
+        const char* name;
+        const char* material;
+        const char* quarters;  // top left, top right, bottom left, bottom right
+    } cases[] = {
+        {"its own picture", R"("baseColor": [1, 1, 1, 1])", "rgbw"},
+        {"the Material's picture in its place", R"("baseColor": [1, 1, 1, 1], "texture": "blue.png")", "bbbb"},
+        {"tinted red by the Material", R"("baseColor": [1, 0, 0, 1])", "r--r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shot s = play(R"({ "name": "Tex", "objects": [
+  { "id": "camera", "name": "Camera", "tag": "MainCamera", "position": [0, 0, -3], "components": { "Camera": {} } },
+  { "id": "quad", "name": "Quad", "components": { "MeshRenderer": { "mesh": ")" + model +
+                          R"(" }, "Material": { )" + c.material + " } } } ] }",
+                      "1280x720");
+        EXPECT_EQ(s.status, 0) << s.out;
+        EXPECT_EQ(s.out.find("error"), std::string::npos) << s.out;
+        const int d = 104;
+        EXPECT_EQ(s.at(640 - d, 360 - d), c.quarters[0]);
+        EXPECT_EQ(s.at(640 + d, 360 - d), c.quarters[1]);
+        EXPECT_EQ(s.at(640 - d, 360 + d), c.quarters[2]);
+        EXPECT_EQ(s.at(640 + d, 360 + d), c.quarters[3]);
+    }
+}
+
 TEST_F(ModelWindow, AnImageShowsItsSpriteCutToItsFill) {
     // Four 200-unit images across the screen, each with the four-colour sprite.
     struct Case {
@@ -460,8 +717,17 @@ TEST_F(ModelWindow, AnImageShowsItsSpriteCutToItsFill) {
 TEST_F(ModelWindow, ABadModelTextureOrSpriteIsOneLineAndAPlaceholderAndTheGameGoesOn) {
     // Named as the scratch content root names them.
     const std::string junk = "junk.glb", junkPng = "junk.png", none = "none.png";
+    const std::string outside = "outside.glb", morphs = "morphs.glb";
     write(junk, "this is no model");
     write(junkPng, "this is no picture");
+    QuadFile q;
+    q.material = R"({"pbrMetallicRoughness":{"baseColorTexture":{"index":0},"metallicFactor":0},"doubleSided":true})";
+    q.colorType = 0;
+    q.imageJson = R"({"uri":"skin.png"})";
+    write(outside, quad(q));
+    q.imageJson.clear();
+    q.targets = ModelCache::kMaxMorphs + 1;
+    write(morphs, quad(q));
     struct Case {
         const char* name;
         std::string components;
@@ -470,6 +736,10 @@ TEST_F(ModelWindow, ABadModelTextureOrSpriteIsOneLineAndAPlaceholderAndTheGameGo
     } cases[] = {
         {"broken model", R"("MeshRenderer": { "mesh": ")" + junk + R"(" }, "Material": { "baseColor": [0, 1, 0] })",
          "mesh \"" + junk + "\" of Pot: model file \"" + junk + "\": ", "; drawn as a magenta box"},
+        {"model whose picture is outside it", R"("MeshRenderer": { "mesh": ")" + outside + R"(" }, "Material": { "baseColor": [1, 1, 1] })",
+         "mesh \"" + outside + "\" of Pot: model file \"" + outside + "\": image 0: an external file", "; drawn with a check"},
+        {"model of more morph targets than drawn", R"("MeshRenderer": { "mesh": ")" + morphs + R"(" })",
+         "mesh \"" + morphs + "\" of Pot: model file \"" + morphs + "\": 9 morph targets, more than the 8", "; drawn as a magenta box"},
         {"missing texture", R"("MeshRenderer": { "mesh": "Cube" }, "Material": { "texture": ")" + none + R"(" })",
          "texture \"" + none + "\" of Pot: no such file", "; drawn as a check"},
         {"broken texture", R"("MeshRenderer": { "mesh": "Cube" }, "Material": { "texture": ")" + junkPng + R"(" })",
