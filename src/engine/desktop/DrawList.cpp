@@ -231,9 +231,35 @@ void DrawList::gather(DrawSources& sources, std::span<const SceneObject* const> 
     }
     for (std::size_t i = 0; i < hands.size() && i < left.size(); ++i) {
         const SceneObject& h = *hands[i];
+        Ref<Material> mat = h.getComponent<Material>();
+        // The glove model, in the hand's own space as the hand is posed: its
+        // own colours, tinted by the hand's material when it has one.
+        const char* glove = left[i] ? "glove_left" : "glove_right";
+        const std::string* why = nullptr;
+        const ModelCache::Model* model = sources.model(glove, why);
+        const Mat4 hand = pose(h.position(), h.rotation(), h.lossyScale());
+        if (model && model->fault.empty()) {
+            DrawObject d;
+            d.object = &h;
+            d.model = model;
+            d.casts = false;
+            setModelRows(d.instance, hand);
+            float n[9];
+            normalMatrix(hand, n);
+            setNormalColumns(d.instance, n);
+            setColors(d.instance, mat ? mat->baseColor : Color{1, 1, 1, 1}, mat ? mat->emissive : Color{0, 0, 0, 1});
+            d.bounds = deformedBounds(*model, nullptr, hand, joints_);
+            add(d, hand);
+            continue;
+        }
+        if (!warnedGlove_[left[i] ? 1 : 0]) {
+            warnedGlove_[left[i] ? 1 : 0] = true;
+            Log::error(std::string("hand model \"") + glove + "\": " + (model ? model->fault : why ? *why : "not read") +
+                       "; the hands are drawn as plain shapes");
+        }
         Color base{0.88f, 0.92f, 0.95f, 1}, emissive{0, 0, 0, 1};  // a surgical glove
-        if (Ref<Material> mat = h.getComponent<Material>()) base = mat->baseColor, emissive = mat->emissive;
-        for (const HandPart& p : handModel(pose(h.position(), h.rotation(), h.lossyScale()), left[i])) {
+        if (mat) base = mat->baseColor, emissive = mat->emissive;
+        for (const HandPart& p : handModel(hand, left[i])) {
             DrawObject d;
             d.object = &h;
             d.builtin = sources.builtin(p.mesh);

@@ -160,6 +160,7 @@ private:
     std::vector<const SceneObject*> warned_;       // objects whose missing mesh was said
     std::vector<const SceneObject*> warnedBones_;  // objects whose missing bone was said
     std::vector<const SceneObject*> warnedFaults_;  // objects whose model's fault was said
+    bool warnedGlove_[2] = {false, false};  // the right and the left glove model's fault was said
 };
 
 // The six planes of a view's frustum, each (a, b, c, d) with a point inside

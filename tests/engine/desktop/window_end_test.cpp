@@ -5,7 +5,9 @@
 #ifdef SURGEON_DESKTOP
 #include <signal.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 
@@ -96,9 +98,15 @@ TEST_P(WindowEnd, EndsAsACloseDoes) {
         const desktop_test::Picture p = desktop_test::readPng(shot);
         ASSERT_EQ(p.w, 640) << out;
         ASSERT_EQ(p.h, 360);
-        // The level's corridor, however far it has played (nobody walks):
-        // its ceiling above darker than its lit floor below.
-        for (int k = 0; k < 3; ++k) EXPECT_LT(p.at(320, 40)[k] + 20, p.at(320, 300)[k]) << "channel " << k;
+        // The level's corridor as the last frame drew it (nobody walks): its
+        // floor lit below, and the ceiling's light panel above standing out
+        // from it, so the picture is the scene and not a cleared screen.
+        int apart = 0;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_GT(p.at(320, 300)[k], 60) << "channel " << k;
+            apart = std::max(apart, std::abs(p.at(320, 40)[k] - p.at(320, 300)[k]));
+        }
+        EXPECT_GT(apart, 40);
     } else {
         EXPECT_FALSE(std::filesystem::exists(shot));
     }
