@@ -15,7 +15,10 @@
 namespace {
 
 // What the player can do now, one bit each.
-enum : std::uint32_t { kWalk = 1, kLook = 2, kGuide = 4, kAction = 8, kPause = 16 };
+// kGuide: a tool moves to the pointer while the guide button is held (the
+// heart and liver's scissors); kSteer: a tool follows the pointer on its own
+// (the seven organs' scissors), so holding a button would be a wrong lesson.
+enum : std::uint32_t { kWalk = 1, kLook = 2, kGuide = 4, kAction = 8, kPause = 16, kSteer = 32 };
 
 constexpr std::string_view kSeparator = "  |  ";
 
@@ -28,10 +31,11 @@ Ref<T> live() {
     return found && found->isActiveAndEnabled() ? found : Ref<T>();
 }
 
-bool toolFollowsPointer() {
-    if (Ref<OperationHandlerScript> ops = live<OperationHandlerScript>(); ops && ops->useTool) return true;
-    Ref<SyrgicalMovingTools> heart = live<SyrgicalMovingTools>();
-    return heart && heart->useTool;
+std::uint32_t toolControl() {
+    std::uint32_t can = 0;
+    if (Ref<OperationHandlerScript> ops = live<OperationHandlerScript>(); ops && ops->useTool) can |= kSteer;
+    if (Ref<SyrgicalMovingTools> heart = live<SyrgicalMovingTools>(); heart && heart->useTool) can |= kGuide;
+    return can;
 }
 
 void append(std::string& to, std::initializer_list<std::string_view> parts) {
@@ -65,7 +69,7 @@ void HintLine::update() {
             if (walker->shouldMouseMove) can |= kLook;
         }
     }
-    if (toolFollowsPointer()) can |= kGuide;
+    can |= toolControl();
     std::string_view label;
     if (ActionButton && ActionButton->isActiveAndEnabled() && ActionButton->interactable) {
         can |= kAction;
@@ -85,6 +89,7 @@ void HintLine::write(std::uint32_t can, std::string_view label) {
         if (const std::string_view jump = Input::bindingName(Action::Jump); !jump.empty()) append(line_, {jump, " to jump"});
     }
     if (can & kLook) append(line_, {"move the ", Input::bindingName(Action::Look), " to look"});
+    if (can & kSteer) append(line_, {"move the mouse to guide"});
     if (can & kGuide) append(line_, {"hold the ", Input::bindingName(Action::Guide), " to guide"});
     if (can & kAction) {
         if (label.empty()) append(line_, {"click the button"});

@@ -84,10 +84,10 @@ TEST_F(Hints, TheLineNamesEveryActionThePlayerCanTakeNowWithItsKey) {
              t.walker().setEnabled(false);
          },
          "Esc to pause"},
-        {"the seven-organ tool follows the pointer",
+        {"the seven-organ tool follows the pointer with no button",
          [](Hints& t) { t.component<OperationHandlerScript>("Ops").useTool = true; },
-         "Hold the left button to guide  |  Esc to pause"},
-        {"the heart tool follows the pointer",
+         "Move the mouse to guide  |  Esc to pause"},
+        {"the heart tool follows the pointer while the button is held",
          [](Hints& t) { t.component<SyrgicalMovingTools>("Heart").useTool = true; },
          "Hold the left button to guide  |  Esc to pause"},
         {"a disabled controller guides nothing",
@@ -117,7 +117,7 @@ TEST_F(Hints, TheLineNamesEveryActionThePlayerCanTakeNowWithItsKey) {
              t.component<OperationHandlerScript>("Ops").useTool = true;
              t.object("Button").setActive(true);
          },
-         "WASD to walk  |  Space to jump  |  move the mouse to look  |  hold the left button to guide  |  "
+         "WASD to walk  |  Space to jump  |  move the mouse to look  |  move the mouse to guide  |  "
          "click \"Begin\"  |  Esc to pause"},
     };
     for (const Case& c : cases) {
