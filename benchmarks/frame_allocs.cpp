@@ -35,7 +35,6 @@
 #include "engine/Platform.h"
 #include "engine/StateFolderSetting.h"
 #include "engine/ads/HouseAds.h"
-#include "engine/headless/InputScript.h"
 #include "engine/LogSink.h"
 #include "engine/PlayerSettings.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -48,6 +47,7 @@
 // operator new, every form, is the benchmarks' counting one; this program
 // counts it on every thread and also wraps malloc, calloc and realloc.
 #include "CountingNew.h"
+#include "LevelFile.h"
 
 // glibc's own allocator, under the names it also exports: the wrappers below
 // forward to it, so memory from either side can be freed by the other. Under
@@ -600,66 +600,31 @@ struct FileOutcome {
     double perFrame() const { return frames ? double(allocations) / double(frames) : 0; }
 };
 
-FileOutcome playFile(const std::filesystem::path& file, bool trace) {
+FileOutcome playFile(int level, bool trace) {
     FileOutcome out;
-    engine::InputScript script;
-    std::string why;
-    if (!engine::readInputScript(file.string(), script, why)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        return out;
-    }
-    int errors = 0;
-    engine::LogSink previous = engine::setLogSink([&errors](bool isError, std::string_view line) {
-        if (!isError) return;
-        ++errors;
-        std::fputs("  error: ", stderr);
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fputc('\n', stderr);
-    });
-    {
-        engine::InMemoryPreferenceStore store;
-        for (const auto& [key, value] : script.prefs) store.setInt(key, value);
-        engine::Engine e;
-        e.setPreferences(&store);
-        e.addSceneDirectory(sceneDir());
-        std::vector<std::string> refused;
-        const std::filesystem::path scene = std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / script.scene;
-        if (!script.scene.empty() && e.loadSceneNow(scene, &refused)) {
-            const std::uint64_t end = script.commands.empty() ? 0 : script.commands.back().frame;
-            std::size_t cursor = 0;
-            std::uint64_t acted = 0;
-            float dt = kDt;  // a file's `dt` lines change it
-            for (std::uint64_t f = 1; f < end; ++f) {
-                if (cursor < script.commands.size() && script.commands[cursor].frame == f) acted = f;
-                engine::applyInput(e, script.commands, f, cursor, &dt);
-                const bool quiet = f > kSettle && f > acted + kSettle;
-                g_traceFrame = f;
-                const engine::Engine::Happenings was = e.happenings();
-                const std::uint64_t before = bench::newCalls();
-                if (quiet && trace) g_tracing = true;
-                e.frame(dt);
-                g_tracing = false;
-                const std::uint64_t made = bench::newCalls() - before;
-                const bool steady =
-                    e.happenings().events == was.events && e.happenings().activations == was.activations;
-                if (quiet && steady) {
-                    out.allocations += made;
-                    ++out.frames;
-                } else if (quiet) {
-                    out.eventfulAllocations += made;
-                    ++out.eventfulFrames;
-                }
-                // Only a steady frame's allocations are traced.
-                if (quiet && !steady && trace) dropStacksOf(f);
+    const bench::LevelFileRun run =
+        bench::playLevelFile(level, [&](engine::Engine& e, std::uint64_t f, float dt, std::uint64_t acted) {
+            const bool quiet = f > kSettle && f > acted + kSettle;
+            g_traceFrame = f;
+            const engine::Engine::Happenings was = e.happenings();
+            const std::uint64_t before = bench::newCalls();
+            if (quiet && trace) g_tracing = true;
+            e.frame(dt);
+            g_tracing = false;
+            const std::uint64_t made = bench::newCalls() - before;
+            const bool steady = e.happenings().events == was.events && e.happenings().activations == was.activations;
+            if (quiet && steady) {
+                out.allocations += made;
+                ++out.frames;
+            } else if (quiet) {
+                out.eventfulAllocations += made;
+                ++out.eventfulFrames;
             }
-            out.ok = true;
-        } else {
-            for (const std::string& line : refused) std::fprintf(stderr, "%s\n", line.c_str());
-        }
-    }
-    ::setPreferences(nullptr);
-    engine::setLogSink(std::move(previous));
-    out.errorLines = errors;
+            // Only a steady frame's allocations are traced.
+            if (quiet && !steady && trace) dropStacksOf(f);
+        });
+    out.ok = run.played;
+    out.errorLines = run.errorLines;
     return out;
 }
 
@@ -708,10 +673,9 @@ int main(int argc, char** argv) {
     for (int level = 0; level < kLevelFiles; ++level) {
         char name[32];
         std::snprintf(name, sizeof name, "level%d.txt", level);
-        const std::filesystem::path file = std::filesystem::path(SURGEON_SOURCE_DIR) / "content" / "input" / name;
-        const FileOutcome cold = playFile(file, false);
+        const FileOutcome cold = playFile(level, false);
         clearStacks();
-        const FileOutcome warm = playFile(file, true);
+        const FileOutcome warm = playFile(level, true);
         if (!cold.ok || !warm.ok) {
             std::fprintf(stderr, "frame_allocs: %s could not be played\n", name);
             return 1;

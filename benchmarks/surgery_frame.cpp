@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Timing.h"
-#include "engine/headless/InputScript.h"
+#include "LevelFile.h"
 #include "core/RegisterBehaviours.h"
 #include "engine/LogSink.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -92,50 +92,14 @@ constexpr int kLevelPlayThroughs = 5;
 // microseconds, appended to `frames`. False if the file or the scene was
 // refused or the game reported a fault.
 bool playLevel(int level, std::vector<double>& frames) {
-    char name[32];
-    std::snprintf(name, sizeof name, "level%d.txt", level);
-    const std::filesystem::path root = std::filesystem::path(SURGEON_SOURCE_DIR) / "content";
-    engine::InputScript script;
-    std::string why;
-    if (!engine::readInputScript((root / "input" / name).string(), script, why)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        return false;
-    }
-    int faults = 0;
-    engine::LogSink previous = engine::setLogSink([&faults](bool isError, std::string_view line) {
-        if (isError) {
-            ++faults;
-            std::fprintf(stderr, "  error: %.*s\n", static_cast<int>(line.size()), line.data());
-        }
-    });
-    bool ok = false;
-    {
-        engine::InMemoryPreferenceStore store;
-        for (const auto& [key, value] : script.prefs) store.setInt(key, value);
-        engine::Engine e;
-        e.setPreferences(&store);
-        e.addSceneDirectory(root / "scenes");
-        std::vector<std::string> errors;
-        if (!script.scene.empty() && e.loadSceneNow(root / script.scene, &errors)) {
-            // Past the last line the next level loads: that is not this level's frame.
-            const std::uint64_t end = script.commands.empty() ? 0 : script.commands.back().frame;
-            std::size_t cursor = 0;
-            float dt = kDt;  // a file's `dt` lines change it
-            for (std::uint64_t f = 1; f < end; ++f) {
-                engine::applyInput(e, script.commands, f, cursor, &dt);
-                const auto t0 = std::chrono::steady_clock::now();
-                e.frame(dt);
-                const auto t1 = std::chrono::steady_clock::now();
-                if (f >= kFirstLevelFrame) frames.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-            }
-            ok = faults == 0;
-        } else {
-            for (const std::string& line : errors) std::fprintf(stderr, "%s\n", line.c_str());
-        }
-    }
-    ::setPreferences(nullptr);
-    engine::setLogSink(std::move(previous));
-    return ok;
+    const bench::LevelFileRun run =
+        bench::playLevelFile(level, [&frames](engine::Engine& e, std::uint64_t f, float dt, std::uint64_t) {
+            const auto t0 = std::chrono::steady_clock::now();
+            e.frame(dt);
+            const auto t1 = std::chrono::steady_clock::now();
+            if (f >= kFirstLevelFrame) frames.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        });
+    return run.played && run.errorLines == 0;
 }
 
 }  // namespace

@@ -56,8 +56,7 @@ bool ModelCache::pathOf(std::string_view mesh, std::filesystem::path& file, std:
 }
 
 const ModelCache::Model* ModelCache::get(std::string_view mesh, MeshBuffers& buffers, const std::string*& why) {
-    for (const std::unique_ptr<Entry>& e : entries_)
-        if (e->mesh == mesh) return why = &e->why, e->ok ? &e->model : nullptr;
+    if (const Model* m = cached(mesh, why); m || why) return m;
     auto owned = std::make_unique<Entry>();
     Entry& e = *owned;
     e.mesh = mesh;
