@@ -46,8 +46,8 @@ void appendFrame(std::string& line, std::uint64_t frame, const char* command) {
     line += command;
 }
 
-// A word the reader kept in its quotes (a call's string argument) stays a
-// quoted word; any other goes back as it came.
+// A word the reader kept as it was (a call's type, operation and argument):
+// one in its quotes stays a quoted word; any other goes back as it came.
 void appendArgument(std::string& line, const std::string& word) {
     if (word.size() >= 2 && word.front() == '"') appendQuoted(line, std::string_view(word).substr(1, word.size() - 2));
     else line += word;
@@ -101,7 +101,13 @@ std::string commandLine(const InputCommand& c) {
         case K::Press: words("press"), word(c.path); break;
         case K::Choose: words("choose"), word(c.path), number(std::int64_t{c.number}); break;
         case K::Call:
-            words("call"), word(c.path), word(c.type), word(c.op);
+            // The type and the operation are read as the words they were, so
+            // they go back so (a bare "#name" stays bare), like the argument.
+            words("call"), word(c.path);
+            line += ' ';
+            appendArgument(line, c.type);
+            line += ' ';
+            appendArgument(line, c.op);
             if (c.hasArg) {
                 line += ' ';
                 appendArgument(line, c.arg);
